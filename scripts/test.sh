@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quillmarsh and runs every test: the C++ tests
+# (also under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's
+# unit tests and the end-to-end tests in Chromium.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+echo "== C++ build and tests"
+scripts/build.sh build/release
+ctest --test-dir build/release --output-on-failure -j2 --timeout 300
+
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD_WINDOW=OFF -DQM_BUILD_FRONTEND=OFF -DQM_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
+
+if [ -f frontend/package.json ]; then
+  echo "== Front-end unit tests"
+  (cd frontend && npm test --silent)
+fi
+
+if [ -f e2e/package.json ]; then
+  echo "== End-to-end tests in Chromium"
+  (cd e2e && npm test --silent)
+fi

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qm {
+
+// Where the running executable lives; empty when it cannot be told.
+using ExecutablePathFn = std::function<std::optional<std::string>()>;
+
+// The executable's path as the kernel reports it (/proc/self/exe).
+std::optional<std::string> currentExecutablePath();
+
+// Chooses the data folder: "data" beside the executable when the executable is
+// neither in a temporary folder nor in a development checkout and "data" can be
+// written; otherwise "Quillmarsh" in the user's configuration folder.
+std::string resolveAppDir(const ExecutablePathFn& executablePath = currentExecutablePath);
+
+bool isInTempDir(const std::string& path);
+// True when the repository's top-level CMakeLists.txt stands in `path` or one of its four nearest ancestors.
+bool isDevCheckoutDir(const std::string& path);
+// Creates `dir` if needed and proves that a file can be created in it.
+bool canWrite(const std::string& dir);
+
+}  // namespace qm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// An error value: a message and, optionally, the error it wraps. Copies share
+// identity, so a sentinel can be recognised through any number of wraps.
+class Error {
+ public:
+  explicit Error(std::string message);
+
+  // An error whose message is given in full and which keeps `cause` reachable.
+  static Error withCause(std::string message, Error cause);
+  // "what: cause's message", keeping `cause` reachable.
+  static Error wrap(std::string_view what, Error cause);
+
+  [[nodiscard]] const std::string& message() const { return node_->message; }
+  [[nodiscard]] const Error* cause() const { return node_->cause.get(); }
+
+  // True when this error is `target` or wraps it, at any depth.
+  [[nodiscard]] bool is(const Error& target) const;
+
+ private:
+  struct Node {
+    std::string message;
+    std::shared_ptr<const Error> cause;
+  };
+  std::shared_ptr<const Node> node_;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+// An error for a failed system call: "<op> <path>: <reason>", reason from errno.
+[[nodiscard]] Error systemError(std::string_view op, std::string_view path, int errnum);
+
+}  // namespace qm

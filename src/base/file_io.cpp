@@ -1,0 +1,88 @@
+#include "base/file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+// Closes the descriptor and removes the temporary file unless released.
+struct TempFile {
+  int fd = -1;
+  std::string path;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+  TempFile temp;
+  std::string pattern = path + ".tmp-XXXXXX";
+  temp.fd = ::mkstemp(pattern.data());
+  if (temp.fd < 0) return std::unexpected(systemError("open", path, errno));
+  temp.path = pattern;
+
+  if (::fchmod(temp.fd, mode) != 0) return std::unexpected(systemError("chmod", path, errno));
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(temp.fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(systemError("write", path, errno));
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (::fsync(temp.fd) != 0) return std::unexpected(systemError("sync", path, errno));
+  int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0) return std::unexpected(systemError("close", path, errno));
+  if (::rename(temp.path.c_str(), path.c_str()) != 0) return std::unexpected(systemError("rename", path, errno));
+  temp.path.clear();
+  return {};
+}
+
+Status createDirectories(const std::string& path) {
+  std::string prefix;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    prefix = path.substr(0, pos);
+    if (prefix.empty() || prefix == "/") continue;
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(systemError("mkdir", prefix, errno));
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(systemError("mkdir", path, errno));
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
+  return {};
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(systemError("open", path, errno));
+  std::string content;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      return std::unexpected(systemError("read", path, saved));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+}  // namespace qm
