@@ -1,0 +1,108 @@
+#include "app/app_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets a fresh tree and a known configuration folder.
+class AppDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The tree lives in the home folder, whose path normally has no "tmp" or
+    // "temp" component, so each test chooses when the executable looks temporary.
+    const char* home = std::getenv("HOME");
+    root_ = fs::path(home != nullptr && *home != '\0' ? home : ".") / ("quillmarsh-appdir-test-" + std::to_string(::getpid()));
+    if (isInTempDir(root_.string() + "/")) GTEST_SKIP() << "home folder is inside a temporary folder: " << root_;
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    config_ = root_ / "config";
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  std::string placeExecutable(const fs::path& folder) {
+    fs::create_directories(root_ / folder);
+    fs::path exe = root_ / folder / "quillmarsh";
+    std::ofstream(exe) << "x";
+    return exe.string();
+  }
+  std::string resolve(const std::string& exe) {
+    return resolveAppDir([&]() -> std::optional<std::string> { return exe; });
+  }
+  std::string fallback() const { return (config_ / "Quillmarsh").string(); }
+
+  fs::path root_;
+  fs::path config_;
+};
+
+TEST_F(AppDirTest, WritableFolderGetsDataBesideTheExecutableAndNoProbeFileRemains) {
+  std::string exe = placeExecutable("apps/bin");
+  EXPECT_EQ(resolve(exe), (root_ / "apps/bin/data").string());
+  EXPECT_TRUE(fs::is_directory(root_ / "apps/bin/data"));
+  EXPECT_FALSE(fs::exists(root_ / "apps/bin/data/.write_test"));
+}
+
+TEST_F(AppDirTest, TemporaryFoldersNeedASeparatorAfterTheName) {
+  struct Case {
+    const char* folder;
+    bool temporary;
+  };
+  for (const Case& c : {Case{"Temp/app", true}, Case{"TMP/app", true}, Case{"x/tEmP/y/app", true},
+                        Case{"Temp", false}, Case{"MyTemp/app", false}, Case{"tmpdir/app", false}}) {
+    SCOPED_TRACE(c.folder);
+    std::string exe = placeExecutable(c.folder);
+    EXPECT_EQ(resolve(exe), c.temporary ? fallback() : (root_ / c.folder / "data").string());
+  }
+  EXPECT_TRUE(isInTempDir("C:\\Users\\a\\AppData\\Local\\Temp\\x"));
+}
+
+TEST_F(AppDirTest, CheckoutMarkerSeenUpToFourLevelsAbove) {
+  std::string exe = placeExecutable("a/b/c/d/e/f");
+  std::ofstream(root_ / "a/b/CMakeLists.txt") << "";  // four levels above f
+  EXPECT_EQ(resolve(exe), fallback());
+
+  fs::remove(root_ / "a/b/CMakeLists.txt");
+  fs::create_directory(root_ / "a/CMakeLists.txt");  // five levels above, and a folder: not seen
+  EXPECT_EQ(resolve(exe), (root_ / "a/b/c/d/e/f/data").string());
+  EXPECT_TRUE(isDevCheckoutDir((root_ / "a/b").string()));  // any kind of entry counts
+}
+
+TEST_F(AppDirTest, UnwritableDataFallsBack) {
+  std::string exe = placeExecutable("ro");
+  std::ofstream(root_ / "ro/data") << "a file where the folder should be";
+  EXPECT_EQ(resolve(exe), fallback());
+}
+
+TEST_F(AppDirTest, UnknownExecutableAndUnknownConfigFolder) {
+  EXPECT_EQ(resolveAppDir([] { return std::optional<std::string>(); }), fallback());
+  unsetenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string savedHome = home ? home : "";
+  setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(resolveAppDir([] { return std::optional<std::string>(); }), "/home/someone/.config/Quillmarsh");
+  unsetenv("HOME");
+  EXPECT_EQ(resolveAppDir([] { return std::optional<std::string>(); }), "./Quillmarsh");
+  if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(AppDirTest, SymbolicLinksAreResolvedFirst) {
+  std::string exe = placeExecutable("real/bin");
+  fs::create_directories(root_ / "tmp/link");
+  fs::create_symlink(exe, root_ / "tmp/link/quillmarsh");
+  EXPECT_EQ(resolve((root_ / "tmp/link/quillmarsh").string()), (root_ / "real/bin/data").string());
+}
+
+}  // namespace
+}  // namespace qm
