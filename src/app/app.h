@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/platform_services.h"
+#include "base/cancel.h"
+#include "engine/collaborators.h"
+#include "model/json.h"
+
+namespace qm {
+
+class ProfileStore;
+class RunHistoryStore;
+class RunResultStore;
+class CrawlEngine;
+class SitemapEngine;
+class FeedbackSender;
+struct Wiring;
+
+// What the program entry hands to the application when the window (or the
+// browser mode) has started.
+struct AppContext {
+  CancelToken stop;                          // cancelled when the application ends
+  engine::EventEmitter* emitter = nullptr;   // where run events go
+  PlatformServices* platform = nullptr;      // folder dialog, file manager
+  std::function<std::string()> resolveDataDir;  // the data folder rule (resolveAppDir by default)
+  std::string feedbackURL;                   // the feedback service endpoint
+};
+
+// The application object: its public commands are what the page calls.
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Keeps the context, chooses the data folder, prints "[info] appDir: ..." and wires the stores and engines.
+  void startup(AppContext ctx);
+
+  // Runs the command `method` with the JSON array `args` and answers its
+  // envelope as JSON text; nullopt when no command has that name.
+  std::optional<std::string> Dispatch(std::string_view method, const Json& args);
+
+  // Cancels a run under way and waits until its finishing step is done.
+  void shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qm
