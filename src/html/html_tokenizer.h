@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace qm {
+
+struct HtmlAttribute {
+  std::string name;   // lower case
+  std::string value;  // character references decoded
+  bool operator==(const HtmlAttribute&) const = default;
+};
+
+// A start or end tag as handed to a sink. The views stay valid only during the call.
+struct HtmlTag {
+  std::string_view name;                      // lower case
+  std::span<const HtmlAttribute> attributes;  // document order; a repeated name keeps its first value
+  bool selfClosing = false;
+};
+
+struct HtmlDoctype {
+  std::optional<std::string_view> name;
+  std::optional<std::string_view> publicId;
+  std::optional<std::string_view> systemId;
+  bool forceQuirks = false;
+};
+
+// Receives the tokens of a page. Start and end tags always arrive; the other
+// kinds only when wants() asks for them, so that a sink that needs only tags
+// costs no copying of text and no memory that grows with the page.
+class HtmlTokenSink {
+ public:
+  enum Want : unsigned { kText = 1u << 0, kComments = 1u << 1, kDoctypes = 1u << 2 };
+
+  virtual ~HtmlTokenSink() = default;
+  // Read once, when a tokenizer is made for this sink.
+  [[nodiscard]] virtual unsigned wants() const { return 0; }
+  virtual void startTag(const HtmlTag& /*tag*/) {}
+  virtual void endTag(const HtmlTag& /*tag*/) {}
+  // Text comes in pieces; consecutive pieces belong to one run of text.
+  virtual void text(std::string_view /*piece*/) {}
+  virtual void comment(std::string_view /*data*/) {}
+  virtual void doctype(const HtmlDoctype& /*doctype*/) {}
+};
+
+// A streaming HTML tokenizer after the HTML standard's tokenization, without
+// tree building. Bytes (UTF-8, possibly invalid) are pushed in chunks as they
+// arrive; the tokens do not depend on where the chunks are cut.
+class HtmlTokenizer {
+ public:
+  // The states a tokenizer can be started in (a tree builder would pick them).
+  enum class ContentState : std::uint8_t { Data, RCDATA, RAWTEXT, ScriptData, PLAINTEXT, CDATASection };
+
+  struct Options {
+    // After the start tag of an element whose content is raw text or RCDATA
+    // (script, style, textarea, title, ...), switch to the state that content
+    // needs, as a browser does; otherwise markup inside a script would be seen.
+    bool followRawTextElements = true;
+  };
+
+  explicit HtmlTokenizer(HtmlTokenSink& sink) : HtmlTokenizer(sink, Options{}) {}
+  HtmlTokenizer(HtmlTokenSink& sink, Options options);
+
+  void feed(std::string_view chunk);
+  // The end of the input: what is pending is resolved as the standard says at
+  // end of file (a tag cut off before its '>' is dropped). Later feeds are ignored.
+  void finish();
+
+  // For starting inside an element's content, before the first feed.
+  void setContentState(ContentState state);
+  // The name that makes an end tag "appropriate" in RCDATA, RAWTEXT and script data.
+  void setLastStartTag(std::string_view name) { lastStartTag_ = name; }
+
+  enum class State : std::uint8_t;  // the standard's tokenizer states, defined in the .cpp
+
+ private:
+  void run(const char* p, const char* end, bool atEof);
+
+  void emitText(std::string_view s);
+  void startTagToken(bool isEnd);
+  void emitCurrentTag();
+  void startAttribute();
+  void finishAttributeName();
+  [[nodiscard]] bool isDuplicateAttributeName();
+  void startComment();
+  void appendComment(std::string_view s);
+  void emitComment();
+  void startDoctype();
+  void appendDoctype(std::string& field, std::string_view s);
+  void emitDoctype();
+
+  [[nodiscard]] bool inAttributeValue() const;
+  void flushCharacterReference(std::string_view s);
+  [[nodiscard]] bool extendNamedReference(char ch);
+  void resolveNamedReference(int next);
+  void resolveNumericReference();
+
+  // Steps shared by states that differ only in the state they go back to.
+  [[nodiscard]] bool textLessThanSign(int c, State endTagOpen, State textState);
+  [[nodiscard]] bool textEndTagName(int c, State textState);
+  void textEndTagOpen(int c, State nameState, State textState);
+  [[nodiscard]] const char* attributeValueQuoted(const char* p, const char* end, int c, char quote,
+                                                 State self);
+  [[nodiscard]] bool doctypeIdentifierQuoted(int c, char quote, std::string& id, State after);
+  [[nodiscard]] bool doctypeIdentifierStart(int c, bool isPublic, bool afterKeyword);
+  [[nodiscard]] const char* scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped,
+                                              int dashes);
+  [[nodiscard]] bool scriptDataDoubleEscapeBoundary(int c, State ifScript, State otherwise);
+
+  HtmlTokenSink& sink_;
+  const bool wantsText_;
+  const bool wantsComments_;
+  const bool wantsDoctypes_;
+  const bool followRawTextElements_;
+  bool cdataAllowed_ = false;
+  bool finished_ = false;
+  bool pendingCarriageReturn_ = false;  // a chunk ended in CR: a leading LF of the next one belongs to it
+  State state_;
+  State returnState_;
+
+  // The tag being built. Attribute slots keep their capacity from tag to tag.
+  std::string tagName_;
+  bool isEndTag_ = false;
+  bool selfClosing_ = false;
+  std::vector<HtmlAttribute> attributes_;
+  std::size_t attributeCount_ = 0;
+  HtmlAttribute* attribute_ = nullptr;  // the attribute being built, possibly the discard slot
+  HtmlAttribute discarded_;             // a repeated attribute's value goes here
+  std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
+  std::string lastStartTag_;
+
+  std::string comment_;
+
+  std::string doctypeName_, doctypePublicId_, doctypeSystemId_;
+  bool hasDoctypeName_ = false, hasDoctypePublicId_ = false, hasDoctypeSystemId_ = false;
+  bool forceQuirks_ = false;
+
+  std::string temporaryBuffer_;
+  std::string lookahead_;  // a keyword being matched across chunk boundaries ("DOCTYPE", "PUBLIC", ...)
+
+  // Named character reference: the names starting with reference_ are
+  // entities [referenceLow_, referenceHigh_); the longest full name seen so far
+  // is matchedLength_ characters of reference_.
+  std::string reference_;
+  std::size_t referenceLow_ = 0, referenceHigh_ = 0;
+  std::size_t matchedLength_ = 0, matchedEntity_ = 0;
+  std::uint32_t referenceCode_ = 0;
+
+  std::string normalized_;  // a chunk with its CR and CR LF turned into LF
+};
+
+}  // namespace qm

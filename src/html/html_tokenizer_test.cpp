@@ -1,0 +1,198 @@
+#include "html/html_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+// Tokens as short readable strings: <a href="x">, <br/>, </a>, "text", <!--c-->, <!DOCTYPE html>.
+class Recorder final : public HtmlTokenSink {
+ public:
+  explicit Recorder(unsigned wanted = kText | kComments | kDoctypes) : wanted_(wanted) {}
+  unsigned wants() const override { return wanted_; }
+  void startTag(const HtmlTag& tag) override {
+    std::string s = "<" + std::string(tag.name);
+    for (const HtmlAttribute& a : tag.attributes) s += " " + a.name + "=\"" + a.value + "\"";
+    tokens.push_back(s + (tag.selfClosing ? "/>" : ">"));
+  }
+  void endTag(const HtmlTag& tag) override { tokens.push_back("</" + std::string(tag.name) + ">"); }
+  void text(std::string_view piece) override {
+    if (!tokens.empty() && tokens.back().starts_with('"')) {
+      tokens.back().insert(tokens.back().size() - 1, piece);
+      return;
+    }
+    tokens.push_back("\"" + std::string(piece) + "\"");
+  }
+  void comment(std::string_view data) override { tokens.push_back("<!--" + std::string(data) + "-->"); }
+  void doctype(const HtmlDoctype& d) override { tokens.push_back("<!DOCTYPE " + std::string(d.name.value_or("")) + ">"); }
+
+  std::vector<std::string> tokens;
+
+ private:
+  unsigned wanted_;
+};
+
+std::vector<std::string> tokenize(std::string_view html, unsigned wanted = Recorder{}.wants()) {
+  Recorder recorder(wanted);
+  HtmlTokenizer tokenizer(recorder);
+  tokenizer.feed(html);
+  tokenizer.finish();
+  return recorder.tokens;
+}
+
+std::vector<std::string> tokenizeInChunks(const std::vector<std::string_view>& chunks) {
+  Recorder recorder;
+  HtmlTokenizer tokenizer(recorder);
+  for (std::string_view chunk : chunks) tokenizer.feed(chunk);
+  tokenizer.finish();
+  return recorder.tokens;
+}
+
+using Tokens = std::vector<std::string>;
+
+struct Case {
+  std::string_view html;
+  Tokens tokens;
+};
+
+// A browser's tree builder switches the tokenizer after these start tags; the
+// tokenizer does it itself, so markup inside them is never taken for tags.
+TEST(HtmlTokenizer, ContentOfRawTextElementsIsNotMarkup) {
+  const std::vector<Case> cases = {
+      {R"(<script><a href="x"></script><a href="y">)",
+       {"<script>", R"("<a href="x">")", "</script>", R"(<a href="y">)"}},
+      {"<SCRIPT type=module>if (a<b) x='</scr'+'ipt>'</SCRIPT ><b>",
+       {R"(<script type="module">)", R"("if (a<b) x='</scr'+'ipt>'")", "</script>", "<b>"}},
+      {"<script/><a>", {"<script/>", R"("<a>")"}},
+      // Inside "<!--<script>" the first "</script>" only ends the inner script.
+      {"<script><!--<script><a></script>--></script><i>",
+       {"<script>", R"("<!--<script><a></script>-->")", "</script>", "<i>"}},
+      {"<style>a{} <a href=x></style >", {"<style>", R"("a{} <a href=x>")", "</style>"}},
+      {"<textarea><a>&amp;</textarea>", {"<textarea>", R"("<a>&")", "</textarea>"}},
+      {"<title>A &lt;b&gt; <!-- c --></title>", {"<title>", R"("A <b> <!-- c -->")", "</title>"}},
+      {"<xmp><a>&amp;</xmp>", {"<xmp>", R"("<a>&amp;")", "</xmp>"}},
+      {"<iframe><a></iframe>", {"<iframe>", R"("<a>")", "</iframe>"}},
+      {"<noembed><a></noembed>", {"<noembed>", R"("<a>")", "</noembed>"}},
+      {"<noframes><a></noframes>", {"<noframes>", R"("<a>")", "</noframes>"}},
+      {"<noscript><a></noscript>", {"<noscript>", R"("<a>")", "</noscript>"}},
+      {"<plaintext><a></plaintext>", {"<plaintext>", R"("<a></plaintext>")"}},
+      {"<scripts><a>", {"<scripts>", "<a>"}},
+      {"<textarea></textareax><a></textarea>", {"<textarea>", R"("</textareax><a>")", "</textarea>"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokenize(c.html), c.tokens) << c.html;
+}
+
+TEST(HtmlTokenizer, StartsWhereTheStateSaysWhenAskedTo) {
+  Recorder recorder;
+  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.followRawTextElements = false});
+  tokenizer.feed("<script><a></script>");
+  tokenizer.finish();
+  EXPECT_EQ(recorder.tokens, (Tokens{"<script>", "<a>", "</script>"}));
+
+  Recorder rcdata;
+  HtmlTokenizer inTitle(rcdata);
+  inTitle.setContentState(HtmlTokenizer::ContentState::RCDATA);
+  inTitle.setLastStartTag("title");
+  inTitle.feed("<b>&amp;</title><b>");
+  inTitle.finish();
+  EXPECT_EQ(rcdata.tokens, (Tokens{R"("<b>&")", "</title>", "<b>"}));
+}
+
+// CR LF and lone CR become LF before tokenizing, also when a chunk ends between CR and LF.
+TEST(HtmlTokenizer, NormalisesNewlinesAcrossChunks) {
+  const Tokens expected = {R"("a
+b
+c
+")", "<p title=\"x\ny\">", "\"\n\n\""};
+  const std::string html = "a\r\nb\rc\n<p title=\"x\r\ny\">\r\r\n";
+  EXPECT_EQ(tokenize(html), expected);
+  for (std::size_t cut = 0; cut <= html.size(); ++cut) {
+    EXPECT_EQ(tokenizeInChunks({std::string_view(html).substr(0, cut), std::string_view(html).substr(cut)}),
+              expected)
+        << "cut at " << cut;
+  }
+}
+
+// A page exercising every kind of token, cut into two chunks at every position
+// and fed byte by byte: the tokens never depend on where the network cut it.
+TEST(HtmlTokenizer, TokensDoNotDependOnChunkBoundaries) {
+  const std::string page =
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\" 'x.dtd'>\r\n"
+      "<html lang=ja><head><title>T &amp; &notin &#x41;&#65;</title>"
+      "<script>if (a<b && c) { document.write('<a href=\"no\">'); }</script>"
+      "<!-- a <!-- comment -- --!><!--><? bogus ?><![CDATA[x]]>"
+      "<style>p{}</style></head>\r\n"
+      "<body><a HREF='/x?a=1&amp;b=2&copy=3&notit;' class=\"c\" class=d>&eacute;&ZeroWidthSpace;x</a>"
+      "<img src=/i.png alt=\"&#128512;\"/><textarea>&lt;a&gt;</textarea>\r"
+      "<p>&#x110000;&#150;&unknown; &am</p></body>";
+  const Tokens whole = tokenize(page);
+  ASSERT_GT(whole.size(), 20u);
+  for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+    ASSERT_EQ(tokenizeInChunks({std::string_view(page).substr(0, cut), std::string_view(page).substr(cut)}), whole)
+        << "cut at " << cut;
+  }
+  std::vector<std::string_view> bytes;
+  for (std::size_t i = 0; i < page.size(); ++i) bytes.push_back(std::string_view(page).substr(i, 1));
+  EXPECT_EQ(tokenizeInChunks(bytes), whole);
+}
+
+// A sink that wants only tags gets exactly the tags a full sink gets, with
+// nothing else delivered (the tokenizer takes shortcuts through text then).
+TEST(HtmlTokenizer, TagOnlySinkGetsTheSameTagsAndNothingElse) {
+  const std::string page =
+      "<!DOCTYPE html><p>a &amp; b &lt;a href=x&gt; &#60;a&#62; &lta</p><!-- <a href=c> -->"
+      "<textarea>&lt;/textarea&gt;<a href=t></textarea><a href=\"&amp;\">x</a><plaintext><a>";
+  Tokens tagsOfFullSink;
+  for (const std::string& token : tokenize(page)) {
+    if (token.starts_with("<") && !token.starts_with("<!")) tagsOfFullSink.push_back(token);
+  }
+  EXPECT_EQ(tokenize(page, 0), tagsOfFullSink);
+  EXPECT_EQ(tagsOfFullSink,
+            (Tokens{"<p>", "</p>", "<textarea>", "</textarea>", "<a href=\"&\">", "</a>", "<plaintext>"}));
+}
+
+// Bytes that are not UTF-8 are passed on as they are, in text and in attribute values.
+TEST(HtmlTokenizer, PassesInvalidUtf8Through) {
+  const std::string html = "\xFF\xC3<a href=\"/\xE2\x82\">\xED\xA0\x80";
+  EXPECT_EQ(tokenize(html), (Tokens{"\"\xFF\xC3\"", "<a href=\"/\xE2\x82\">", "\"\xED\xA0\x80\""}));
+}
+
+// The first of two attributes with one name wins, also on tags with so many
+// attributes that the duplicate check uses a set.
+TEST(HtmlTokenizer, KeepsTheFirstOfRepeatedAttributes) {
+  std::string html = "<a";
+  std::string expected = "<a";
+  for (int i = 0; i < 40; ++i) {
+    html += " x" + std::to_string(i) + "=" + std::to_string(i);
+    expected += " x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  }
+  html += " x3=dup X39=dup x40='&amp;' x40=dup>";
+  expected += " x40=\"&\">";
+  EXPECT_EQ(tokenize(html), Tokens{expected});
+  EXPECT_EQ(tokenize("<a href=1 HREF=2 href=3>"), Tokens{"<a href=\"1\">"});
+}
+
+TEST(HtmlTokenizer, EndOfInputDropsAnUnfinishedTagAndEndsTheTokens) {
+  const std::vector<Case> cases = {
+      {"<a href=\"x\">y<a href=\"z", {"<a href=\"x\">", "\"y\""}},
+      {"x<a", {"\"x\""}},
+      {"x<", {"\"x<\""}},
+      {"&amp", {"\"&\""}},
+      {"<!-- open", {"<!-- open-->"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tokenize(c.html), c.tokens) << c.html;
+
+  Recorder recorder;
+  HtmlTokenizer tokenizer(recorder);
+  tokenizer.feed("<b>");
+  tokenizer.finish();
+  tokenizer.feed("<i>");
+  tokenizer.finish();
+  EXPECT_EQ(recorder.tokens, Tokens{"<b>"});
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,100 @@
+#include "html/page_links.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct Case {
+  std::string_view html;
+  Strings links;
+  Strings resources;
+};
+
+TEST(ExtractPageLinks, ListsTheValuesOfTheFourTagsInDocumentOrder) {
+  const std::vector<Case> cases = {
+      {"<a href=/a>x</a><a>no href</a><a href='   '>spaces</a><a href=' #top'>top</a>", {"/a"}, {}},
+      {"<a href=\"JavaScript:void(0)\"><a href=MAILTO:x@y><a href=tel:1><a href=data:,x><a href=#>", {}, {}},
+      {"<A HREF=\"/Path/To?Q=A\">", {"/Path/To?Q=A"}, {}},
+      {"<a href=\"/s?a=1&amp;b=2\">", {"/s?a=1&b=2"}, {}},
+      // A legacy reference name followed by '=' stays as written in an attribute.
+      {"<a href=\"/s?a=1&copy=2&copy;\">", {"/s?a=1&copy=2\xC2\xA9"}, {}},
+      {"<script src=/s.js><a href=/in-script></script><textarea><a href=/in-textarea></textarea><a href=/after>",
+       {"/after"},
+       {"/s.js"}},
+      {"<!-- <a href=/commented> --><a href=/x><a href=/x><a href=/x>", {"/x", "/x", "/x"}, {}},
+      {"<img alt=none><img src=ftp://h/x><IMG SRC=/i.png>", {}, {"ftp://h/x", "/i.png"}},
+      {"<link rel=stylesheet href=\"/s.css\"/><link rel=canonical href=https://h/c><link rel=icon href=/f.ico>",
+       {},
+       {"/s.css", "https://h/c", "/f.ico"}},
+      {"<a href=/first href=/second>", {"/first"}, {}},
+      {"<iframe src=/f></iframe><area href=/area><form action=/form><base href=/base/><source src=/v>"
+       "<img srcset=/1x.png><a name=x>",
+       {},
+       {}},
+      {"<img src=/1><a href=/2><script src=/3></script><link href=/4><a href=/5>", {"/2", "/5"}, {"/1", "/3", "/4"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extractPageLinks(c.html), (PageLinks{c.links, c.resources})) << c.html;
+  }
+}
+
+// Values are trimmed of Unicode white space at both ends; the inside and other
+// invisible characters are kept, and a broken UTF-8 byte is never trimmed.
+TEST(ExtractPageLinks, TrimsUnicodeWhiteSpace) {
+  const std::vector<Case> cases = {
+      {"<a href=\"\t\n /a b \f\v\">", {"/a b"}, {}},
+      {"<a href=\"\xC2\xA0\xE3\x80\x80/x\xE2\x80\xA9\xE2\x81\x9F\xC2\x85\">", {"/x"}, {}},
+      {"<a href=\"&nbsp;&#x2003;/y&#x1680;\">", {"/y"}, {}},
+      {"<a href=\"\xE2\x80\x8B/zwsp\">", {"\xE2\x80\x8B/zwsp"}, {}},
+      {"<a href=\"/x\xC2\">", {"/x\xC2"}, {}},
+      {"<a href=\"\xC2\xA0#top\">", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extractPageLinks(c.html), (PageLinks{c.links, c.resources})) << c.html;
+  }
+}
+
+TEST(ExtractPageLinks, ResultDoesNotDependOnChunkSizes) {
+  const std::string page =
+      "<!DOCTYPE html><html><head><link rel=stylesheet href=\"/style.css?v=1&amp;x=2\">"
+      "<script src=\"/app.js\"></script><script>var s = '<a href=\"/not\">';</script></head>"
+      "<body><a href=\"/one\">1</a> &amp; <a href='&#x2F;two'>2</a><img src=/i.png>"
+      "<!-- <a href=/hidden> --><a href=\"https://example.org/&eacute;\">3</a></body></html>";
+  const PageLinks whole = extractPageLinks(page);
+  EXPECT_EQ(whole, (PageLinks{{"/one", "/two", "https://example.org/\xC3\xA9"},
+                              {"/style.css?v=1&x=2", "/app.js", "/i.png"}}));
+  for (std::size_t size = 1; size <= 17; ++size) {
+    PageLinkExtractor extractor;
+    for (std::size_t at = 0; at < page.size(); at += size) extractor.feed(std::string_view(page).substr(at, size));
+    EXPECT_EQ(extractor.finish(), whole) << "chunks of " << size;
+  }
+}
+
+// A connection that breaks mid-page leaves the links read so far; a tag cut
+// off before its '>' is not complete and is not counted.
+TEST(ExtractPageLinks, BrokenStreamKeepsTheLinksFoundSoFar) {
+  PageLinkExtractor extractor;
+  extractor.feed("<a href=/a>a</a><img src=/i.png><a href=/b>b</a><a hr");
+  extractor.feed("ef=\"/cut");
+  EXPECT_EQ(extractor.finish(), (PageLinks{{"/a", "/b"}, {"/i.png"}}));
+}
+
+TEST(IsUsableURL, RejectsEmptyFragmentAndNonFetchableSchemes) {
+  for (std::string_view value : {"", "#", "#top", "javascript:", "JavaScript:void(0)", "mailto:a@b", "MailTo:x",
+                                 "tel:+81", "TEL:1", "data:image/png;base64,x", "DATA:,"}) {
+    EXPECT_FALSE(isUsableURL(value)) << value;
+  }
+  for (std::string_view value : {"/", "page.html", "?q=1", "//h/x", "https://h/#x", "ftp://h/x", "javascript",
+                                 "telnet://h", "data", "x#y", " #top"}) {
+    EXPECT_TRUE(isUsableURL(value)) << value;
+  }
+}
+
+}  // namespace
+}  // namespace qm
