@@ -1,0 +1,205 @@
+#include "store/profile_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+#include "base/file_io.h"
+#include "base/uuid.h"
+#include "model/json.h"
+#include "store/store_errors.h"
+#include "store/store_files.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kCopySuffix = "_コピー";
+
+// The extension is taken after the last slash or backslash, case-sensitively,
+// so "a.JSON" and "a.json.bak" are not profile files.
+bool hasJsonExtension(std::string_view name) {
+  size_t base = name.find_last_of("/\\");
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || (base != std::string_view::npos && dot < base)) return false;
+  return name.substr(dot) == ".json";
+}
+
+bool isFolder(const std::string& dir, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+  struct stat info {};
+  std::string path = dir + "/" + entry.d_name;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The names of the profile files, sorted like the platform's listing.
+Result<std::vector<std::string>> profileFileNames(const std::string& dir) {
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return std::unexpected(systemError("open", dir, errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (hasJsonExtension(entry->d_name) && !isFolder(dir, *entry)) names.emplace_back(entry->d_name);
+    errno = 0;
+  }
+  int readError = errno;
+  ::closedir(folder);
+  if (readError != 0) return std::unexpected(systemError("readdirent", dir, readError));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool isNewer(const Timestamp& a, const Timestamp& b) {
+  return a.unixSeconds != b.unixSeconds ? a.unixSeconds > b.unixSeconds : a.nanos > b.nanos;
+}
+
+ProfileSummary summaryOf(const Profile& p) {
+  return ProfileSummary{p.ID, p.ProfileName, p.Memo, p.Mode, p.UpdatedAt, p.SortOrder};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ProfileStore>> NewProfileStore(const std::string& dataDir) {
+  std::string dir = dataDir + "/profiles";
+  if (auto made = createDirectories(dir); !made) {
+    return std::unexpected(Error::wrap("profiles ディレクトリの作成に失敗", made.error()));
+  }
+  return std::make_unique<ProfileStore>(std::move(dir));
+}
+
+Result<Profile> ProfileStore::readFile(const std::string& path) const {
+  auto bytes = store::readStoredFile(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto decoded = store::parseRecord<Profile>(*bytes);
+  if (!decoded) {
+    std::string base = path.substr(path.rfind('/') + 1);
+    return std::unexpected(Error::withCause("JSON パースに失敗 (" + base + "): " + decoded.error().message(), decoded.error()));
+  }
+  return decoded;
+}
+
+Status ProfileStore::writeFile(const Profile& profile) const {
+  std::string bytes = writeJson(toJson(profile), JsonStyle::Indented);
+  if (auto written = store::writeJsonFile(store::jsonFilePath(dir_, profile.ID), bytes); !written) {
+    return std::unexpected(Error::wrap("ファイル書き込みに失敗", written.error()));
+  }
+  return {};
+}
+
+Result<std::vector<Profile>> ProfileStore::readAll() const {
+  auto names = profileFileNames(dir_);
+  if (!names) return std::unexpected(names.error());
+  std::vector<Profile> profiles;
+  profiles.reserve(names->size());
+  for (const auto& name : *names) {
+    // A file that cannot be read or decoded is no profile to the scans.
+    if (auto profile = readFile(dir_ + "/" + name)) profiles.push_back(std::move(*profile));
+  }
+  return profiles;
+}
+
+int64_t ProfileStore::nextSortOrder() const {
+  int64_t largest = 0;
+  if (auto profiles = readAll()) {
+    for (const auto& p : *profiles) largest = std::max(largest, p.SortOrder);
+  }
+  return largest + 1;
+}
+
+Result<std::vector<ProfileSummary>> ProfileStore::List() const {
+  auto profiles = readAll();
+  if (!profiles) return std::unexpected(Error::wrap("profiles ディレクトリの読み取りに失敗", profiles.error()));
+
+  bool unnumbered = std::any_of(profiles->begin(), profiles->end(), [](const Profile& p) { return p.SortOrder == 0; });
+  if (unnumbered) {
+    std::stable_sort(profiles->begin(), profiles->end(),
+                     [](const Profile& a, const Profile& b) { return isNewer(a.UpdatedAt, b.UpdatedAt); });
+    int64_t position = 0;
+    for (auto& p : *profiles) {
+      p.SortOrder = ++position;
+      (void)writeFile(p);  // the list is right even when a rewrite fails
+    }
+  }
+  std::stable_sort(profiles->begin(), profiles->end(),
+                   [](const Profile& a, const Profile& b) { return a.SortOrder < b.SortOrder; });
+
+  std::vector<ProfileSummary> summaries;
+  summaries.reserve(profiles->size());
+  for (const auto& p : *profiles) summaries.push_back(summaryOf(p));
+  return summaries;
+}
+
+Result<Profile> ProfileStore::Get(const std::string& id) const {
+  if (!store::isPlainFileId(id)) return std::unexpected(ErrNotFound);
+  auto profile = readFile(store::jsonFilePath(dir_, id));
+  if (profile || profile.error().is(ErrNotFound)) return profile;
+  // The cause travels as text only: a load failure is never taken for a missing file.
+  return std::unexpected(Error::withCause(ErrLoadFailure.message() + ": " + profile.error().message(), ErrLoadFailure));
+}
+
+Result<Profile> ProfileStore::Save(Profile profile) const {
+  if (profile.ID.empty()) {
+    profile.ID = newUuid();
+    profile.SortOrder = nextSortOrder();
+  } else if (!store::isPlainFileId(profile.ID)) {
+    return std::unexpected(ErrNotFound);
+  }
+
+  // An unreadable folder skips the check; the write then tells what is wrong.
+  if (auto others = readAll()) {
+    for (const auto& other : *others) {
+      if (other.ProfileName == profile.ProfileName && other.ID != profile.ID) {
+        return std::unexpected(Error::withCause(
+            ErrConflict.message() + ": プロファイル名「" + profile.ProfileName + "」は既に使用されています", ErrConflict));
+      }
+    }
+  }
+
+  profile.UpdatedAt = Timestamp::now();
+  if (auto written = writeFile(profile); !written) return std::unexpected(written.error());
+  return profile;
+}
+
+Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
+  auto source = Get(id);
+  if (!source) return source;
+
+  std::unordered_set<std::string> taken;
+  if (auto profiles = readAll()) {
+    for (const auto& p : *profiles) taken.insert(p.ProfileName);
+  }
+  const std::string base = source->ProfileName + std::string(kCopySuffix);
+  std::string name = base;
+  for (int64_t counter = 2; taken.contains(name); ++counter) name = base + std::to_string(counter);
+
+  Profile copy = std::move(*source);
+  copy.ID.clear();
+  copy.ProfileName = std::move(name);
+  copy.SortOrder = 0;
+  return Save(std::move(copy));
+}
+
+Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {
+  int64_t position = 0;
+  for (const auto& id : ids) {
+    auto profile = Get(id);
+    if (!profile) return std::unexpected(profile.error());
+    profile->SortOrder = ++position;
+    if (auto written = writeFile(*profile); !written) return written;
+  }
+  return {};
+}
+
+Status ProfileStore::Delete(const std::string& id) const {
+  if (!store::isPlainFileId(id)) return std::unexpected(ErrNotFound);
+  std::string path = store::jsonFilePath(dir_, id);
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return std::unexpected(ErrNotFound);
+    return std::unexpected(Error::wrap("ファイル削除に失敗", systemError("remove", path, errno)));
+  }
+  return {};
+}
+
+}  // namespace qm

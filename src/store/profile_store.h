@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "model/profile.h"
+
+namespace qm {
+
+// The user's profiles, one JSON file per profile ("<id>.json") in the
+// "profiles" folder of the data folder. Nothing is cached: every operation
+// reads the folder afresh. No lock; profile commands come one at a time.
+class ProfileStore {
+ public:
+  explicit ProfileStore(std::string dir) : dir_(std::move(dir)) {}
+
+  // The profiles in the user's order; numbers them afresh by last save when
+  // any of them has no position yet.
+  [[nodiscard]] Result<std::vector<ProfileSummary>> List() const;
+  [[nodiscard]] Result<Profile> Get(const std::string& id) const;
+  // Stores the profile under its id (a new UUID when empty) and refreshes
+  // updated_at; refuses a name that another profile has.
+  [[nodiscard]] Result<Profile> Save(Profile profile) const;
+  // Stores a copy under a new id and the first free "<name>_コピー[n]".
+  [[nodiscard]] Result<Profile> Duplicate(const std::string& id) const;
+  // Gives the listed profiles the positions 1, 2, 3 ...; stops at the first failure.
+  [[nodiscard]] Status Reorder(const std::vector<std::string>& ids) const;
+  [[nodiscard]] Status Delete(const std::string& id) const;
+
+  [[nodiscard]] const std::string& dir() const { return dir_; }
+
+ private:
+  // Every readable profile in file-name order; fails only when the folder cannot be read.
+  [[nodiscard]] Result<std::vector<Profile>> readAll() const;
+  [[nodiscard]] int64_t nextSortOrder() const;
+  [[nodiscard]] Result<Profile> readFile(const std::string& path) const;
+  [[nodiscard]] Status writeFile(const Profile& profile) const;
+
+  std::string dir_;
+};
+
+// Opens the store in "<dataDir>/profiles", creating the folder when needed.
+[[nodiscard]] Result<std::unique_ptr<ProfileStore>> NewProfileStore(const std::string& dataDir);
+
+}  // namespace qm

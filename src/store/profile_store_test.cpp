@@ -1,0 +1,349 @@
+#include "store/profile_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "base/file_io.h"
+#include "model/json.h"
+#include "store/store_errors.h"
+#include "testing/temp_dir.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+Timestamp at(const char* text) { return *Timestamp::parseRfc3339(text); }
+
+std::string readText(const fs::path& path) {
+  auto bytes = readWholeFile(path.string());
+  EXPECT_TRUE(bytes) << path;
+  return bytes ? *bytes : std::string();
+}
+
+void putFile(const fs::path& path, std::string_view bytes) { ASSERT_TRUE(writeFileAtomically(path.string(), bytes, 0644)); }
+
+class ProfileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = NewProfileStore(temp.path().string());
+    ASSERT_TRUE(made) << made.error().message();
+    store = std::move(*made);
+  }
+
+  fs::path profilesDir() const { return temp.path() / "profiles"; }
+  fs::path fileOf(const std::string& id) const { return profilesDir() / (id + ".json"); }
+
+  // A profile file as another session left it, bypassing Save.
+  void putProfile(const std::string& id, const std::string& name, int64_t sortOrder, const char* updatedAt) {
+    Profile p;
+    p.ID = id;
+    p.ProfileName = name;
+    p.SortOrder = sortOrder;
+    p.UpdatedAt = at(updatedAt);
+    putFile(fileOf(id), writeJson(toJson(p), JsonStyle::Indented));
+  }
+
+  Profile saveNew(const std::string& name) {
+    Profile p;
+    p.ProfileName = name;
+    auto saved = store->Save(p);
+    EXPECT_TRUE(saved) << saved.error().message();
+    return saved ? *saved : Profile{};
+  }
+
+  std::vector<std::string> listedNames() {
+    std::vector<std::string> names;
+    auto list = store->List();
+    EXPECT_TRUE(list) << list.error().message();
+    if (list) {
+      for (const auto& row : *list) names.push_back(row.ProfileName);
+    }
+    return names;
+  }
+
+  TempDir temp;
+  std::unique_ptr<ProfileStore> store;
+};
+
+TEST(NewProfileStoreTest, CreatesTheFolderWithItsParents) {
+  TempDir temp;
+  auto dataDir = temp.path() / "a" / "b";
+  auto store = NewProfileStore(dataDir.string());
+  ASSERT_TRUE(store) << store.error().message();
+  struct stat info {};
+  ASSERT_EQ(::stat((dataDir / "profiles").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST(NewProfileStoreTest, AFileWhereTheFolderBelongsFails) {
+  TempDir temp;
+  putFile(temp.path() / "data", "not a folder");
+  auto store = NewProfileStore((temp.path() / "data").string());
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error().message().rfind("profiles ディレクトリの作成に失敗: ", 0), 0u) << store.error().message();
+}
+
+TEST_F(ProfileStoreTest, SavedFileHasTheExactFormatAndReadsBack) {
+  Profile p;
+  p.ID = "5f0c6d2e-8b1a-4e3c-9a7d-2b4c6e8f0a1b";
+  p.ProfileName = "Shop <staging> & blog";
+  p.Mode = kModeSitemap;
+  p.Crawl.AllowHosts = TextList(std::vector<std::string>{});
+  p.Sitemap = {"https://shop.example/sitemap.xml?a=1&b=2", 300};
+  p.Exclude.RemoveQueryKeys = {"utm_source"};
+  p.Check.NonHTMLResources = true;
+  p.Request = {1.5, 0, 0, -1};
+  p.Output.Markdown = true;
+  p.UpdatedAt = at("2020-01-01T00:00:00Z");  // replaced by the save
+  p.SortOrder = 4;
+
+  auto saved = store->Save(p);
+  ASSERT_TRUE(saved) << saved.error().message();
+  EXPECT_NE(saved->UpdatedAt, p.UpdatedAt);
+
+  std::string golden = readText(QM_SOURCE_DIR "/src/store/testdata/profile.json");
+  golden.replace(golden.find("UPDATED_AT"), 10, saved->UpdatedAt.toRfc3339());
+  EXPECT_EQ(readText(fileOf(p.ID)), golden);
+  struct stat info {};
+  ASSERT_EQ(::stat(fileOf(p.ID).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+  auto loaded = store->Get(p.ID);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(*loaded, *saved);
+  EXPECT_TRUE(loaded->Exclude.Paths.empty());
+  EXPECT_FALSE(loaded->Exclude.Paths.isSet());
+}
+
+TEST_F(ProfileStoreTest, NewProfilesGetAUuidAndTheNextPosition) {
+  EXPECT_TRUE(listedNames().empty());
+
+  Profile first = saveNew("one");
+  EXPECT_TRUE(std::regex_match(first.ID, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+      << first.ID;
+  EXPECT_EQ(first.SortOrder, 1);
+  EXPECT_TRUE(fs::exists(fileOf(first.ID)));
+
+  // Zero and negative positions never raise the next one; a corrupt file is skipped.
+  putProfile("neg", "neg", -5, "2025-01-01T00:00:00Z");
+  putFile(profilesDir() / "corrupt.json", "{\"sort_order\": 99");
+  putProfile("seven", "seven", 7, "2025-01-01T00:00:00Z");
+  EXPECT_EQ(saveNew("two").SortOrder, 8);
+}
+
+TEST_F(ProfileStoreTest, ProfileArrivingWithAnIdKeepsItAndItsPosition) {
+  Profile p;
+  p.ID = "chosen-id";
+  p.ProfileName = "kept";
+  p.SortOrder = 0;
+  auto saved = store->Save(p);
+  ASSERT_TRUE(saved) << saved.error().message();
+  EXPECT_EQ(saved->ID, "chosen-id");
+  EXPECT_EQ(saved->SortOrder, 0);
+  EXPECT_TRUE(fs::exists(fileOf("chosen-id")));
+}
+
+TEST_F(ProfileStoreTest, CorruptFileIsSkippedByListAndALoadFailureForGet) {
+  putProfile("good", "Good", 1, "2025-03-01T10:00:00+09:00");
+  putFile(profilesDir() / "bad.json", "{\"profile_name\": ");
+  putFile(profilesDir() / "typed.json", R"({"profile_name": "Typed", "sort_order": "1"})");
+
+  EXPECT_EQ(listedNames(), std::vector<std::string>{"Good"});
+
+  for (const char* id : {"bad", "typed"}) {
+    auto loaded = store->Get(id);
+    ASSERT_FALSE(loaded) << id;
+    EXPECT_TRUE(loaded.error().is(ErrLoadFailure)) << id;
+    EXPECT_FALSE(loaded.error().is(ErrNotFound)) << id;
+    std::string prefix = std::string("load-failure: JSON パースに失敗 (") + id + ".json): ";
+    EXPECT_EQ(loaded.error().message().rfind(prefix, 0), 0u) << loaded.error().message();
+    EXPECT_GT(loaded.error().message().size(), prefix.size());
+  }
+
+  auto missing = store->Get("absent");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is(ErrNotFound));
+  EXPECT_EQ(missing.error().message(), "NOT_FOUND");
+}
+
+TEST_F(ProfileStoreTest, ListRenumbersEveryProfileByLastSaveWhenOneHasNoPosition) {
+  putProfile("a", "A", 3, "2025-03-01T10:00:00Z");
+  putProfile("b", "B", 0, "2025-03-03T10:00:00+09:00");  // 01:00 UTC: the newest
+  putProfile("c", "C", 7, "2025-03-02T10:00:00.5Z");
+
+  auto list = store->List();
+  ASSERT_TRUE(list) << list.error().message();
+  ASSERT_EQ(list->size(), 3u);
+  std::vector<std::pair<std::string, int64_t>> rows;
+  for (const auto& row : *list) rows.emplace_back(row.ID, row.SortOrder);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, int64_t>>{{"b", 1}, {"c", 2}, {"a", 3}}));
+  EXPECT_EQ((*list)[0].UpdatedAt, at("2025-03-03T10:00:00+09:00"));
+
+  // The new numbers are in the files; the save times are not touched.
+  for (auto [id, order] : rows) {
+    auto stored = store->Get(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->SortOrder, order) << id;
+  }
+  EXPECT_EQ(store->Get("c")->UpdatedAt, at("2025-03-02T10:00:00.5Z"));
+}
+
+TEST_F(ProfileStoreTest, ListKeepsPositionsWhenAllAreSetAndRewritesNothing) {
+  putProfile("a", "A", 2, "2025-03-01T10:00:00Z");
+  putProfile("b", "B", 1, "2025-03-02T10:00:00Z");
+  putProfile("c", "C", 5, "2025-03-03T10:00:00Z");
+  std::string before = readText(fileOf("a"));
+
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(readText(fileOf("a")), before);
+}
+
+TEST_F(ProfileStoreTest, NameInUseByAnotherProfileIsAConflict) {
+  Profile site = saveNew("Site");
+  auto filesBefore = std::distance(fs::directory_iterator(profilesDir()), fs::directory_iterator());
+
+  Profile other;
+  other.ProfileName = "Site";
+  auto refused = store->Save(other);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrConflict));
+  EXPECT_EQ(refused.error().message(), "CONFLICT: プロファイル名「Site」は既に使用されています");
+  EXPECT_EQ(std::distance(fs::directory_iterator(profilesDir()), fs::directory_iterator()), filesBefore);
+
+  // Renaming an existing profile onto the name is refused too.
+  Profile renamed = saveNew("Other");
+  renamed.ProfileName = "Site";
+  EXPECT_TRUE(store->Save(renamed).error().is(ErrConflict));
+  EXPECT_EQ(store->Get(renamed.ID)->ProfileName, "Other");
+
+  // The same profile under its own name, and names differing in case or blanks, are fine.
+  auto again = store->Save(site);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_TRUE(site.UpdatedAt.unixSeconds < again->UpdatedAt.unixSeconds ||
+              (site.UpdatedAt.unixSeconds == again->UpdatedAt.unixSeconds && site.UpdatedAt.nanos < again->UpdatedAt.nanos));
+  for (const char* name : {"site", "Site ", " Site"}) {
+    Profile p;
+    p.ProfileName = name;
+    EXPECT_TRUE(store->Save(p)) << name;
+  }
+}
+
+TEST_F(ProfileStoreTest, DuplicatesTakeTheFirstFreeCopyName) {
+  Profile site = saveNew("Site");
+  site.Memo = "memo";
+  site.Crawl.StartURLs = {"https://site.example/"};
+  ASSERT_TRUE(store->Save(site));
+
+  std::vector<std::string> ids{site.ID};
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    auto copy = store->Duplicate(site.ID);
+    ASSERT_TRUE(copy) << copy.error().message();
+    EXPECT_EQ(copy->Memo, "memo");
+    EXPECT_EQ(copy->Crawl.StartURLs, site.Crawl.StartURLs);
+    EXPECT_EQ(copy->SortOrder, 2 + i);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), copy->ID), 0);
+    ids.push_back(copy->ID);
+    names.push_back(copy->ProfileName);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Site_コピー", "Site_コピー2", "Site_コピー3"}));
+
+  auto copyOfCopy = store->Duplicate(ids[1]);
+  ASSERT_TRUE(copyOfCopy);
+  EXPECT_EQ(copyOfCopy->ProfileName, "Site_コピー_コピー");
+
+  // A freed name is taken again before higher numbers.
+  ASSERT_TRUE(store->Delete(ids[1]));
+  EXPECT_EQ(store->Duplicate(site.ID)->ProfileName, "Site_コピー");
+
+  EXPECT_TRUE(store->Duplicate("absent").error().is(ErrNotFound));
+}
+
+TEST_F(ProfileStoreTest, ReorderStopsAtTheFirstMissingProfileWithoutRollback) {
+  putProfile("a", "A", 5, "2025-03-01T10:00:00Z");
+  putProfile("b", "B", 6, "2025-03-01T11:00:00Z");
+  std::string bBefore = readText(fileOf("b"));
+
+  auto status = store->Reorder({"a", "x", "b"});
+  ASSERT_FALSE(status);
+  EXPECT_TRUE(status.error().is(ErrNotFound));
+  EXPECT_EQ(store->Get("a")->SortOrder, 1);
+  EXPECT_EQ(store->Get("a")->UpdatedAt, at("2025-03-01T10:00:00Z"));
+  EXPECT_EQ(readText(fileOf("b")), bBefore);
+
+  EXPECT_TRUE(store->Reorder({}));
+  ASSERT_TRUE(store->Reorder({"b", "a", "b"}));
+  EXPECT_EQ(store->Get("a")->SortOrder, 2);
+  EXPECT_EQ(store->Get("b")->SortOrder, 3);
+}
+
+TEST_F(ProfileStoreTest, DeleteRemovesOnlyTheFile) {
+  Profile p = saveNew("gone");
+  ASSERT_TRUE(store->Delete(p.ID));
+  EXPECT_FALSE(fs::exists(fileOf(p.ID)));
+  auto again = store->Delete(p.ID);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message(), "NOT_FOUND");
+}
+
+TEST_F(ProfileStoreTest, OnlyPlainJsonFilesAreProfiles) {
+  putProfile("real", "Real", 1, "2025-03-01T10:00:00Z");
+  fs::create_directory(profilesDir() / "folder.json");
+  putFile(profilesDir() / "upper.JSON", R"({"profile_name":"Upper","sort_order":2})");
+  putFile(profilesDir() / "backup.json.bak", R"({"profile_name":"Backup","sort_order":3})");
+  putFile(profilesDir() / "noext", R"({"profile_name":"NoExt","sort_order":4})");
+
+  EXPECT_EQ(listedNames(), std::vector<std::string>{"Real"});
+  // Names in ignored files are free.
+  EXPECT_TRUE(store->Save([] {
+    Profile p;
+    p.ProfileName = "Upper";
+    return p;
+  }()));
+}
+
+TEST_F(ProfileStoreTest, IdsThatCouldLeaveTheFolderNameNoProfile) {
+  // A profile file one level up, which a "../" id would reach.
+  const std::string outsideBytes = R"({"id":"outside","profile_name":"Outside","sort_order":1})";
+  putFile(temp.path() / "outside.json", outsideBytes);
+  fs::create_directory(profilesDir() / "sub");
+  putFile(profilesDir() / "sub" / "inner.json", outsideBytes);
+
+  for (const std::string& id : std::vector<std::string>{"../outside", "sub/inner", "sub\\inner", "..", "a..b", std::string("outside\0x", 9)}) {
+    EXPECT_TRUE(store->Get(id).error().is(ErrNotFound)) << id;
+    EXPECT_TRUE(store->Duplicate(id).error().is(ErrNotFound)) << id;
+    EXPECT_TRUE(store->Reorder({id}).error().is(ErrNotFound)) << id;
+    EXPECT_TRUE(store->Delete(id).error().is(ErrNotFound)) << id;
+    Profile p;
+    p.ID = id;
+    p.ProfileName = "Escape";
+    EXPECT_TRUE(store->Save(p).error().is(ErrNotFound)) << id;
+  }
+  EXPECT_EQ(readText(temp.path() / "outside.json"), outsideBytes);
+  EXPECT_EQ(readText(profilesDir() / "sub" / "inner.json"), outsideBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(profilesDir()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(ProfileStoreTest, FolderGoneAfterOpening) {
+  fs::remove_all(profilesDir());
+
+  auto list = store->List();
+  ASSERT_FALSE(list);
+  EXPECT_EQ(list.error().message().rfind("profiles ディレクトリの読み取りに失敗: ", 0), 0u) << list.error().message();
+
+  Profile p;
+  p.ProfileName = "x";
+  auto saved = store->Save(p);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message().rfind("ファイル書き込みに失敗: ", 0), 0u) << saved.error().message();
+  EXPECT_FALSE(saved.error().is(ErrNotFound));
+}
+
+}  // namespace
+}  // namespace qm

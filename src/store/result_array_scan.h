@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qm::store {
+
+// The elements of one page of a result file, found without decoding the rest.
+struct ResultArrayPage {
+  int64_t total = 0;
+  std::vector<std::string_view> elements;  // the JSON text of each element of the page
+};
+
+// Reads `text` as a JSON array of check-result objects (or nulls), counts its
+// elements and picks out those from `offset` up to `offset + limit`.
+//
+// It accepts only what the full decode (parseJson, then decoding every element
+// as a CheckResult) accepts: well-formed JSON as the JSON library reads it,
+// UTF-8 and escapes included; a top-level array; elements that are objects or
+// null; in every object, each key that names a result field (any letter case)
+// holding null or a value of that field's type (text, an integer within 64
+// bits, true/false). It is stricter in a few rare spots the full decode
+// would still accept, and gives nullopt for them as for every rejected text,
+// so that the caller falls back to the full decode, which has the last word:
+// a byte-order mark, a top-level null, escapes inside object keys, numbers
+// that do not fit a 64-bit integer or a double, a key repeated in one object
+// with a wrongly typed earlier value.
+[[nodiscard]] std::optional<ResultArrayPage> scanResultArray(std::string_view text, uint64_t offset, uint64_t limit);
+
+}  // namespace qm::store

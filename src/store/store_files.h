@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "model/json.h"
+
+// Pieces shared by the three stores.
+namespace qm::store {
+
+// True when `id` can only name a file inside its store's folder: no slash,
+// no backslash, no "..", no NUL (which would cut the path short).
+[[nodiscard]] bool isPlainFileId(std::string_view id);
+
+// The folder joined with the id and ".json".
+[[nodiscard]] std::string jsonFilePath(const std::string& dir, std::string_view id);
+
+// Reads a whole file; a missing file gives the bare ErrNotFound, any other
+// read error comes back unchanged.
+[[nodiscard]] Result<std::string> readStoredFile(const std::string& path);
+
+// JSON text to one record.
+template <class Record>
+[[nodiscard]] Result<Record> parseRecord(std::string_view text);
+
+// JSON text to a list of records: null is the empty list, a null element a
+// zero record; anything but an array, or an element that is neither an
+// object nor null, fails.
+template <class Record>
+[[nodiscard]] Result<std::vector<Record>> parseList(std::string_view text);
+
+// Writes a JSON file whole with mode 0644, replacing any earlier one through
+// a temporary file so that a crash never leaves it truncated.
+[[nodiscard]] Status writeJsonFile(const std::string& path, std::string_view bytes);
+
+}  // namespace qm::store
