@@ -1,0 +1,114 @@
+#include "report/generator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unordered_map>
+
+#include "base/file_io.h"
+#include "report/csv_file.h"
+#include "report/report_paths.h"
+
+namespace qm {
+namespace {
+
+std::string_view urlTypeLabel(const std::string& type) {
+  if (type == kInternalHTML) return "内部HTML";
+  if (type == kExternalHTML) return "外部HTML";
+  if (type == kInternalResource) return "内部リソース";
+  if (type == kExternalResource) return "外部リソース";
+  return type;
+}
+
+// The calendar date in the zone the time was recorded in, as YYYYMMDD.
+std::string localDate(const Timestamp& time) {
+  using namespace std::chrono;
+  int64_t local = time.unixSeconds + time.offsetSeconds;
+  int64_t day = local / 86400 - (local % 86400 < 0 ? 1 : 0);
+  year_month_day date{sys_days{days{day}}};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// One distinct problem URL: its first result and how many results it has.
+struct Entry {
+  const CheckResult* first;
+  int64_t refCount;
+};
+
+Status writeProblemCSV(const std::string& path, const std::vector<const CheckResult*>& problems) {
+  auto file = report::CsvFile::create(path);
+  if (!file) return std::unexpected(file.error());
+  file->writeRecord({"url_type", "url", "result", "result_detail", "ref_count", "representative_source"});
+
+  std::vector<Entry> entries;
+  std::unordered_map<std::string_view, size_t> positions;
+  for (const CheckResult* problem : problems) {
+    auto [at, added] = positions.try_emplace(problem->TargetURL, entries.size());
+    if (added) {
+      entries.push_back({problem, 1});
+    } else {
+      ++entries[at->second].refCount;
+    }
+  }
+  for (const auto& entry : entries) {
+    const CheckResult& r = *entry.first;
+    file->writeRecord({urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(entry.refCount),
+                       r.SourceURL});
+  }
+  return file->finish();
+}
+
+Status writeDetailCSV(const std::string& path, const std::vector<CheckResult>& results) {
+  auto file = report::CsvFile::create(path);
+  if (!file) return std::unexpected(file.error());
+  file->writeRecord({"source_url", "target_url", "url_type", "result", "result_detail", "depth", "is_crawl_target"});
+  for (const auto& r : results) {
+    file->writeRecord({r.SourceURL, r.TargetURL, urlTypeLabel(r.URLType), r.Result, r.ResultDetail,
+                       std::to_string(r.Depth), r.IsCrawlTarget ? "true" : "false"});
+  }
+  return file->finish();
+}
+
+}  // namespace
+
+engine::SavedReports Generator::Save(const std::string& /*runId*/, const CheckSummary& summary,
+                                     const std::vector<CheckResult>& results, const OutputConfig& output) {
+  engine::SavedReports saved;
+  if (!output.CSV) return saved;
+
+  auto dir = report::expandDir(output.OutputDir);
+  if (!dir) {
+    saved.Err = dir.error();
+    return saved;
+  }
+  if (auto made = createDirectories(*dir); !made) {
+    saved.Err = made.error();
+    return saved;
+  }
+  const std::string base = report::sanitizeFilename(summary.ProfileName) + "_" + localDate(summary.StartedAt);
+
+  std::vector<const CheckResult*> problems;
+  for (const auto& r : results) {
+    if (r.IsProblem()) problems.push_back(&r);
+  }
+  // Takes a free name and writes one report there; false (with the error kept) on failure.
+  auto writeReport = [&](const std::string& name, auto&& write) {
+    auto path = report::uniquePath(*dir, name, ".csv");
+    Status written = path ? write(*path) : Status(std::unexpected(path.error()));
+    if (!written) {
+      saved.Err = written.error();
+      return false;
+    }
+    saved.Paths.push_back(*path);
+    return true;
+  };
+  if (!problems.empty() && !writeReport(base, [&](const std::string& p) { return writeProblemCSV(p, problems); })) {
+    return saved;  // no detail report after a failed problem report
+  }
+  writeReport(base + "_detail", [&](const std::string& p) { return writeDetailCSV(p, results); });
+  return saved;
+}
+
+}  // namespace qm

@@ -1,0 +1,98 @@
+#include "report/report_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "base/file_io.h"
+#include "testing/temp_dir.h"
+
+namespace qm::report {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets $HOME for one test and puts the old value back.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const char* value) {
+    if (const char* old = std::getenv("HOME")) saved_ = old;
+    if (value != nullptr) {
+      ::setenv("HOME", value, 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+  ~HomeFolder() {
+    if (saved_) {
+      ::setenv("HOME", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(ExpandDirTest, HomeFolderAndDefaults) {
+  HomeFolder home("/home/tester");
+  struct Case {
+    std::string configured, expanded;
+  };
+  const Case cases[] = {
+      {"", "/home/tester/Downloads"},
+      {"~/", "/home/tester"},
+      {"~/reports", "/home/tester/reports"},
+      {"~/a//b/./c/../d/", "/home/tester/a/b/d"},
+      {"~", "~"},
+      {"~\\reports", "~\\reports"},
+      {"~user/x", "~user/x"},
+      {"relative/dir", "relative/dir"},
+      {"/srv/reports/", "/srv/reports/"},
+  };
+  for (const auto& c : cases) {
+    auto expanded = expandDir(c.configured);
+    ASSERT_TRUE(expanded) << c.configured;
+    EXPECT_EQ(*expanded, c.expanded) << c.configured;
+  }
+}
+
+TEST(ExpandDirTest, UnknownHomeFolderFailsOnlyWhereItIsNeeded) {
+  HomeFolder home(nullptr);
+  EXPECT_FALSE(expandDir("~/x"));
+  EXPECT_FALSE(expandDir(""));
+  EXPECT_EQ(*expandDir("/srv/reports"), "/srv/reports");
+}
+
+TEST(SanitizeFilenameTest, ReplacesTheTenCharacters) {
+  EXPECT_EQ(sanitizeFilename("/\\:*?\"<>| "), "__________");
+  EXPECT_EQ(sanitizeFilename("サイト 本番.v2"), "サイト_本番.v2");
+  EXPECT_EQ(sanitizeFilename("  trimmed? no  "), "__trimmed__no__");
+  EXPECT_EQ(sanitizeFilename(""), "");
+}
+
+TEST(UniquePathTest, NumbersTakenNames) {
+  TempDir temp;
+  const std::string dir = temp.path().string();
+  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), dir + "/r.csv");
+  ASSERT_TRUE(writeFileAtomically(dir + "/r.csv", "", 0644));
+  fs::create_directory(dir + "/r(1).csv");  // a folder takes a name too
+  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), dir + "/r(2).csv");
+  EXPECT_EQ(*uniquePath(dir + "/", "r", ".csv"), dir + "/r(2).csv");
+}
+
+TEST(UniquePathTest, GivesUpWhenNoNameCanBeChecked) {
+  TempDir temp;
+  // Below a file every status query fails with "not a directory": every name counts as taken.
+  const std::string file = (temp.path() / "file").string();
+  ASSERT_TRUE(writeFileAtomically(file, "", 0644));
+  auto path = uniquePath(file, "r", ".csv", 3);
+  ASSERT_FALSE(path);
+  EXPECT_NE(path.error().message().find(file + "/r.csv"), std::string::npos) << path.error().message();
+}
+
+}  // namespace
+}  // namespace qm::report
