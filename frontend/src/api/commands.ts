@@ -1,0 +1,123 @@
+import { call } from "../bridge";
+import type { Profile, ProfileSummary, RunHistory, RunIDData, RunResultPage } from "./types";
+
+/** A failure that the back end answered in its envelope. */
+export class IpcError extends Error {
+  readonly code: string;
+
+  constructor(code: string, message: string) {
+    super(message);
+    this.name = "IpcError";
+    this.code = code;
+  }
+}
+
+export function isIpcError(err: unknown, code?: string): err is IpcError {
+  return err instanceof IpcError && (code === undefined || err.code === code);
+}
+
+type Envelope = Record<string, unknown>;
+
+/** Sends a command and returns its envelope; an envelope with an error throws, even if it also has data. */
+async function invoke(method: string, ...args: unknown[]): Promise<Envelope> {
+  const envelope = await call(method, args);
+  if (typeof envelope !== "object" || envelope === null || Array.isArray(envelope)) {
+    throw new Error(`${method}: the answer is not an envelope`);
+  }
+  const record = envelope as Envelope;
+  const error = record.error;
+  if (error !== undefined && error !== null) {
+    const { code, message } = error as { code?: unknown; message?: unknown };
+    throw new IpcError(String(code ?? ""), String(message ?? ""));
+  }
+  return record;
+}
+
+function listOf<T>(envelope: Envelope): T[] {
+  return Array.isArray(envelope.data) ? (envelope.data as T[]) : [];
+}
+
+const profileListPaths = [
+  ["crawl", "start_urls"],
+  ["crawl", "allow_hosts"],
+  ["exclude", "paths"],
+  ["exclude", "extensions"],
+  ["exclude", "remove_query_keys"],
+  ["exclude", "keep_query_keys"],
+] as const;
+
+/**
+ * The back end writes a list that was never set as null (for instance a profile file
+ * without "exclude"); the screens join and count these lists, so they become empty lists.
+ */
+export function withProfileLists(profile: Profile): Profile {
+  const copy = { ...profile } as unknown as Record<string, Record<string, unknown> | undefined>;
+  for (const [section, key] of profileListPaths) {
+    const record = { ...(copy[section] ?? {}) };
+    if (!Array.isArray(record[key])) record[key] = [];
+    copy[section] = record;
+  }
+  return copy as unknown as Profile;
+}
+
+export async function getProfiles(): Promise<ProfileSummary[]> {
+  return listOf<ProfileSummary>(await invoke("GetProfiles"));
+}
+
+export async function getProfile(id: string): Promise<Profile> {
+  const envelope = await invoke("GetProfile", id);
+  return withProfileLists(envelope.data as Profile);
+}
+
+export async function saveProfile(profile: Profile): Promise<Profile> {
+  // The store stamps the time of change itself.
+  const { updated_at: _ignored, ...withoutTime } = profile;
+  const envelope = await invoke("SaveProfile", withoutTime);
+  return withProfileLists(envelope.data as Profile);
+}
+
+export async function duplicateProfile(id: string): Promise<void> {
+  await invoke("DuplicateProfile", id);
+}
+
+export async function deleteProfile(id: string): Promise<void> {
+  await invoke("DeleteProfile", id);
+}
+
+export async function reorderProfiles(ids: string[]): Promise<void> {
+  await invoke("ReorderProfiles", ids);
+}
+
+export async function startCrawl(profileId: string): Promise<RunIDData> {
+  return (await invoke("StartCrawl", profileId)).data as RunIDData;
+}
+
+export async function startSitemap(profileId: string): Promise<RunIDData> {
+  return (await invoke("StartSitemap", profileId)).data as RunIDData;
+}
+
+export async function stopRun(runId: string): Promise<void> {
+  await invoke("StopRun", runId);
+}
+
+export async function getRunHistory(): Promise<RunHistory[]> {
+  return listOf<RunHistory>(await invoke("GetRunHistory"));
+}
+
+export async function getRunResult(runId: string, offset: number, limit: number): Promise<RunResultPage> {
+  return (await invoke("GetRunResult", runId, offset, limit)).data as RunResultPage;
+}
+
+export async function openOutputFolder(runId: string): Promise<void> {
+  await invoke("OpenOutputFolder", runId);
+}
+
+/** The chosen folder, or undefined when the user cancelled the dialog. */
+export async function selectOutputFolder(): Promise<string | undefined> {
+  const path = (await invoke("SelectOutputFolder")).path;
+  return typeof path === "string" && path !== "" ? path : undefined;
+}
+
+export async function submitFeedback(message: string): Promise<void> {
+  await invoke("SubmitFeedback", message);
+}

@@ -1,0 +1,159 @@
+import { onEvent, type Unsubscribe } from "../bridge";
+import { startCrawl, startSitemap } from "./commands";
+import type { CompletePayload, ErrorPayload, ProgressPayload, StoppedPayload } from "./types";
+
+export const runEventNames = ["run:progress", "run:complete", "run:stopped", "run:error"] as const;
+export type RunEventName = (typeof runEventNames)[number];
+
+export interface RunEventHandlers {
+  progress(payload: ProgressPayload): void;
+  complete(payload: CompletePayload): void;
+  stopped(payload: StoppedPayload): void;
+  error(payload: ErrorPayload): void;
+}
+
+type Subscribe = (name: string, listener: (payload: unknown) => void) => Unsubscribe;
+
+function runIdOf(payload: unknown): unknown {
+  return typeof payload === "object" && payload !== null ? (payload as { run_id?: unknown }).run_id : undefined;
+}
+
+function deliver(handlers: RunEventHandlers, name: RunEventName, payload: unknown): void {
+  switch (name) {
+    case "run:progress":
+      return handlers.progress(payload as ProgressPayload);
+    case "run:complete":
+      return handlers.complete(payload as CompletePayload);
+    case "run:stopped":
+      return handlers.stopped(payload as StoppedPayload);
+    case "run:error":
+      return handlers.error(payload as ErrorPayload);
+  }
+}
+
+/** Passes the four run events of one run to its handlers; events of other runs are ignored. */
+export class RunEventSubscription {
+  private cancels: Unsubscribe[];
+
+  constructor(
+    readonly runId: string,
+    private readonly handlers: RunEventHandlers,
+    subscribe: Subscribe = onEvent,
+  ) {
+    this.cancels = runEventNames.map((name) =>
+      subscribe(name, (payload) => {
+        if (runIdOf(payload) === this.runId) deliver(this.handlers, name, payload);
+      }),
+    );
+  }
+
+  /** Replays events that arrived before this subscription existed, as if they came now. */
+  replay(events: BufferedRunEvent[]): void {
+    for (const event of events) {
+      if (this.cancels.length === 0) return;
+      if (runIdOf(event.payload) === this.runId) deliver(this.handlers, event.name, event.payload);
+    }
+  }
+
+  close(): void {
+    for (const cancel of this.cancels) cancel();
+    this.cancels = [];
+  }
+}
+
+export interface BufferedRunEvent {
+  name: RunEventName;
+  payload: unknown;
+}
+
+interface RunBuffer {
+  latestProgress: unknown;
+  end: BufferedRunEvent | null;
+}
+
+/**
+ * Catches the events of a run that is being started, from before the start command is
+ * sent until the running screen takes them over, so that a fast run's end is not lost.
+ * Only the newest progress matters (each one replaces the shown counters) and a run
+ * ends once, so each run keeps at most two events.
+ */
+export class PendingRunEvents {
+  private holds = 0;
+  // A take-over ends every hold; releases of holds from before it are ignored.
+  private generation = 0;
+  private cancels: Unsubscribe[] = [];
+  private readonly runs = new Map<string, RunBuffer>();
+
+  constructor(private readonly subscribe: Subscribe = onEvent) {}
+
+  /** Starts catching events; the returned function gives up this hold. */
+  hold(): () => void {
+    if (this.holds === 0) this.listen();
+    this.holds++;
+    const generation = this.generation;
+    let released = false;
+    return () => {
+      if (released || generation !== this.generation) return;
+      released = true;
+      this.holds--;
+      if (this.holds === 0) this.stop();
+    };
+  }
+
+  /** Hands over the caught events of one run, oldest first, and stops catching. */
+  takeOver(runId: string): BufferedRunEvent[] {
+    const buffer = this.runs.get(runId);
+    this.generation++;
+    this.holds = 0;
+    this.stop();
+    if (!buffer) return [];
+    const events: BufferedRunEvent[] = [];
+    if (buffer.latestProgress !== undefined) events.push({ name: "run:progress", payload: buffer.latestProgress });
+    if (buffer.end) events.push(buffer.end);
+    return events;
+  }
+
+  private listen(): void {
+    this.cancels = runEventNames.map((name) => this.subscribe(name, (payload) => this.keep(name, payload)));
+  }
+
+  private stop(): void {
+    for (const cancel of this.cancels) cancel();
+    this.cancels = [];
+    this.runs.clear();
+  }
+
+  private keep(name: RunEventName, payload: unknown): void {
+    const runId = runIdOf(payload);
+    if (typeof runId !== "string") return;
+    let buffer = this.runs.get(runId);
+    if (!buffer) {
+      buffer = { latestProgress: undefined, end: null };
+      this.runs.set(runId, buffer);
+    }
+    if (name === "run:progress") buffer.latestProgress = payload;
+    else buffer.end ??= { name, payload };
+  }
+}
+
+export const pendingRunEvents = new PendingRunEvents();
+
+/**
+ * Starts a run of a saved profile with the command of its mode and returns the run id.
+ * Events of the new run are caught from before the command is sent; the running screen
+ * takes them over. On failure the catch is given up and the error passes on.
+ */
+export async function startRun(
+  profileId: string,
+  mode: string,
+  pending: PendingRunEvents = pendingRunEvents,
+): Promise<string> {
+  const release = pending.hold();
+  try {
+    const started = mode === "sitemap" ? await startSitemap(profileId) : await startCrawl(profileId);
+    return started.run_id;
+  } catch (err) {
+    release();
+    throw err;
+  }
+}

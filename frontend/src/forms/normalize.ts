@@ -1,0 +1,26 @@
+// How the list and address fields turn typed text into values when the user leaves them.
+
+/** Trims; completes a text without "http://" or "https://" with "https://". */
+export function normalizeUrl(text: string): string {
+  const trimmed = text.trim();
+  if (trimmed === "" || trimmed.startsWith("http://") || trimmed.startsWith("https://")) return trimmed;
+  return "https://" + trimmed;
+}
+
+/** Splits at every comma, trims each piece, drops empty pieces, then applies the field's own form. */
+export function parseCommaList(text: string, normalizeItem: (item: string) => string = (s) => s): string[] {
+  return text
+    .split(",")
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== "")
+    .map(normalizeItem);
+}
+
+export function joinCommaList(items: string[], displayItem: (item: string) => string = (s) => s): string {
+  return items.map(displayItem).join(", ");
+}
+
+/** One item per line; empty lines are dropped, every other line is kept exactly. */
+export function parseLineList(text: string): string[] {
+  return text.split(/\r\n|\r|\n/).filter((line) => line !== "");
+}

@@ -1,0 +1,179 @@
+import { act, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import type { Profile } from "../api/types";
+import { FakeBridge } from "../test/fakeBridge";
+import { storedProfile } from "../test/profiles";
+import { renderScreen } from "../test/render";
+import { ProfileEditScreen } from "./ProfileEditScreen";
+
+const user = userEvent.setup();
+const field = (label: string) => screen.getByLabelText(label, { exact: false }) as HTMLInputElement;
+const startUrl = () => field("起点URL");
+const hosts = () => field("内部ホスト");
+
+async function typeAndLeave(input: HTMLElement, text: string) {
+  await user.clear(input);
+  if (text !== "") await user.type(input, text);
+  await user.tab();
+}
+
+function openNew() {
+  const bridge = FakeBridge.install().answer("SaveProfile", ([p]: unknown[]) => ({ data: p }));
+  return { bridge, ...renderScreen(<ProfileEditScreen profileId={null} cancelTo="home" />) };
+}
+
+async function openStored(profile: Profile) {
+  const bridge = FakeBridge.install()
+    .answer("GetProfile", { data: profile })
+    .answer("SaveProfile", ([p]: unknown[]) => ({ data: p }));
+  const view = renderScreen(<ProfileEditScreen profileId={profile.id} cancelTo="profile-list" />);
+  await screen.findByDisplayValue(profile.profile_name);
+  return { bridge, ...view };
+}
+
+const sentProfile = (bridge: FakeBridge) => bridge.callsOf("SaveProfile").at(-1)?.[0] as Profile;
+
+describe("ProfileEditScreen", () => {
+  it("completes the start URL and fills the hosts from it until the user leaves the hosts field", async () => {
+    openNew();
+    expect(screen.getByRole("heading", { name: "プロファイル新規作成" })).toBeInTheDocument();
+    await typeAndLeave(startUrl(), "example.com/page");
+    expect(startUrl()).toHaveValue("https://example.com/page");
+    expect(hosts()).toHaveValue("example.com");
+
+    await user.click(hosts());
+    await user.tab();
+    await typeAndLeave(startUrl(), "https://other.example/");
+    expect(hosts()).toHaveValue("example.com");
+  });
+
+  it("keeps the hosts of a stored profile when its start URL changes", async () => {
+    const profile = storedProfile("p1", "本番", {
+      crawl: {
+        start_urls: ["https://a.example/", "https://a.example/2"],
+        allow_hosts: ["a.example", "cdn.a.example"],
+        max_depth: 2,
+        max_pages: 10,
+      },
+    });
+    const { bridge } = await openStored(profile);
+    expect(screen.getByRole("heading", { name: "プロファイル編集" })).toBeInTheDocument();
+    await typeAndLeave(startUrl(), "b.example");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(sentProfile(bridge).crawl).toEqual({
+      start_urls: ["https://b.example"],
+      allow_hosts: ["a.example", "cdn.a.example"],
+      max_depth: 2,
+      max_pages: 10,
+    });
+  });
+
+  it("lists every validation message and sends nothing", async () => {
+    const { bridge, navigate } = openNew();
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    const box = screen.getByText("入力内容を確認してください").parentElement!;
+    expect([...box.querySelectorAll("li")].map((li) => li.textContent)).toEqual([
+      "プロファイル名を入力してください",
+      "起点URLを入力してください",
+    ]);
+    expect(bridge.callsOf("SaveProfile")).toEqual([]);
+    expect(navigate).not.toHaveBeenCalled();
+  });
+
+  it("keeps the other mode's values while switching modes", async () => {
+    const { bridge } = openNew();
+    await user.type(field("プロファイル名"), "両方");
+    await typeAndLeave(startUrl(), "a.example");
+    await user.selectOptions(field("モード"), "sitemap");
+    expect(screen.queryByLabelText("起点URL", { exact: false })).not.toBeInTheDocument();
+    await typeAndLeave(field("sitemap.xml URL"), "a.example/sitemap.xml");
+    expect(field("sitemap.xml URL")).toHaveValue("https://a.example/sitemap.xml");
+    await user.selectOptions(field("モード"), "crawl");
+    expect(startUrl()).toHaveValue("https://a.example");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(sentProfile(bridge)).toMatchObject({
+      mode: "crawl",
+      crawl: { start_urls: ["https://a.example"], allow_hosts: ["a.example"] },
+      sitemap: { sitemap_url: "https://a.example/sitemap.xml" },
+    });
+  });
+
+  it("stores extensions with their dot and shows them without", async () => {
+    const { bridge } = await openStored(
+      storedProfile("p1", "拡張子", { crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"] } }),
+    );
+    await user.click(screen.getByRole("button", { name: /詳細設定/ }));
+    expect(field("除外拡張子")).toHaveValue("zip, exe");
+    await typeAndLeave(field("除外拡張子"), "pdf, .zip ,, exe");
+    expect(field("除外拡張子")).toHaveValue("pdf, zip, exe");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(sentProfile(bridge).exclude.extensions).toEqual([".pdf", ".zip", ".exe"]);
+  });
+
+  it("saves a valid profile and shows the profile list", async () => {
+    const profile = storedProfile("p1", "本番", {
+      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"] },
+    });
+    const { bridge, navigate } = await openStored(profile);
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    const { updated_at: _notSent, ...expected } = profile;
+    expect(sentProfile(bridge)).toEqual(expected);
+    expect(navigate).toHaveBeenCalledWith({ name: "profile-list" });
+  });
+
+  it.each([
+    [
+      "the back end's message",
+      { error: { code: "CONFLICT", message: "CONFLICT: プロファイル名「本番」は既に使用されています" } },
+      "CONFLICT: プロファイル名「本番」は既に使用されています",
+    ],
+    ["a fixed text for any other failure", new Error("gone"), "保存に失敗しました"],
+  ])("shows %s when saving fails and allows another try", async (_name, answer, message) => {
+    const profile = storedProfile("p1", "本番", {
+      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"] },
+    });
+    const { bridge, navigate } = await openStored(profile);
+    bridge.hold("SaveProfile");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(screen.getByRole("button", { name: "保存中..." })).toBeDisabled();
+    const pending = bridge.pending("SaveProfile")[0]!;
+    await act(async () => (answer instanceof Error ? pending.reject(answer) : pending.resolve(answer)));
+    expect(screen.getByRole("alert")).toHaveTextContent(message);
+    expect(screen.getByRole("button", { name: "保存" })).toBeEnabled();
+    expect(field("プロファイル名")).toHaveValue("本番");
+    expect(navigate).not.toHaveBeenCalled();
+  });
+
+  it("falls back to a new profile when loading fails", async () => {
+    const bridge = FakeBridge.install().answer("GetProfile", { error: { code: "NOT_FOUND", message: "NOT_FOUND" } });
+    renderScreen(<ProfileEditScreen profileId="gone" cancelTo="home" />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("プロファイルの読み込みに失敗しました");
+    expect(screen.getByRole("heading", { name: "プロファイル編集" })).toBeInTheDocument();
+    expect(field("プロファイル名")).toHaveValue("");
+    expect(bridge.callsOf("GetProfile")).toEqual([["gone"]]);
+  });
+
+  it("chooses the output folder, and switching CSV off disables the folder row but keeps its value", async () => {
+    const bridge = openNew().bridge.answer("SelectOutputFolder", {});
+    await user.click(screen.getByRole("button", { name: /詳細設定/ }));
+    const browse = screen.getByRole("button", { name: "参照..." });
+    await user.click(browse);
+    expect(field("出力先フォルダ")).toHaveValue("~/Downloads");
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+
+    bridge.answer("SelectOutputFolder", { path: "/home/u/reports" });
+    await user.click(browse);
+    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
+
+    bridge.answer("SelectOutputFolder", { error: { code: "INTERNAL", message: "dialog" } });
+    await user.click(browse);
+    expect(screen.getByRole("alert")).toHaveTextContent("フォルダの選択に失敗しました");
+    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
+
+    await user.click(screen.getByLabelText("CSV 出力"));
+    expect(field("出力先フォルダ")).toBeDisabled();
+    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
+    expect(browse).toBeDisabled();
+  });
+});

@@ -1,0 +1,5 @@
+import { PlaceholderScreen } from "./Placeholder";
+
+export function ProfileListScreen() {
+  return <PlaceholderScreen title="プロファイル一覧" />;
+}

@@ -1,0 +1,37 @@
+import { useContext, type ReactNode } from "react";
+import { HelpMenuSlot } from "./helpMenuSlot";
+import { useNavigate, type ScreenState } from "./navigation";
+
+export interface PageFrameProps {
+  title: string;
+  backTo?: ScreenState;
+  actions?: ReactNode;
+  children: ReactNode;
+}
+
+/** The frame of every screen: a sticky header above a centred content column. */
+export function PageFrame({ title, backTo, actions, children }: PageFrameProps) {
+  const navigate = useNavigate();
+  const HelpMenu = useContext(HelpMenuSlot);
+  return (
+    <div className="min-h-screen bg-gray-100">
+      <header className="sticky top-0 z-30 border-b border-gray-200 bg-white">
+        <div className="flex h-12 items-center gap-4 px-6">
+          {backTo && (
+            <button
+              type="button"
+              onClick={() => navigate(backTo)}
+              className="shrink-0 text-sm whitespace-nowrap text-gray-500 hover:text-gray-900"
+            >
+              ← 戻る
+            </button>
+          )}
+          <h1 className="min-w-0 flex-1 truncate text-sm font-semibold text-gray-800">{title}</h1>
+          {actions && <div className="flex shrink-0 items-center gap-2">{actions}</div>}
+          {HelpMenu && <HelpMenu />}
+        </div>
+      </header>
+      <main className="mx-auto flex max-w-5xl flex-col gap-5 p-6">{children}</main>
+    </div>
+  );
+}

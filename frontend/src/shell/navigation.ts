@@ -1,0 +1,31 @@
+import { createContext, useContext } from "react";
+import type { CheckSummary } from "../api/types";
+
+export type ScreenState =
+  | { name: "home" }
+  | { name: "profile-list" }
+  | { name: "profile-edit"; profileId: string | null; cancelTo?: "home" | "profile-list" }
+  | { name: "running"; runId: string; profileId: string }
+  | {
+      name: "result";
+      runId: string;
+      savedFiles: string[];
+      executionStatus?: string;
+      stopReason?: string;
+      blockedUrl?: string;
+      profileId?: string;
+      summary?: CheckSummary;
+    }
+  | { name: "history" };
+
+export type ScreenName = ScreenState["name"];
+export type Navigate = (next: ScreenState) => void;
+
+export const NavigationContext = createContext<Navigate | null>(null);
+
+/** The one way to change screens; there is no stack, so every target is named explicitly. */
+export function useNavigate(): Navigate {
+  const navigate = useContext(NavigationContext);
+  if (!navigate) throw new Error("useNavigate outside the application root");
+  return navigate;
+}
