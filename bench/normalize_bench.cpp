@@ -1,0 +1,123 @@
+// Cost of URLNormalizer::Normalize per link, over the links of the HTML files
+// installed under /usr/share/doc, each resolved against the page it was found
+// on as if that page were served from http://docs.example/.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/profile.h"
+#include "normalizer/url_normalizer.h"
+
+namespace {
+
+constexpr const char* kDocRoot = "/usr/share/doc";
+
+struct Link {
+  std::string raw;
+  const std::string* base;
+};
+
+struct Corpus {
+  std::vector<std::string> bases;  // one per page; links point into it
+  std::vector<Link> links;
+};
+
+bool startsWithHref(std::string_view text, size_t i) {
+  static constexpr std::string_view kHref = "href";
+  if (i + kHref.size() > text.size()) return false;
+  for (size_t k = 0; k < kHref.size(); ++k) {
+    if ((text[i + k] | 0x20) != kHref[k]) return false;
+  }
+  return true;
+}
+
+// The quoted href values of a page, trimmed; a plain scan, good enough for the
+// generated documentation pages measured here.
+std::vector<std::string> hrefValues(std::string_view page) {
+  std::vector<std::string> values;
+  for (size_t i = page.find_first_of("hH"); i != std::string_view::npos; i = page.find_first_of("hH", i + 1)) {
+    if (!startsWithHref(page, i)) continue;
+    size_t j = i + 4;
+    while (j < page.size() && (page[j] == ' ' || page[j] == '\n')) ++j;
+    if (j >= page.size() || page[j] != '=') continue;
+    ++j;
+    while (j < page.size() && (page[j] == ' ' || page[j] == '\n')) ++j;
+    if (j >= page.size() || (page[j] != '"' && page[j] != '\'')) continue;
+    size_t end = page.find(page[j], j + 1);
+    if (end == std::string_view::npos) break;
+    std::string_view value = page.substr(j + 1, end - j - 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    values.emplace_back(value);
+    i = end;
+  }
+  return values;
+}
+
+const Corpus& corpus() {
+  static const Corpus loaded = [] {
+    Corpus c;
+    std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(kDocRoot, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      const auto& path = it->path();
+      if (!it->is_regular_file(ec) || (path.extension() != ".html" && path.extension() != ".htm")) continue;
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      std::string base = "http://docs.example/" + std::filesystem::relative(path, kDocRoot).generic_string();
+      pages.emplace_back(std::move(base), hrefValues(content.str()));
+    }
+    c.bases.reserve(pages.size());
+    for (auto& [base, values] : pages) {
+      c.bases.push_back(std::move(base));
+      for (auto& value : values) c.links.push_back({std::move(value), &c.bases.back()});
+    }
+    return c;
+  }();
+  return loaded;
+}
+
+void normalizeCorpus(benchmark::State& state, const qm::ExcludeConfig& exclude) {
+  const Corpus& links = corpus();
+  if (links.links.empty()) {
+    state.SkipWithError("no HTML links found under /usr/share/doc");
+    return;
+  }
+  const qm::URLNormalizer normalizer;
+  size_t failures = 0;
+  for (auto _ : state) {
+    failures = 0;
+    for (const Link& link : links.links) {
+      auto result = normalizer.Normalize(link.raw, *link.base, exclude);
+      failures += result ? 0 : 1;
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  const auto count = static_cast<double>(links.links.size());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * links.links.size()));
+  state.counters["links"] = count;
+  state.counters["rejected"] = static_cast<double>(failures);
+  state.counters["per_link"] =
+      benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_NormalizeDocLinks(benchmark::State& state) { normalizeCorpus(state, {}); }
+
+void BM_NormalizeDocLinksWithQueryRules(benchmark::State& state) {
+  qm::ExcludeConfig exclude;
+  exclude.RemoveQueryKeys = {"utm_source", "utm_medium", "sessionid"};
+  normalizeCorpus(state, exclude);
+}
+
+BENCHMARK(BM_NormalizeDocLinks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalizeDocLinksWithQueryRules)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

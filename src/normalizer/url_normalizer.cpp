@@ -1,0 +1,93 @@
+#include "normalizer/url_normalizer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "normalizer/percent_encoding.h"
+#include "normalizer/quote.h"
+#include "normalizer/url.h"
+
+namespace qm {
+namespace {
+
+struct QueryPair {
+  std::string key;
+  std::string value;
+};
+
+bool listHas(const TextList& list, std::string_view key) {
+  return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+bool keepsKey(const ExcludeConfig& exclude, std::string_view key) {
+  if (listHas(exclude.RemoveQueryKeys, key)) return false;
+  return exclude.KeepQueryKeys.empty() || listHas(exclude.KeepQueryKeys, key);
+}
+
+// Rewrites the query as form data holding only the keys the profile keeps:
+// keys in byte order, the values of one key in their original order.
+void applyQueryRules(URL& url, const ExcludeConfig& exclude) {
+  std::vector<QueryPair> kept;
+  std::string_view rest = url.query;
+  while (!rest.empty()) {
+    const size_t amp = std::min(rest.find('&'), rest.size());
+    const std::string_view pair = rest.substr(0, amp);
+    rest.remove_prefix(std::min(amp + 1, rest.size()));
+    if (pair.empty()) continue;
+    const size_t equals = std::min(pair.find('='), pair.size());
+    auto key = formDecode(pair.substr(0, equals));
+    auto value = formDecode(pair.substr(std::min(equals + 1, pair.size())));
+    if (!key || !value) continue;  // a malformed pair is dropped
+    if (keepsKey(exclude, *key)) kept.push_back({std::move(*key), std::move(*value)});
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const QueryPair& a, const QueryPair& b) { return a.key < b.key; });
+
+  url.query.clear();
+  url.hasQuery = !kept.empty();
+  for (const QueryPair& pair : kept) {
+    if (&pair != &kept.front()) url.query += '&';
+    appendFormEncoded(url.query, pair.key);
+    url.query += '=';
+    appendFormEncoded(url.query, pair.value);
+  }
+}
+
+// "/" stays; any other path loses all its trailing slashes.
+void stripTrailingSlashes(std::string& path) {
+  if (path == "/") return;
+  while (path.ends_with('/')) path.pop_back();
+}
+
+Error parseFailure(const char* what, std::string_view text, const Error& cause) {
+  std::string message = what;
+  message += ' ';
+  message += quoteText(text);
+  message += ": ";
+  message += cause.message();
+  return Error::withCause(std::move(message), cause);
+}
+
+}  // namespace
+
+Result<std::string> URLNormalizer::Normalize(std::string_view raw, std::string_view base,
+                                             const ExcludeConfig& exclude) const {
+  auto baseURL = parseURLReference(base);
+  if (!baseURL) return std::unexpected(parseFailure("invalid base URL", base, baseURL.error()));
+  auto reference = parseURLReference(raw);
+  if (!reference) return std::unexpected(parseFailure("invalid URL", raw, reference.error()));
+
+  URL target = resolveReference(std::move(*baseURL), std::move(*reference));
+  if (target.scheme != "http" && target.scheme != "https") {
+    return std::unexpected(Error("unsupported scheme " + quoteText(target.scheme) + " in " + quoteText(raw)));
+  }
+  // Only a scheme-less "//" reference gets this far without a host (the parser refuses web URLs without one).
+  if (target.host.empty()) return std::unexpected(parseFailure("invalid URL", raw, Error("missing host")));
+  target.hasFragment = false;
+  target.fragment.clear();
+  if (!exclude.RemoveQueryKeys.empty() || !exclude.KeepQueryKeys.empty()) applyQueryRules(target, exclude);
+  // The parser has already lower-cased the scheme and the host; the port stays as written.
+  stripTrailingSlashes(target.path);
+  return serialize(target);
+}
+
+}  // namespace qm

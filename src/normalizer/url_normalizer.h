@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "model/profile.h"
+
+namespace qm {
+
+// Turns a URL as found (a link value or a start URL) into the canonical
+// absolute string that identifies a check target, applying the profile's
+// query-key rules. Holds no state; safe to call from any thread.
+class URLNormalizer {
+ public:
+  // `base` is the page the link was found on, empty for start URLs. Only the
+  // query-key lists of `exclude` are read. Fails for text that does not parse
+  // and for targets that are not http or https.
+  [[nodiscard]] Result<std::string> Normalize(std::string_view raw, std::string_view base,
+                                              const ExcludeConfig& exclude) const;
+};
+
+}  // namespace qm
