@@ -2,7 +2,7 @@
 import { createServer, type IncomingMessage, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { afterEach, describe, expect, it } from "vitest";
-import { createBrowserTransport, createDesktopTransport } from "./transport";
+import { createBrowserTransport, createDefaultTransport, createDesktopTransport } from "./transport";
 
 describe("desktop transport", () => {
   function setup() {
@@ -16,6 +16,17 @@ describe("desktop transport", () => {
     const { posted, win } = setup();
     expect(posted).toEqual([{ ready: true }]);
     expect(typeof win.__quillmarsh?.resolve).toBe("function");
+  });
+
+  it("is chosen when the window offers its message handler", () => {
+    const posted: string[] = [];
+    const win = {
+      webkit: { messageHandlers: { quillmarsh: { postMessage: (m: string) => posted.push(m) } } },
+      location: { search: "?token=t" },
+    } as unknown as Window;
+    createDefaultTransport(win);
+    expect(posted).toEqual(['{"ready":true}']);
+    expect(win.__quillmarsh).toBeDefined();
   });
 
   it("resolves each call by its id, in whatever order the answers come", async () => {
