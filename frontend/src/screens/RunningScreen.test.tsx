@@ -16,7 +16,8 @@ describe("RunningScreen", () => {
   it("shows the counters of its own run's progress events", () => {
     const bridge = FakeBridge.install();
     renderScreen(<RunningScreen runId="r1" profileId="p1" />);
-    expect(tileValue("問題URL数")).toHaveTextContent("0");
+    const labels = ["チェックページ数", "チェックリソース数", "検出リンク数", "問題URL数"];
+    expect(labels.map((label) => tileValue(label).textContent)).toEqual(["0", "0", "0", "0"]);
     expect(screen.getByText("—")).toBeInTheDocument();
 
     const progress = { pages_checked: 12345, resources_checked: 2, links_found: 40, problem_urls: 1 };
