@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "engine/collaborators.h"
 #include "model/profile.h"
 
 namespace qm {
@@ -11,13 +12,13 @@ namespace qm {
 // Turns a URL as found (a link value or a start URL) into the canonical
 // absolute string that identifies a check target, applying the profile's
 // query-key rules. Holds no state; safe to call from any thread.
-class URLNormalizer {
+class URLNormalizer : public engine::URLNormalizer {
  public:
   // `base` is the page the link was found on, empty for start URLs. Only the
   // query-key lists of `exclude` are read. Fails for text that does not parse
   // and for targets that are not http or https.
   [[nodiscard]] Result<std::string> Normalize(std::string_view raw, std::string_view base,
-                                              const ExcludeConfig& exclude) const;
+                                              const ExcludeConfig& exclude) const override;
 };
 
 }  // namespace qm
