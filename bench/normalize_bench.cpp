@@ -1,6 +1,7 @@
-// Cost of URLNormalizer::Normalize per link, over the links of the HTML files
-// installed under /usr/share/doc, each resolved against the page it was found
-// on as if that page were served from http://docs.example/.
+// Cost of URLNormalizer::Normalize per link, over the links (a href, and the
+// img, link and script addresses) of the HTML files installed under
+// /usr/share/doc, each resolved against the page it was found on as if that
+// page were served from http://docs.example/.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "html/page_links.h"
 #include "model/profile.h"
 #include "normalizer/url_normalizer.h"
 
@@ -26,38 +28,6 @@ struct Corpus {
   std::vector<Link> links;
 };
 
-bool startsWithHref(std::string_view text, size_t i) {
-  static constexpr std::string_view kHref = "href";
-  if (i + kHref.size() > text.size()) return false;
-  for (size_t k = 0; k < kHref.size(); ++k) {
-    if ((text[i + k] | 0x20) != kHref[k]) return false;
-  }
-  return true;
-}
-
-// The quoted href values of a page, trimmed; a plain scan, good enough for the
-// generated documentation pages measured here.
-std::vector<std::string> hrefValues(std::string_view page) {
-  std::vector<std::string> values;
-  for (size_t i = page.find_first_of("hH"); i != std::string_view::npos; i = page.find_first_of("hH", i + 1)) {
-    if (!startsWithHref(page, i)) continue;
-    size_t j = i + 4;
-    while (j < page.size() && (page[j] == ' ' || page[j] == '\n')) ++j;
-    if (j >= page.size() || page[j] != '=') continue;
-    ++j;
-    while (j < page.size() && (page[j] == ' ' || page[j] == '\n')) ++j;
-    if (j >= page.size() || (page[j] != '"' && page[j] != '\'')) continue;
-    size_t end = page.find(page[j], j + 1);
-    if (end == std::string_view::npos) break;
-    std::string_view value = page.substr(j + 1, end - j - 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    values.emplace_back(value);
-    i = end;
-  }
-  return values;
-}
-
 const Corpus& corpus() {
   static const Corpus loaded = [] {
     Corpus c;
@@ -71,7 +41,10 @@ const Corpus& corpus() {
       std::stringstream content;
       content << in.rdbuf();
       std::string base = "http://docs.example/" + std::filesystem::relative(path, kDocRoot).generic_string();
-      pages.emplace_back(std::move(base), hrefValues(content.str()));
+      qm::PageLinks found = qm::extractPageLinks(content.str());
+      std::vector<std::string> values = std::move(found.Links);
+      values.insert(values.end(), found.ResourceLinks.begin(), found.ResourceLinks.end());
+      pages.emplace_back(std::move(base), std::move(values));
     }
     c.bases.reserve(pages.size());
     for (auto& [base, values] : pages) {

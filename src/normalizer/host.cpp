@@ -10,6 +10,8 @@
 namespace qm {
 namespace {
 
+constexpr size_t kMaxLabelBytes = 255;
+
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void lowerInPlace(std::string& text) { std::transform(text.begin(), text.end(), text.begin(), asciiLower); }
@@ -196,6 +198,8 @@ Result<std::string> canonicalHost(std::string_view written) {
     if (ascii) {
       out += label;
     } else {
+      // No DNS label is this long; the cap also keeps the quadratic encoder cheap on hostile pages.
+      if (label.size() > kMaxLabelBytes) return std::unexpected(Error("host name label too long"));
       auto encoded = punycodeEncode(label);
       if (!encoded) return std::unexpected(Error("invalid UTF-8 in host name"));
       out += "xn--";

@@ -39,6 +39,10 @@ TEST(HostTest, CanonicalHostNames) {
   for (const char* written : {"a b", "a^b", "a/b", "a%2Fb", "a%zz", "[::1", "[::1]x", "[zz]", "[v1.]", "\xE6\x97"}) {
     EXPECT_FALSE(canonicalHost(written)) << written;
   }
+  std::string longLabel;
+  for (int i = 0; i < 100; ++i) longLabel += "日";
+  EXPECT_FALSE(canonicalHost(longLabel + ".jp"));
+  EXPECT_TRUE(canonicalHost(longLabel.substr(0, 60) + ".jp"));
 }
 
 TEST(HostTest, IPv6AddressForms) {

@@ -88,7 +88,7 @@ Status parseAuthority(std::string_view authority, URL& url) {
   if (authority.starts_with('[') && hostEnd != std::string_view::npos) ++hostEnd;
   hostEnd = std::min(hostEnd, authority.size());
   if (hostEnd < authority.size()) {
-    if (authority[hostEnd] != ':') return checkPort(authority.substr(hostEnd));
+    if (authority[hostEnd] != ':') return std::unexpected(Error("invalid IP literal " + quoteText(authority)));
     url.hasPort = true;
     url.port = authority.substr(hostEnd + 1);
     if (auto status = checkPort(url.port); !status) return status;

@@ -125,6 +125,7 @@ TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
   EXPECT_EQ(errorOf("http:///x", ""), "invalid URL \"http:///x\": missing host");
   EXPECT_EQ(errorOf("///x", "http://h/"), "invalid URL \"///x\": missing host");
   EXPECT_EQ(errorOf("http://[::1/", ""), "invalid URL \"http://[::1/\": invalid IP literal \"[::1\"");
+  EXPECT_EQ(errorOf("http://[::1]x/", ""), "invalid URL \"http://[::1]x/\": invalid IP literal \"[::1]x\"");
   EXPECT_EQ(errorOf("http://a^b/", ""), "invalid URL \"http://a^b/\": invalid character \"^\" in host name");
   EXPECT_EQ(errorOf("http://a\x01/", ""), "invalid URL \"http://a\\x01/\": invalid character \"\\x01\" in host name");
 
