@@ -1,0 +1,82 @@
+// Sequential checks per second of a small HTML page served by an in-process
+// cpp-httplib server on 127.0.0.1, next to the same server fetched by
+// cpp-httplib's own client, which shows how fast the server can go.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "checker/http_checker.h"
+#include "testing/loopback_server.h"
+
+namespace {
+
+// About 2 KB with 24 links, like a small site's page.
+std::string smallPage() {
+  std::string page = "<!doctype html><html><head><title>Small page</title>"
+                     "<link rel=stylesheet href=/site.css><script src=/app.js></script></head><body><ul>";
+  for (int i = 0; i < 20; ++i) {
+    page += "<li><a href=\"/articles/" + std::to_string(i) + "\">Article number " + std::to_string(i) + "</a></li>";
+  }
+  page += "</ul><img src=/logo.png alt=logo><a href=https://other.example/>elsewhere</a></body></html>";
+  return page;
+}
+
+class PageServer {
+ public:
+  PageServer() : page_(smallPage()) {
+    server_.http().set_tcp_nodelay(true);
+    server_.http().set_keep_alive_max_count(1'000'000);
+    server_.http().Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page_, "text/html; charset=utf-8");
+    });
+    server_.start();
+  }
+  [[nodiscard]] std::string url() const { return server_.url("/page"); }
+  [[nodiscard]] int port() const { return server_.port(); }
+
+ private:
+  std::string page_;
+  qm::LoopbackServer server_;
+};
+
+void BM_CheckSmallPage(benchmark::State& state) {
+  PageServer server;
+  qm::HTTPChecker checker;
+  qm::CancelSource run;
+  qm::Profile profile;
+  profile.Crawl.AllowHosts = {"127.0.0.1"};
+  profile.Request.TimeoutSeconds = 5;
+  for (auto _ : state) {
+    auto result = checker.Get(run.token(), server.url(), profile);
+    if (!result || result->Result != "ok" || result->Links.size() != 21) {
+      state.SkipWithError("check failed");
+      break;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CheckSmallPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The server's own pace: the same request over one kept-alive connection, body discarded.
+void BM_ServerBaseline(benchmark::State& state) {
+  PageServer server;
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  httplib::Headers headers = {{"Accept-Encoding", "gzip"}, {"User-Agent", "baseline"}};
+  for (auto _ : state) {
+    auto response = client.Get("/page", headers);
+    if (!response || response->status != 200) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    benchmark::DoNotOptimize(response);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ServerBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,99 @@
+#include "checker/http_checker.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "checker/url_parts.h"
+
+namespace qm {
+namespace {
+
+// Larger settings wait as good as forever; the cap keeps deadline arithmetic in range.
+constexpr int64_t kLongestAttemptSeconds = int64_t{365} * 24 * 3600;
+
+bool isFollowedRedirect(const Exchange& exchange) {
+  switch (exchange.Head.StatusCode) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+      return !exchange.Location.empty();
+    default:
+      return false;
+  }
+}
+
+CheckResult timeoutResult(const std::string& url) {
+  CheckResult result;
+  result.TargetURL = url;
+  result.FinalURL = url;
+  result.StatusCode = 0;
+  result.Result = kLabelTimeout;
+  result.ResultDetail = kLabelTimeout;
+  return result;
+}
+
+}  // namespace
+
+Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& url, const Profile& profile) {
+  std::chrono::milliseconds deadline =
+      std::chrono::seconds(std::min(effectiveTimeoutSeconds(profile.Request), kLongestAttemptSeconds));
+  int64_t attempts = effectiveRetries(profile.Request) + 1;
+
+  std::optional<CheckedResponse> response;
+  for (int64_t attempt = 0; attempt < attempts && !response; ++attempt) {
+    if (run.stop_requested()) return timeoutResult(url);
+    if (auto got = doGet(run, url, deadline)) response = std::move(*got);
+  }
+  if (!response) return timeoutResult(url);
+
+  CheckResult result;
+  result.TargetURL = url;
+  result.FinalURL = response->Head.FinalURL;
+  result.StatusCode = response->Head.StatusCode;
+  StatusVerdict verdict = classifyStatus(result.StatusCode);
+  result.Result = verdict.Result;
+  result.ResultDetail = verdict.ResultDetail;
+  result.URLType =
+      urlTypeFor(isHTMLResponse(response->Head), isInternalHost(result.FinalURL, profile.Crawl.AllowHosts));
+  result.Links = std::move(response->Links.Links);
+  result.ResourceLinks = std::move(response->Links.ResourceLinks);
+  return result;
+}
+
+Result<CheckedResponse> HTTPChecker::doGet(const CancelToken& run, const std::string& url,
+                                           std::chrono::milliseconds deadline) {
+  auto expiry = std::chrono::steady_clock::now() + deadline;
+  std::string requestURL = url;
+  for (int request = 1;; ++request) {
+    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(expiry - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) return std::unexpected(Error("deadline expired before " + requestURL));
+
+    // Only the body of an "ok" HTML page is tokenised; every other body is discarded as it arrives.
+    std::unique_ptr<PageLinkExtractor> extractor;
+    HeadHandler onHead = [&extractor](const ResponseHead& head) -> BodyConsumer {
+      if (classifyStatus(head.StatusCode).Result != kLabelOK || !isHTMLResponse(head)) return {};
+      extractor = std::make_unique<PageLinkExtractor>();
+      return [&extractor](std::string_view chunk) { extractor->feed(chunk); };
+    };
+    Exchange exchange = client_.get(run, requestURL, remaining, onHead);
+    if (exchange.Cancelled) return std::unexpected(Error("request cancelled"));
+    if (!exchange.HeadReceived) return std::unexpected(Error(exchange.Failure));
+
+    if (isFollowedRedirect(exchange)) {
+      std::optional<std::string> next = resolveReference(requestURL, exchange.Location);
+      if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Location + "\""));
+      if (request < kMaxRequestsPerChain) {
+        requestURL = std::move(*next);
+        continue;
+      }
+    }
+    CheckedResponse response{.Head = exchange.Head, .Links = {}};
+    if (extractor) response.Links = extractor->finish();
+    return response;
+  }
+}
+
+}  // namespace qm

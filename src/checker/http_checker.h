@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "base/cancel.h"
+#include "base/error.h"
+#include "checker/http_client.h"
+#include "checker/response_rules.h"
+#include "engine/collaborators.h"
+#include "html/page_links.h"
+#include "model/check_result.h"
+#include "model/profile.h"
+
+namespace qm {
+
+// The response that a check ends on, after redirects, with the links of its
+// body when it is an "ok" HTML page (those found so far when the body broke off).
+struct CheckedResponse {
+  ResponseHead Head;
+  PageLinks Links;
+};
+
+// Checks one target URL: one GET with retries, redirects followed up to the
+// limit, the response turned into a label and a type, and the links of a good
+// HTML page listed. Made once and shared by every run; safe for concurrent use.
+class HTTPChecker : public engine::LinkChecker {
+ public:
+  // Four redirects are followed; the response to the fifth request is final.
+  static constexpr int kMaxRequestsPerChain = 5;
+
+  // Never an error: every failure is a "timeout" result.
+  Result<CheckResult> Get(const CancelToken& run, const std::string& url, const Profile& profile) override;
+
+  // One attempt: the request and its redirects, all within `deadline`, the
+  // final body read to its end. Fails when no usable response arrived, when
+  // a redirect points somewhere unusable or when `run` is cancelled.
+  Result<CheckedResponse> doGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline);
+
+ private:
+  HttpClient client_;
+};
+
+}  // namespace qm

@@ -1,0 +1,489 @@
+#include "checker/http_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <latch>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "testing/loopback_server.h"
+#include "testing/raw_server.h"
+
+namespace qm {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Links = std::vector<std::string>;
+
+constexpr const char* kPage = R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
+
+Profile profileFor(TextList allowHosts, int64_t timeoutSeconds = 1, int64_t retries = 0) {
+  Profile profile;
+  profile.Crawl.AllowHosts = std::move(allowHosts);
+  profile.Request.TimeoutSeconds = timeoutSeconds;
+  profile.Request.Retries = retries;
+  return profile;
+}
+
+std::string rawResponse(std::string_view statusLine, std::string_view headers, std::string_view body) {
+  return std::string(statusLine) + "\r\n" + std::string(headers) + "Content-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + std::string(body);
+}
+
+void expectTimeoutResult(const CheckResult& result, const std::string& url) {
+  EXPECT_EQ(result.Result, "timeout");
+  EXPECT_EQ(result.ResultDetail, "timeout");
+  EXPECT_EQ(result.StatusCode, 0);
+  EXPECT_EQ(result.URLType, "");
+  EXPECT_EQ(result.TargetURL, url);
+  EXPECT_EQ(result.FinalURL, url);
+  EXPECT_TRUE(result.Links.empty());
+  EXPECT_TRUE(result.ResourceLinks.empty());
+}
+
+// A well-behaved site on 127.0.0.1 that remembers which client ports it served.
+class SiteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto& http = server_.http();
+    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(1000);
+    // Noted before the answer goes out, so that the client cannot outrun it.
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      clientPorts_.insert(req.remote_port);
+      userAgents_.insert(req.get_header_value("User-Agent"));
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.Get("/page", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
+    http.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_content(kPage, "text/html; charset=utf-8");
+    });
+    // /chain/<code>/<n>: n redirects with <code>, then the page.
+    http.Get(R"(/chain/(\d+)/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      int left = std::stoi(req.matches[2]);
+      if (left == 0) return res.set_content(kPage, "text/html");
+      res.status = std::stoi(req.matches[1]);
+      res.set_header("Location", "/chain/" + req.matches[1].str() + "/" + std::to_string(left - 1));
+      res.set_content("<a href=/from-redirect>moved</a>", "text/html");
+    });
+    http.Get("/no-location", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_content(kPage, "text/html");
+    });
+    http.Get(R"(/redirect-to/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_header("Location", req.get_param_value("to"));
+    });
+    http.Get("/dir/relative", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 301;
+      res.set_header("Location", "../x/../page?q=a b");
+    });
+    http.Get("/image.png", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(3000, '\x89'), "image/png");
+    });
+    http.Get("/xhtml", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kPage, "application/xhtml+xml");
+    });
+    server_.start();
+  }
+
+  std::string url(std::string_view path) const { return server_.url(path); }
+  std::string localhostURL(std::string_view path) const {
+    return "http://localhost:" + std::to_string(server_.port()) + std::string(path);
+  }
+  size_t connectionsSeen() {
+    std::lock_guard lock(mutex_);
+    return clientPorts_.size();
+  }
+
+  LoopbackServer server_;
+  HTTPChecker checker_;
+  CancelSource run_;
+  std::mutex mutex_;
+  std::set<int> clientPorts_;
+  std::set<std::string> userAgents_;
+};
+
+TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
+  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(result.has_value());
+  CheckResult expected;
+  expected.TargetURL = url("/page");
+  expected.FinalURL = url("/page");
+  expected.URLType = "internal_html";
+  expected.StatusCode = 200;
+  expected.Result = "ok";
+  expected.ResultDetail = "200";
+  expected.Links = {"/a", "b?x=1&y=2"};
+  expected.ResourceLinks = {"/i.png"};
+  EXPECT_EQ(*result, expected);
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(userAgents_, std::set<std::string>{"Quillmarsh/1.0"});
+}
+
+TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {
+  struct Case {
+    int status;
+    const char* result;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {401, "ok", "401"},          {400, "ok", "400"},     {403, "blocked", "blocked (403)"},
+      {429, "blocked", "blocked (429)"}, {404, "404", "404"}, {410, "404", "410"},
+      {500, "5xx", "500"},         {503, "5xx", "503"},
+  };
+  for (const Case& c : cases) {
+    std::string target = url("/status/" + std::to_string(c.status));
+    auto result = checker_.Get(run_.token(), target, profileFor({"127.0.0.1"}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->StatusCode, c.status);
+    EXPECT_EQ(result->Result, c.result);
+    EXPECT_EQ(result->ResultDetail, c.detail);
+    EXPECT_EQ(result->URLType, "internal_html");
+    EXPECT_EQ(result->FinalURL, target);
+    Links expectedLinks = result->Result == std::string("ok") ? Links{"/a", "b?x=1&y=2"} : Links{};
+    EXPECT_EQ(result->Links, expectedLinks) << c.status;
+  }
+}
+
+TEST_F(SiteTest, ResourcesAndExternalTargetsAreTypedAndNotTokenised) {
+  struct Case {
+    const char* path;
+    TextList allowHosts;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/image.png", {"127.0.0.1"}, "internal_resource"},
+      {"/xhtml", {"127.0.0.1"}, "internal_resource"},
+      {"/image.png", {}, "external_resource"},
+      {"/page", {}, "external_html"},
+      {"/page", {"127.0.0.1:" + std::to_string(server_.port())}, "external_html"},
+  };
+  for (const Case& c : cases) {
+    auto result = checker_.Get(run_.token(), url(c.path), profileFor(c.allowHosts));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->Result, "ok");
+    EXPECT_EQ(result->URLType, c.type) << c.path;
+    if (!IsHTML(result->URLType)) {
+      EXPECT_TRUE(result->Links.empty() && result->ResourceLinks.empty()) << c.path;
+    }
+  }
+}
+
+TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
+  for (int code : {301, 302, 303, 307, 308}) {
+    std::string prefix = "/chain/" + std::to_string(code) + "/";
+    auto four = checker_.Get(run_.token(), url(prefix + "4"), profileFor({"127.0.0.1"}));
+    ASSERT_TRUE(four.has_value());
+    EXPECT_EQ(four->Result, "ok") << code;
+    EXPECT_EQ(four->StatusCode, 200);
+    EXPECT_EQ(four->FinalURL, url(prefix + "0"));
+    EXPECT_EQ(four->Links, (Links{"/a", "b?x=1&y=2"}));
+
+    for (int length : {5, 7}) {
+      auto capped = checker_.Get(run_.token(), url(prefix + std::to_string(length)), profileFor({"127.0.0.1"}));
+      ASSERT_TRUE(capped.has_value());
+      EXPECT_EQ(capped->Result, "5xx");
+      EXPECT_EQ(capped->ResultDetail, "redirect_limit (" + std::to_string(code) + ")");
+      EXPECT_EQ(capped->StatusCode, code);
+      // The fifth request was for the chain with length - 4 redirects left.
+      EXPECT_EQ(capped->FinalURL, url(prefix + std::to_string(length - 4)));
+      EXPECT_EQ(capped->URLType, "internal_html");
+      EXPECT_TRUE(capped->Links.empty());
+    }
+  }
+}
+
+TEST_F(SiteTest, RedirectsThatAreNotFollowedAreTheResult) {
+  struct Case {
+    std::string path;
+    int status;
+  };
+  const Case cases[] = {
+      {"/redirect-to/304?to=/page", 304},
+      {"/redirect-to/300?to=/page", 300},
+      {"/redirect-to/305?to=/page", 305},
+      {"/no-location", 302},
+  };
+  for (const Case& c : cases) {
+    auto result = checker_.Get(run_.token(), url(c.path), profileFor({"127.0.0.1"}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->StatusCode, c.status);
+    EXPECT_EQ(result->Result, "5xx");
+    EXPECT_EQ(result->ResultDetail, "redirect_limit (" + std::to_string(c.status) + ")");
+    EXPECT_EQ(result->FinalURL, url(c.path));
+  }
+}
+
+TEST_F(SiteTest, RelativeLocationIsResolvedAgainstTheRequestURL) {
+  auto result = checker_.Get(run_.token(), url("/dir/relative"), profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(result->FinalURL, url("/page?q=a%20b"));
+}
+
+TEST_F(SiteTest, InternalIsJudgedOnTheURLReachedAfterRedirects) {
+  std::string away = localhostURL("/redirect-to/302?to=" + url("/page"));
+  auto leaving = checker_.Get(run_.token(), away, profileFor({"localhost"}));
+  ASSERT_TRUE(leaving.has_value());
+  EXPECT_EQ(leaving->FinalURL, url("/page"));
+  EXPECT_EQ(leaving->URLType, "external_html");
+  EXPECT_EQ(leaving->Links, (Links{"/a", "b?x=1&y=2"}));
+
+  auto arriving = checker_.Get(run_.token(), away, profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(arriving.has_value());
+  EXPECT_EQ(arriving->URLType, "internal_html");
+}
+
+TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
+  for (std::string location : {"http://[::1", "ftp://127.0.0.1/file"}) {
+    std::string target = url("/redirect-to/302?to=" + httplib::detail::encode_query_param(location));
+    auto result = checker_.Get(run_.token(), target, profileFor({"127.0.0.1"}));
+    ASSERT_TRUE(result.has_value());
+    expectTimeoutResult(*result, target);
+  }
+}
+
+TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
+  for (std::string target : {std::string("http://[::1"), "ftp://127.0.0.1:" + std::to_string(server_.port()) + "/"}) {
+    auto result = checker_.Get(run_.token(), target, profileFor({"127.0.0.1"}));
+    ASSERT_TRUE(result.has_value());
+    expectTimeoutResult(*result, target);
+  }
+  EXPECT_EQ(connectionsSeen(), 0u);
+}
+
+TEST_F(SiteTest, ChecksOneAfterAnotherReuseOneConnection) {
+  // From several threads in turn, as runs follow one another, and through redirect chains.
+  for (int round = 0; round < 3; ++round) {
+    std::thread([&] {
+      for (int i = 0; i < 5; ++i) {
+        auto result = checker_.Get(run_.token(), url("/chain/302/3"), profileFor({"127.0.0.1"}));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->Result, "ok");
+      }
+    }).join();
+  }
+  EXPECT_EQ(connectionsSeen(), 1u);
+}
+
+TEST_F(SiteTest, ConcurrentChecksAreSafe) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good = 0;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 10; ++i) {
+        auto result = checker_.Get(run_.token(), url(i % 2 ? "/page" : "/chain/301/2"), profileFor({"127.0.0.1"}));
+        if (result && result->Result == "ok" && result->Links == Links{"/a", "b?x=1&y=2"}) ++good;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 40);
+}
+
+TEST_F(SiteTest, CancelledRunSendsNoRequest) {
+  run_.cancel();
+  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}, 1, 3));
+  ASSERT_TRUE(result.has_value());
+  expectTimeoutResult(*result, url("/page"));
+  EXPECT_EQ(connectionsSeen(), 0u);
+}
+
+// Servers that misbehave, written byte by byte.
+
+TEST(MisbehavingServerTest, EveryAttemptFailingGivesTimeoutAfterAllRetries) {
+  RawServer hangsUp([](RawConnection& connection) { connection.readRequestHead(); });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), hangsUp.url("/x"), profileFor({"127.0.0.1"}, 1, 2));
+  ASSERT_TRUE(result.has_value());
+  expectTimeoutResult(*result, hangsUp.url("/x"));
+  EXPECT_EQ(hangsUp.acceptedConnections(), 3);
+
+  auto negative = checker.Get(run.token(), hangsUp.url("/x"), profileFor({"127.0.0.1"}, 1, -4));
+  ASSERT_TRUE(negative.has_value());
+  EXPECT_EQ(hangsUp.acceptedConnections(), 4);
+}
+
+TEST(MisbehavingServerTest, RefusedConnectionIsATimeout) {
+  std::string closedURL;
+  {
+    RawServer gone([](RawConnection&) {});
+    closedURL = gone.url("/x");
+  }
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), closedURL, profileFor({"127.0.0.1"}, 1, 2));
+  ASSERT_TRUE(result.has_value());
+  expectTimeoutResult(*result, closedURL);
+}
+
+TEST(MisbehavingServerTest, RetryFollowsAFailedAttemptAndItsResponseCounts) {
+  std::atomic<int> seen = 0;
+  RawServer flaky([&](RawConnection& connection) {
+    // The first connection is dropped; the second is answered.
+    connection.readRequestHead();
+    if (seen++ == 0) return;
+    connection.send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nConnection: close\r\n", kPage));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), flaky.url("/"), profileFor({"127.0.0.1"}, 1, 1));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
+  EXPECT_EQ(flaky.acceptedConnections(), 2);
+}
+
+TEST(MisbehavingServerTest, ServerTooSlowForTheDeadlineIsATimeout) {
+  RawServer slow([](RawConnection& connection) {
+    connection.readRequestHead();
+    connection.pause(seconds(5));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), slow.url("/"), profileFor({"127.0.0.1"}, 1, 0));
+  ASSERT_TRUE(result.has_value());
+  expectTimeoutResult(*result, slow.url("/"));
+}
+
+TEST(MisbehavingServerTest, BodyCutOffKeepsItsLabelAndTheLinksFoundSoFar) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n";
+  const std::string firstPart = R"(<a href="/early">x</a><img src="/e.png">)";
+  struct Case {
+    const char* name;
+    bool stall;  // else the connection is dropped
+  };
+  for (Case c : {Case{"deadline", true}, Case{"dropped", false}}) {
+    RawServer cutting([&](RawConnection& connection) {
+      connection.readRequestHead();
+      connection.send(head + firstPart);
+      if (c.stall) connection.pause(seconds(5));
+    });
+    HTTPChecker checker;
+    CancelSource run;
+    auto result = checker.Get(run.token(), cutting.url("/page"), profileFor({"127.0.0.1"}, 1, 3));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->Result, "ok") << c.name;
+    EXPECT_EQ(result->URLType, "internal_html");
+    EXPECT_EQ(result->Links, Links{"/early"}) << c.name;
+    EXPECT_EQ(result->ResourceLinks, Links{"/e.png"}) << c.name;
+    // A response arrived, so there is no retry.
+    EXPECT_EQ(cutting.acceptedConnections(), 1);
+  }
+}
+
+TEST(MisbehavingServerTest, CancellingDuringABodyAbortsTheTransfer) {
+  std::latch bodyStarted(1);
+  RawServer stalling([&](RawConnection& connection) {
+    connection.readRequestHead();
+    connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n<a href=/x>");
+    bodyStarted.count_down();
+    connection.pause(seconds(10));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  std::jthread canceller([&] {
+    bodyStarted.wait();
+    run.cancel();
+  });
+  // The ten-second deadline would give "ok" with the link; cancellation gives a timeout.
+  auto result = checker.Get(run.token(), stalling.url("/"), profileFor({"127.0.0.1"}, 0, 2));
+  ASSERT_TRUE(result.has_value());
+  expectTimeoutResult(*result, stalling.url("/"));
+  EXPECT_EQ(stalling.acceptedConnections(), 1);
+}
+
+TEST(MisbehavingServerTest, WithoutContentTypeThePathDecides) {
+  RawServer bare([](RawConnection& connection) {
+    while (!connection.readRequestHead().empty()) connection.send(rawResponse("HTTP/1.1 200 OK", "", kPage));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  struct Case {
+    const char* path;
+    const char* type;
+    size_t links;
+  };
+  for (Case c : {Case{"/", "internal_html", 2}, Case{"/docs/INDEX.HTM", "internal_html", 2},
+                 Case{"/v2.0/item", "internal_html", 2}, Case{"/report.pdf", "internal_resource", 0}}) {
+    auto result = checker.Get(run.token(), bare.url(c.path), profileFor({"127.0.0.1"}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->URLType, c.type) << c.path;
+    EXPECT_EQ(result->Links.size(), c.links) << c.path;
+  }
+}
+
+TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
+  RawServer chunking([](RawConnection& connection) {
+    connection.readRequestHead();
+    connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
+    // Tags are cut between chunks; the links must not depend on where.
+    for (std::string_view part : {"<p><a hr", "ef=\"/one\">1</a><scr", "ipt src=\"/s.js\"></script>", "<a href='/two'>"}) {
+      char size[24];
+      std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+      connection.send(std::string(size) + std::string(part) + "\r\n");
+    }
+    connection.send("0\r\n\r\n");
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), chunking.url("/"), profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(result->Links, (Links{"/one", "/two"}));
+  EXPECT_EQ(result->ResourceLinks, Links{"/s.js"});
+}
+
+TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead) {
+  RawServer hinting([](RawConnection& connection) {
+    connection.readRequestHead();
+    connection.send(
+        "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\nContent-Type: image/png\r\n\r\n"
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n"
+        "Connection: close\r\n\r\n"
+        "11\r\n<a href=\"/late\">\r\n0\r\nContent-Type: image/gif\r\n\r\n");
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), hinting.url("/x.png"), profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->StatusCode, 200);
+  // The first Content-Type of the final head decides.
+  EXPECT_EQ(result->URLType, "internal_html");
+  EXPECT_EQ(result->Links, Links{"/late"});
+}
+
+TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
+  std::string compressed;
+  httplib::detail::gzip_compressor().compress(kPage, std::strlen(kPage), true, [&](const char* data, size_t n) {
+    compressed.append(data, n);
+    return true;
+  });
+  std::string acceptEncoding;
+  RawServer zipping([&](RawConnection& connection) {
+    std::string head = connection.readRequestHead();
+    size_t at = head.find("Accept-Encoding: ");
+    if (at != std::string::npos) acceptEncoding = head.substr(at + 17, head.find("\r\n", at) - at - 17);
+    connection.send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", compressed));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.token(), zipping.url("/"), profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
+  zipping.stop();
+  EXPECT_EQ(acceptEncoding, "gzip");
+}
+
+}  // namespace
+}  // namespace qm

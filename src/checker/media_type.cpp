@@ -1,0 +1,109 @@
+#include "checker/media_type.h"
+
+#include <cctype>
+
+#include "checker/ascii.h"
+
+namespace qm {
+namespace {
+
+bool isTokenChar(char c) {
+  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+// Reads from a view, consuming what it recognises.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : rest_(text) {}
+
+  [[nodiscard]] bool atEnd() const { return rest_.empty(); }
+
+  void skipSpace() {
+    while (!rest_.empty() && isSpace(rest_.front())) rest_.remove_prefix(1);
+  }
+
+  [[nodiscard]] bool startsWith(char c) const { return !rest_.empty() && rest_.front() == c; }
+
+  bool take(char c) {
+    if (rest_.empty() || rest_.front() != c) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+
+  // A run of token characters; empty when there is none.
+  std::string_view token() {
+    size_t n = 0;
+    while (n < rest_.size() && isTokenChar(rest_[n])) ++n;
+    std::string_view out = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return out;
+  }
+
+  // The unescaped content of a quoted string (the opening quote already taken),
+  // or nothing when the closing quote is missing or a control character occurs.
+  std::optional<std::string> quotedRest() {
+    std::string out;
+    while (!rest_.empty()) {
+      char c = rest_.front();
+      rest_.remove_prefix(1);
+      if (c == '"') return out;
+      if (c == '\\') {
+        if (rest_.empty()) return std::nullopt;
+        c = rest_.front();
+        rest_.remove_prefix(1);
+      }
+      if (isControl(c)) return std::nullopt;
+      out.push_back(c);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static bool isControl(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7f;
+  }
+
+  std::string_view rest_;
+};
+
+}  // namespace
+
+std::optional<MediaType> parseMediaType(std::string_view value) {
+  Cursor in(value);
+  in.skipSpace();
+  MediaType media;
+  std::string_view type = in.token();
+  if (type.empty() || !in.take('/')) return std::nullopt;
+  std::string_view subtype = in.token();
+  if (subtype.empty()) return std::nullopt;
+  media.Type = asciiLower(type);
+  media.Subtype = asciiLower(subtype);
+
+  in.skipSpace();
+  while (!in.atEnd()) {
+    if (!in.take(';')) return std::nullopt;
+    in.skipSpace();
+    if (in.atEnd() || in.startsWith(';')) continue;  // an empty parameter, as in "text/html;"
+    std::string_view name = in.token();
+    if (name.empty() || !in.take('=')) return std::nullopt;
+    std::string parameterValue;
+    if (in.take('"')) {
+      auto quoted = in.quotedRest();
+      if (!quoted) return std::nullopt;
+      parameterValue = std::move(*quoted);
+    } else {
+      std::string_view token = in.token();
+      if (token.empty()) return std::nullopt;
+      parameterValue = token;
+    }
+    media.Parameters.emplace_back(asciiLower(name), std::move(parameterValue));
+    in.skipSpace();
+  }
+  return media;
+}
+
+}  // namespace qm

@@ -1,0 +1,93 @@
+#include "checker/response_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+TEST(ClassifyStatusTest, LabelsEveryStatusRange) {
+  struct Case {
+    int64_t status;
+    StatusVerdict verdict;
+  };
+  const Case cases[] = {
+      {200, {"ok", "200"}},
+      {204, {"ok", "204"}},
+      {101, {"ok", "101"}},
+      {400, {"ok", "400"}},
+      {401, {"ok", "401"}},
+      {405, {"ok", "405"}},
+      {403, {"blocked", "blocked (403)"}},
+      {429, {"blocked", "blocked (429)"}},
+      {404, {"404", "404"}},
+      {410, {"404", "410"}},
+      {500, {"5xx", "500"}},
+      {503, {"5xx", "503"}},
+      {599, {"5xx", "599"}},
+      {600, {"5xx", "600"}},
+      {301, {"5xx", "redirect_limit (301)"}},
+      {304, {"5xx", "redirect_limit (304)"}},
+      {399, {"5xx", "redirect_limit (399)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classifyStatus(c.status), c.verdict) << c.status;
+}
+
+TEST(IsHTMLResponseTest, DecidesByContentTypeThenByPath) {
+  struct Case {
+    const char* contentType;
+    const char* url;
+    bool html;
+  };
+  const Case cases[] = {
+      // A media type that parses decides alone, whatever the path says.
+      {"text/html; charset=utf-8", "http://h/report.pdf", true},
+      {"TEXT/HTML; CHARSET=UTF-8", "http://h/x.png", true},
+      {"text/html-fragment", "http://h/x.png", true},
+      {"application/xhtml+xml", "http://h/page.html", false},
+      {"text/plain", "http://h/", false},
+      {"image/png", "http://h/a", false},
+      // No header, an empty one or one that does not parse: the path decides.
+      {"", "http://h/", true},
+      {"", "http://h", true},
+      {"", "http://h/docs/page", true},
+      {"", "http://h/INDEX.HTM", true},
+      {"", "http://h/a/page.Html?x=1.pdf", true},
+      {"", "http://h/report.pdf", false},
+      {"", "http://h/2.0/item", true},
+      {"", "http://h/2.0/item.json", false},
+      {"", "http://h/a%2Epdf", false},
+      {"text/html; charset", "http://h/report.pdf", false},
+      {"text/html; charset", "http://h/page.htm", true},
+      {"html", "http://h/logo.svg", false},
+      {"html", "http://h/about", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isHTMLResponse({.FinalURL = c.url, .StatusCode = 200, .ContentType = c.contentType}), c.html)
+        << c.contentType << " " << c.url;
+  }
+}
+
+TEST(IsInternalHostTest, MatchesWholeHostNamesWithoutPort) {
+  struct Case {
+    const char* url;
+    TextList hosts;
+    bool internal;
+  };
+  const Case cases[] = {
+      {"https://example.com/a", {"example.com"}, true},
+      {"https://EXAMPLE.com:8443/a", {"Example.COM"}, true},
+      {"https://www.example.com/", {"example.com"}, false},
+      {"https://example.com/", {" example.com"}, false},
+      {"https://example.com:8443/", {"example.com:8443"}, false},
+      {"https://example.com/", {}, false},
+      {"https://example.com/", TextList(), false},
+      {"http://[::1]:8080/x", {"::1"}, true},
+      {"http://[::1]:8080/x", {"[::1]"}, false},
+      {"http://user:pw@example.com/", {"other.org", "example.com"}, true},
+      {"not a url", {"not a url"}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isInternalHost(c.url, c.hosts), c.internal) << c.url;
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace qm {
+
+class RawServer;
+
+// One accepted connection of a RawServer, handed to its handler.
+class RawConnection {
+ public:
+  RawConnection(RawServer& server, int fd) : server_(server), fd_(fd) {}
+
+  // The next request head, up to and including its blank line; empty when the
+  // peer closed the connection first.
+  std::string readRequestHead();
+  // Writes all bytes; false when the peer is gone.
+  bool send(std::string_view bytes);
+  // Waits, unless the server stops first (then false).
+  bool pause(std::chrono::milliseconds duration);
+
+ private:
+  RawServer& server_;
+  int fd_;
+  std::string buffered_;
+};
+
+// A TCP server on 127.0.0.1 at a free port that hands each accepted connection
+// to a handler on a thread of its own, for tests that need a server to
+// misbehave: stall, cut a body short, send bytes no library would. The
+// connection is closed when the handler returns. Counts accepted connections.
+class RawServer {
+ public:
+  using Handler = std::function<void(RawConnection&)>;
+
+  explicit RawServer(Handler handler);
+  ~RawServer();
+  RawServer(const RawServer&) = delete;
+  RawServer& operator=(const RawServer&) = delete;
+
+  [[nodiscard]] int port() const { return port_; }
+  // "http://127.0.0.1:<port>" followed by `path`.
+  [[nodiscard]] std::string url(std::string_view path = "") const;
+  [[nodiscard]] int acceptedConnections() const { return accepted_.load(); }
+
+  // Ends pauses, closes every connection and waits for the handlers.
+  void stop();
+
+ private:
+  friend class RawConnection;
+  void acceptLoop();
+
+  Handler handler_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  std::list<int> openFds_;
+  std::list<std::thread> handlers_;
+  std::thread acceptor_;
+};
+
+}  // namespace qm
