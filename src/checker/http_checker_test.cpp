@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <latch>
@@ -288,6 +289,16 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(good, 40);
+}
+
+TEST_F(SiteTest, ProxyEnvironmentIsIgnored) {
+  RawServer proxy([](RawConnection& connection) { connection.readRequestHead(); });
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.url().c_str(), 1);
+  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}));
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(proxy.acceptedConnections(), 0);
 }
 
 TEST_F(SiteTest, CancelledRunSendsNoRequest) {
