@@ -160,8 +160,9 @@ constexpr ByteSet kCDATAStops("]"sv);
 // Appends [p, stop) to out with ASCII upper case lowered; returns stop.
 const char* appendLowered(std::string& out, const char* p, const char* stop) {
   const std::size_t start = out.size();
-  out.append(p, stop);
-  for (std::size_t i = start; i < out.size(); ++i) out[i] = toAsciiLower(static_cast<unsigned char>(out[i]));
+  out.resize(start + static_cast<std::size_t>(stop - p));
+  char* to = out.data() + start;
+  for (; p != stop; ++p) *to++ = toAsciiLower(static_cast<unsigned char>(*p));
   return stop;
 }
 
@@ -178,16 +179,34 @@ std::uint32_t numericReferenceCodePoint(std::uint32_t code) {
   return code;
 }
 
-// Tags after whose start tag the content is not markup.
+// Tags after whose start tag the content is not markup. Called for every
+// start tag, so most names are turned away by their length and first letter.
 std::optional<HtmlTokenizer::ContentState> contentStateAfter(std::string_view tag) {
   using CS = HtmlTokenizer::ContentState;
-  if (tag == "script") return CS::ScriptData;
-  if (tag == "style" || tag == "xmp" || tag == "iframe" || tag == "noembed" || tag == "noframes" ||
-      tag == "noscript") {
-    return CS::RAWTEXT;
+  if (tag.size() < 3 || tag.size() > 9) return std::nullopt;
+  switch (tag.front()) {
+    case 's':
+      if (tag == "script") return CS::ScriptData;
+      if (tag == "style") return CS::RAWTEXT;
+      break;
+    case 't':
+      if (tag == "title" || tag == "textarea") return CS::RCDATA;
+      break;
+    case 'x':
+      if (tag == "xmp") return CS::RAWTEXT;
+      break;
+    case 'i':
+      if (tag == "iframe") return CS::RAWTEXT;
+      break;
+    case 'n':
+      if (tag == "noembed" || tag == "noframes" || tag == "noscript") return CS::RAWTEXT;
+      break;
+    case 'p':
+      if (tag == "plaintext") return CS::PLAINTEXT;
+      break;
+    default:
+      break;
   }
-  if (tag == "title" || tag == "textarea") return CS::RCDATA;
-  if (tag == "plaintext") return CS::PLAINTEXT;
   return std::nullopt;
 }
 
@@ -496,7 +515,7 @@ const char* HtmlTokenizer::attributeValueQuoted(const char* p, const char* end, 
     return p;
   }
   const char* stop = (quote == '"' ? kDoubleQuotedStops : kSingleQuotedStops).find(p, end);
-  attribute_->value.append(p, stop);
+  attribute_->value.append(p, static_cast<std::size_t>(stop - p));
   return stop;
 }
 
@@ -1004,7 +1023,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         }
         if (c == kEof) EMIT_EOF;
         const char* stop = kUnquotedStops.find(p, end);
-        attribute_->value.append(p, stop);
+        attribute_->value.append(p, static_cast<std::size_t>(stop - p));
         p = stop;
         continue;
       }

@@ -22,7 +22,9 @@ bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Whole UTF-8 sequences are compared, so an invalid byte is never taken for space.
 std::size_t spaceAt(std::string_view s, bool atEnd) {
   if (s.empty()) return 0;
-  if (isAsciiSpace(atEnd ? s.back() : s.front())) return 1;
+  const char edge = atEnd ? s.back() : s.front();
+  if (isAsciiSpace(edge)) return 1;
+  if (static_cast<unsigned char>(edge) < 0x80) return 0;
   for (std::string_view space : kUnicodeSpaces) {
     if (atEnd ? s.ends_with(space) : s.starts_with(space)) return space.size();
   }

@@ -1,0 +1,170 @@
+// Link extraction throughput over real-world HTML: the documentation pages
+// installed under /usr/share/doc, read when the benchmark starts. Each page is
+// fed in 16 KiB chunks, as a body arrives from the network. When the pages
+// come to less than 20 MB, every iteration runs over them several times (the
+// "passes" counter says how many).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html/html_tokenizer.h"
+#include "html/page_links.h"
+
+namespace {
+
+constexpr const char* kDocRoot = "/usr/share/doc";
+constexpr std::size_t kChunkSize = 16 * 1024;
+constexpr std::size_t kMinimumBytes = 20'000'000;
+
+struct Corpus {
+  std::vector<std::string> pages;
+  std::size_t bytes = 0;
+  std::size_t passes = 1;  // runs over the pages per iteration, to reach kMinimumBytes
+};
+
+const Corpus& corpus() {
+  static const Corpus loaded = [] {
+    Corpus c;
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (auto it = fs::recursive_directory_iterator(kDocRoot, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const fs::path& path = it->path();
+      if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+      const std::string ext = path.extension().string();
+      if (ext != ".html" && ext != ".htm") continue;
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      c.bytes += content.str().size();
+      c.pages.push_back(std::move(content).str());
+    }
+    if (c.bytes > 0) c.passes = std::max<std::size_t>(1, (kMinimumBytes + c.bytes - 1) / c.bytes);
+    std::cerr << "corpus: " << c.pages.size() << " HTML pages under " << kDocRoot << ", " << c.bytes
+              << " bytes, " << c.passes << " pass(es) per iteration\n";
+    return c;
+  }();
+  return loaded;
+}
+
+template <class Feed>
+void feedInChunks(const std::string& page, Feed&& feed) {
+  for (std::size_t at = 0; at < page.size(); at += kChunkSize) feed(std::string_view(page).substr(at, kChunkSize));
+}
+
+void BM_ExtractPageLinks(benchmark::State& state) {
+  const Corpus& c = corpus();
+  if (c.pages.empty()) {
+    state.SkipWithError("no HTML pages under /usr/share/doc");
+    return;
+  }
+  std::size_t links = 0;
+  std::size_t resources = 0;
+  for (auto _ : state) {
+    links = resources = 0;
+    for (std::size_t pass = 0; pass < c.passes; ++pass) {
+      for (const std::string& page : c.pages) {
+        qm::PageLinkExtractor extractor;
+        feedInChunks(page, [&](std::string_view chunk) { extractor.feed(chunk); });
+        const qm::PageLinks found = extractor.finish();
+        links += found.Links.size();
+        resources += found.ResourceLinks.size();
+      }
+    }
+    benchmark::DoNotOptimize(links);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes * c.passes));
+  state.counters["pages"] = static_cast<double>(c.pages.size() * c.passes);
+  state.counters["passes"] = static_cast<double>(c.passes);
+  state.counters["links"] = static_cast<double>(links);
+  state.counters["resource_links"] = static_cast<double>(resources);
+}
+BENCHMARK(BM_ExtractPageLinks)->Unit(benchmark::kMillisecond);
+
+// Every token with its text, comments and doctypes: what full tokenizing costs
+// compared with the tag-only path that link extraction takes.
+class CountingSink final : public qm::HtmlTokenSink {
+ public:
+  explicit CountingSink(unsigned wanted) : wanted_(wanted) {}
+  unsigned wants() const override { return wanted_; }
+  void startTag(const qm::HtmlTag& tag) override { tokens += 1 + tag.attributes.size(); }
+  void endTag(const qm::HtmlTag&) override { ++tokens; }
+  void text(std::string_view piece) override { textBytes += piece.size(); }
+  void comment(std::string_view) override { ++tokens; }
+  void doctype(const qm::HtmlDoctype&) override { ++tokens; }
+  std::size_t tokens = 0;
+  std::size_t textBytes = 0;
+
+ private:
+  unsigned wanted_;
+};
+
+void BM_TokenizeEverything(benchmark::State& state) {
+  const Corpus& c = corpus();
+  if (c.pages.empty()) {
+    state.SkipWithError("no HTML pages under /usr/share/doc");
+    return;
+  }
+  const unsigned all = qm::HtmlTokenSink::kText | qm::HtmlTokenSink::kComments | qm::HtmlTokenSink::kDoctypes;
+  for (auto _ : state) {
+    for (std::size_t pass = 0; pass < c.passes; ++pass) {
+      for (const std::string& page : c.pages) {
+        CountingSink sink(all);
+        qm::HtmlTokenizer tokenizer(sink);
+        feedInChunks(page, [&](std::string_view chunk) { tokenizer.feed(chunk); });
+        tokenizer.finish();
+        benchmark::DoNotOptimize(sink.tokens);
+      }
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes * c.passes));
+}
+BENCHMARK(BM_TokenizeEverything)->Unit(benchmark::kMillisecond);
+
+long maxResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// All pages fed to one tokenizer as a single stream of 10 times the corpus:
+// the peak resident size must not grow with the length of the page. Tags are
+// counted, not kept, so only the tokenizer's own memory is measured.
+void BM_OneHugePageMemory(benchmark::State& state) {
+  const Corpus& c = corpus();
+  if (c.pages.empty()) {
+    state.SkipWithError("no HTML pages under /usr/share/doc");
+    return;
+  }
+  constexpr std::size_t kRepeats = 10;
+  const long before = maxResidentKiB();
+  std::size_t tokens = 0;
+  for (auto _ : state) {
+    CountingSink sink(0);
+    qm::HtmlTokenizer tokenizer(sink);
+    for (std::size_t r = 0; r < kRepeats; ++r) {
+      for (const std::string& page : c.pages) {
+        feedInChunks(page, [&](std::string_view chunk) { tokenizer.feed(chunk); });
+      }
+    }
+    tokenizer.finish();
+    tokens = sink.tokens;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes * kRepeats));
+  state.counters["page_MB"] = static_cast<double>(c.bytes * kRepeats) / 1e6;
+  state.counters["tags_and_attributes"] = static_cast<double>(tokens);
+  state.counters["peak_rss_growth_KiB"] = static_cast<double>(maxResidentKiB() - before);
+}
+BENCHMARK(BM_OneHugePageMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
