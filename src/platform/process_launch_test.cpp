@@ -1,0 +1,109 @@
+#include "platform/process_launch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "base/file_io.h"
+#include "platform/desktop_services.h"
+#include "testing/temp_dir.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeProgram(const fs::path& path, const std::string& text) {
+  ASSERT_TRUE(writeFileAtomically(path.string(), text, 0755));
+}
+
+// Waits for a file that another process writes; false if it never comes.
+bool waitForFile(const fs::path& path) {
+  for (int i = 0; i < 3000 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(path);
+}
+
+TEST(FindProgramTest, SearchesThePathInOrder) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "a");
+  fs::create_directories(dir.path() / "b");
+  writeProgram(dir.path() / "b" / "tool", "#!/bin/sh\n");
+  writeProgram(dir.path() / "a" / "both", "#!/bin/sh\n");
+  writeProgram(dir.path() / "b" / "both", "#!/bin/sh\n");
+  ASSERT_TRUE(writeFileAtomically((dir.path() / "a" / "plain").string(), "", 0644));
+  std::string a = (dir.path() / "a").string();
+  std::string b = (dir.path() / "b").string();
+  std::string searchPath = a + ":" + b;
+
+  EXPECT_EQ(findProgram("tool", searchPath), b + "/tool");
+  EXPECT_EQ(findProgram("both", searchPath), a + "/both");
+  EXPECT_EQ(findProgram("plain", searchPath), std::nullopt);  // not executable
+  EXPECT_EQ(findProgram("missing", searchPath), std::nullopt);
+  EXPECT_EQ(findProgram(b + "/tool", ""), b + "/tool");
+  EXPECT_EQ(findProgram(a + "/tool", searchPath), std::nullopt);
+}
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    setenv("PATH", (dir_.path().string() + ":" + savedPath_).c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+
+  TempDir dir_;
+  std::string savedPath_;
+};
+
+TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
+  fs::path release = dir_.path() / "release";
+  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
+  // Records its arguments, then blocks until the test releases it.
+  writeProgram(dir_.path() / "xdg-open",
+               "#!/bin/sh\n"
+               "printf '%s' \"$#\" > \"" + (dir_.path() / "count").string() + "\"\n"
+               "printf '%s' \"$1\" > \"" + (dir_.path() / "arg.part").string() + "\"\n"
+               "mv \"" + (dir_.path() / "arg.part").string() + "\" \"" + (dir_.path() / "arg").string() + "\"\n"
+               "read line < \"" + release.string() + "\"\n");
+
+  const std::string folder = "/tmp/out dir; touch \"" + (dir_.path() / "pwned").string() + "\" $(id) 'q' `id`";
+  DesktopServices services([](const std::string&) -> Result<std::optional<std::string>> { return std::nullopt; });
+  ASSERT_TRUE(services.OpenFolder(folder));
+
+  // The program is still blocked on the FIFO, so the call did not wait for it.
+  ASSERT_TRUE(waitForFile(dir_.path() / "arg"));
+  EXPECT_EQ(*readWholeFile((dir_.path() / "arg").string()), folder);
+  EXPECT_EQ(*readWholeFile((dir_.path() / "count").string()), "1");
+  EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
+  // The intermediate child was reaped and the program itself is not our child.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  int fd = open(release.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "\n", 1), 1);
+  close(fd);
+}
+
+TEST_F(LaunchTest, AProgramThatCannotStartIsAnError) {
+  auto missing = launchDetached("quillmarsh-no-such-program", "/tmp");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("quillmarsh-no-such-program"), std::string::npos);
+
+  writeProgram(dir_.path() / "broken", "#!/nonexistent/interpreter\n");
+  auto broken = launchDetached("broken", "/tmp");
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.error().message().find((dir_.path() / "broken").string()), std::string::npos);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+}  // namespace
+}  // namespace qm
