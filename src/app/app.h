@@ -16,14 +16,6 @@
 
 namespace qm {
 
-class ProfileStore;
-class RunHistoryStore;
-class RunResultStore;
-class CrawlEngine;
-class SitemapEngine;
-class FeedbackSender;
-struct Wiring;
-
 // What the program entry hands to the application when the window (or the
 // browser mode) has started.
 struct AppContext {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -21,6 +22,10 @@ class CancelSource {
   void cancel() { source_.request_stop(); }
   [[nodiscard]] bool cancelled() const { return source_.stop_requested(); }
   [[nodiscard]] CancelToken token() const { return source_.get_token(); }
+  // Cancels this source when called; stays valid after the source is gone.
+  [[nodiscard]] std::function<void()> cancelFunction() const {
+    return [source = source_]() mutable { source.request_stop(); };
+  }
 
  private:
   struct ForwardStop {

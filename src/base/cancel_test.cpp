@@ -23,6 +23,19 @@ TEST(CancelTest, CancellingParentCancelsChildButNotTheOtherWayRound) {
   EXPECT_TRUE(run.token().stop_requested());
 }
 
+TEST(CancelTest, CancelFunctionOutlivesItsSource) {
+  std::function<void()> cancel;
+  CancelToken token;
+  {
+    CancelSource run;
+    cancel = run.cancelFunction();
+    token = run.token();
+  }
+  EXPECT_FALSE(token.stop_requested());
+  cancel();
+  EXPECT_TRUE(token.stop_requested());
+}
+
 TEST(CancelTest, ChildOfCancelledParentStartsCancelled) {
   CancelSource app;
   app.cancel();

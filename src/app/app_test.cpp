@@ -1,0 +1,350 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "store/run_history_store.h"
+#include "store/run_result_store.h"
+#include "testing/loopback_server.h"
+#include "testing/temp_dir.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Records the events of runs and lets a test wait for a run's end.
+class RecordingEmitter : public engine::EventEmitter {
+ public:
+  void Emit(const std::string& name, const Json& payload) override {
+    std::lock_guard lock(mu_);
+    events_.emplace_back(name, payload);
+    changed_.notify_all();
+  }
+  // Waits for the end event of `runId` and answers its name.
+  std::string waitForEnd(const std::string& runId) {
+    std::unique_lock lock(mu_);
+    std::string name;
+    changed_.wait_for(lock, 20s, [&] {
+      for (const auto& [n, p] : events_) {
+        if (n != "run:progress" && p.value("run_id", "") == runId) name = n;
+      }
+      return !name.empty();
+    });
+    return name;
+  }
+  std::vector<std::pair<std::string, Json>> events() {
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::string, Json>> events_;
+};
+
+class FakePlatform : public PlatformServices {
+ public:
+  Status OpenFolder(const std::string& path) override {
+    opened.push_back(path);
+    return {};
+  }
+  Result<std::optional<std::string>> SelectFolder(const std::string& title) override {
+    titles.push_back(title);
+    return chosen;
+  }
+  std::vector<std::string> opened;
+  std::vector<std::string> titles;
+  Result<std::optional<std::string>> chosen = std::optional<std::string>();
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void start(const std::string& feedbackURL = "http://127.0.0.1:1/feedback") {
+    AppContext ctx;
+    ctx.stop = appStop_.token();
+    ctx.emitter = &events_;
+    ctx.platform = &platform_;
+    ctx.resolveDataDir = [dir = dataDir()] { return dir; };
+    ctx.feedbackURL = feedbackURL;
+    testing::internal::CaptureStdout();
+    app_.startup(ctx);
+    startupOutput_ = testing::internal::GetCapturedStdout();
+  }
+  std::string dataDir() const { return (temp_.path() / "data").string(); }
+  std::string call(const std::string& method, const Json& args = Json::array()) {
+    auto answer = app_.Dispatch(method, args);
+    return answer ? *answer : "<unknown command>";
+  }
+  Json callJson(const std::string& method, const Json& args = Json::array()) { return Json::parse(call(method, args)); }
+
+  std::string saveProfile(const std::string& name, const std::string& startURL = "") {
+    Json profile = {{"profile_name", name}, {"mode", "crawl"}};
+    if (!startURL.empty()) {
+      profile["crawl"] = {{"start_urls", {startURL}}, {"allow_hosts", {"127.0.0.1"}}, {"max_depth", 2}};
+      profile["request"] = {{"timeout_seconds", 5}};
+    }
+    Json answer = callJson("SaveProfile", Json::array({profile}));
+    return answer["data"]["id"].get<std::string>();
+  }
+
+  TempDir temp_;
+  LoopbackServer site_;  // outlives the app, so the checker's open connections close first
+  CancelSource appStop_;
+  RecordingEmitter events_;
+  FakePlatform platform_;
+  std::string startupOutput_;
+  App app_;
+};
+
+TEST_F(AppTest, StartupPrintsTheDataFolderOnceAndCreatesTheStoreFolders) {
+  start();
+  EXPECT_EQ(startupOutput_, "[info] appDir: " + dataDir() + "\n");
+  EXPECT_TRUE(fs::is_directory(dataDir() + "/profiles"));
+  EXPECT_TRUE(fs::is_directory(dataDir() + "/results"));
+  EXPECT_FALSE(fs::exists(dataDir() + "/run_history.json"));
+}
+
+TEST_F(AppTest, ProfileCommandsAnswerTheirEnvelopes) {
+  start();
+  EXPECT_EQ(call("GetProfiles"), "{}");
+  EXPECT_EQ(call("GetProfile", {"no-such-id"}), R"({"error":{"code":"NOT_FOUND","message":"NOT_FOUND"}})");
+  EXPECT_EQ(call("DeleteProfile", {"no-such-id"}), R"({"error":{"code":"NOT_FOUND","message":"NOT_FOUND"}})");
+
+  std::string id = saveProfile("サイトA");
+  Json conflict = callJson("SaveProfile", Json::array({{{"profile_name", "サイトA"}}}));
+  EXPECT_FALSE(conflict.contains("data"));
+  EXPECT_EQ(conflict["error"]["code"], "CONFLICT");
+  EXPECT_EQ(conflict["error"]["message"].get<std::string>().rfind("CONFLICT: ", 0), 0u);
+
+  Json stored = callJson("GetProfile", Json::array({id}))["data"];
+  std::this_thread::sleep_for(2ms);
+  Json resaved = callJson("SaveProfile", Json::array({stored}));
+  ASSERT_TRUE(resaved.contains("data")) << resaved;
+  EXPECT_NE(resaved["data"]["updated_at"], stored["updated_at"]);
+
+  Json copy = callJson("DuplicateProfile", Json::array({id}))["data"];
+  EXPECT_EQ(copy["profile_name"], "サイトA_コピー");
+  EXPECT_EQ(call("ReorderProfiles", Json::array({Json::array({copy["id"], id})})), "{}");
+  Json list = callJson("GetProfiles")["data"];
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]["id"], copy["id"]);
+  EXPECT_EQ(call("DeleteProfile", Json::array({copy["id"]})), "{}");
+  EXPECT_EQ(callJson("GetProfiles")["data"].size(), 1u);
+}
+
+TEST_F(AppTest, UndecodableArgumentsAnswerInternalAndUnknownCommandsNothing) {
+  start();
+  for (const auto& [method, args] : std::vector<std::pair<std::string, Json>>{
+           {"GetProfile", Json::array()}, {"GetProfile", {42}}, {"SaveProfile", {"text"}},
+           {"SaveProfile", Json::array({{{"sort_order", "x"}}})}, {"GetRunResult", {"id", "a", 5}},
+           {"ReorderProfiles", {"not a list"}}}) {
+    Json answer = callJson(method, args);
+    EXPECT_EQ(answer["error"]["code"], "INTERNAL") << method << args;
+  }
+  EXPECT_FALSE(app_.Dispatch("NoSuchCommand", Json::array()));
+}
+
+TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
+  start();
+  std::vector<CheckResult> results(12000);
+  for (size_t i = 0; i < results.size(); ++i) results[i].TargetURL = "http://h/" + std::to_string(i);
+  ASSERT_TRUE(RunResultStore(dataDir() + "/results").Save("run-1", results));
+
+  struct Case {
+    int64_t offset, limit;
+    size_t count;
+    int64_t appliedLimit;
+    bool hasMore;
+    std::string first;
+  };
+  for (const Case& c : {Case{0, 0, 5000, 5000, true, "http://h/0"}, Case{0, -1, 5000, 5000, true, "http://h/0"},
+                        Case{0, 10000, 5000, 5000, true, "http://h/0"}, Case{5000, 5000, 5000, 5000, true, "http://h/5000"},
+                        Case{10000, 5000, 2000, 5000, false, "http://h/10000"}, Case{12000, 5000, 0, 5000, false, ""},
+                        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"}}) {
+    SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.limit));
+    Json data = callJson("GetRunResult", {"run-1", c.offset, c.limit})["data"];
+    ASSERT_EQ(data["results"].size(), c.count);
+    EXPECT_EQ(data["total"], 12000);
+    EXPECT_EQ(data["limit"], c.appliedLimit);
+    EXPECT_EQ(data["has_more"], c.hasMore);
+    if (c.count > 0) {
+      EXPECT_EQ(data["results"][0]["target_url"], c.first);
+    }
+  }
+  EXPECT_EQ(call("GetRunResult", {"missing", 0, 10}),
+            R"({"error":{"code":"NOT_FOUND","message":"指定された実行IDが見つかりません"}})");
+}
+
+TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
+  start();
+  RunHistoryStore history(dataDir() + "/run_history.json");
+  RunHistory old;
+  old.RunID = "old-run";
+  old.SavedFiles = {"/reports/old/a.csv"};
+  ASSERT_TRUE(history.Save(old));
+  for (int i = 0; i < 50; ++i) {
+    RunHistory row;
+    row.RunID = "run-" + std::to_string(i);
+    if (i == 49) row.SavedFiles = {"/reports/new/problems.csv", "/elsewhere/all.csv"};
+    ASSERT_TRUE(history.Save(row));
+  }
+  const std::string notFound = R"({"error":{"code":"NOT_FOUND","message":"指定された実行IDが見つかりません"}})";
+  EXPECT_EQ(call("OpenOutputFolder", {"old-run"}), notFound);  // pushed out of the newest 50
+  EXPECT_EQ(call("OpenOutputFolder", {"run-3"}), notFound);    // wrote no reports
+  EXPECT_EQ(call("OpenOutputFolder", {"run-49"}), "{}");
+  EXPECT_EQ(platform_.opened, std::vector<std::string>{"/reports/new"});
+}
+
+TEST_F(AppTest, SelectOutputFolderAnswers) {
+  start();
+  EXPECT_EQ(call("SelectOutputFolder"), "{}");
+  EXPECT_EQ(platform_.titles, std::vector<std::string>{"出力先フォルダを選択"});
+  platform_.chosen = std::optional<std::string>("/home/u/レポート");
+  EXPECT_EQ(call("SelectOutputFolder"), R"({"path":"/home/u/レポート"})");
+  platform_.chosen = std::unexpected(Error("dialog failed"));
+  EXPECT_EQ(call("SelectOutputFolder"), R"({"error":{"code":"INTERNAL","message":"dialog failed"}})");
+}
+
+TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
+  App app;
+  const std::string storeMissing = R"({"error":{"code":"INTERNAL","message":"ストアが初期化されていません"}})";
+  EXPECT_EQ(*app.Dispatch("GetProfiles", Json::array()), storeMissing);
+  EXPECT_EQ(*app.Dispatch("GetRunHistory", Json::array()), storeMissing);
+  EXPECT_EQ(*app.Dispatch("GetRunResult", {"x", 0, 1}), storeMissing);
+  EXPECT_EQ(*app.Dispatch("StartCrawl", {"x"}),
+            R"({"error":{"code":"INTERNAL","message":"エンジンが初期化されていません"}})");
+  EXPECT_EQ(*app.Dispatch("StopRun", {"x"}), "{}");
+}
+
+struct WiringFailure {
+  const char* blockedPath;
+  const char* warning;
+  bool profilesWork, historyWorks;
+};
+
+class AppWiringTest : public AppTest, public ::testing::WithParamInterface<WiringFailure> {};
+
+TEST_P(AppWiringTest, AStoreThatCannotOpenStopsTheWiring) {
+  const WiringFailure& c = GetParam();
+  fs::create_directories(dataDir());
+  std::ofstream(dataDir() + "/" + c.blockedPath) << "a file where a folder must be";
+  start();
+  EXPECT_NE(startupOutput_.find(std::string("\n[warn] ") + c.warning + " の初期化に失敗: "), std::string::npos)
+      << startupOutput_;
+  const std::string storeMissing = R"({"error":{"code":"INTERNAL","message":"ストアが初期化されていません"}})";
+  EXPECT_EQ(call("GetProfiles") == storeMissing, !c.profilesWork);
+  EXPECT_EQ(call("GetRunHistory") == storeMissing, !c.historyWorks);
+  EXPECT_EQ(call("GetRunResult", {"x", 0, 1}), storeMissing);
+  EXPECT_EQ(call("StartCrawl", {"x"}), R"({"error":{"code":"INTERNAL","message":"エンジンが初期化されていません"}})");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, AppWiringTest,
+                         ::testing::Values(WiringFailure{"profiles", "ProfileStore", false, false},
+                                           WiringFailure{"results", "RunResultStore", true, true}));
+
+// A small site: a start page with links, and a slow page that keeps a run busy.
+class AppRunTest : public AppTest {
+ protected:
+  void SetUp() override {
+    site_.http().Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
+    });
+    site_.http().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
+    site_.http().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(slowMu_);
+      slowRelease_.wait_for(lock, 10s, [this] { return released_; });
+      res.set_content("<p>slow</p>", "text/html");
+    });
+    site_.start();
+    start();
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lock(slowMu_);
+      released_ = true;
+    }
+    slowRelease_.notify_all();
+    app_.shutdown();
+  }
+
+  std::mutex slowMu_;
+  std::condition_variable slowRelease_;
+  bool released_ = false;
+};
+
+TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
+  {
+    std::lock_guard lock(slowMu_);
+    released_ = true;
+  }
+  std::string profileId = saveProfile("site", site_.url("/"));
+  Json started = callJson("StartCrawl", {profileId});
+  std::string runId = started["data"]["run_id"];
+  EXPECT_TRUE(std::regex_match(runId, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_EQ(events_.waitForEnd(runId), "run:complete");
+
+  Json page = callJson("GetRunResult", {runId, 0, 100})["data"];
+  EXPECT_EQ(page["total"], 4);
+  Json history = callJson("GetRunHistory")["data"];
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["run_id"], runId);
+  EXPECT_EQ(history[0]["execution_status"], "completed");
+
+  // The end event has taken the run out of run control: the next start is accepted at once.
+  Json again = callJson("StartCrawl", {profileId});
+  ASSERT_TRUE(again.contains("data")) << again;
+  EXPECT_NE(again["data"]["run_id"], runId);
+  EXPECT_EQ(events_.waitForEnd(again["data"]["run_id"]), "run:complete");
+}
+
+TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
+  std::string profileId = saveProfile("site", site_.url("/"));
+  EXPECT_EQ(call("StartCrawl", {"no-such-profile"}), R"({"error":{"code":"NOT_FOUND","message":"NOT_FOUND"}})");
+
+  std::string answers[2];
+  std::thread first([&] { answers[0] = call("StartCrawl", {profileId}); });
+  std::thread second([&] { answers[1] = call("StartCrawl", {profileId}); });
+  first.join();
+  second.join();
+  const std::string conflict = R"({"error":{"code":"CONFLICT","message":"実行中の処理があります"}})";
+  int conflicts = (answers[0] == conflict) + (answers[1] == conflict);
+  ASSERT_EQ(conflicts, 1) << answers[0] << " / " << answers[1];
+  std::string runId = Json::parse(answers[0] == conflict ? answers[1] : answers[0])["data"]["run_id"];
+
+  EXPECT_EQ(call("StartSitemap", {profileId}), conflict);
+  EXPECT_EQ(call("StopRun", {""}), "{}");
+  EXPECT_EQ(call("StopRun", {"unknown"}), "{}");
+
+  EXPECT_EQ(call("StopRun", {runId}), "{}");
+  EXPECT_EQ(call("StopRun", {runId}), "{}");
+  EXPECT_EQ(events_.waitForEnd(runId), "run:stopped");
+  Json history = callJson("GetRunHistory")["data"];
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
+  EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
+}
+
+TEST_F(AppRunTest, ShutdownCancelsARunAndWaitsForItsFinishingStep) {
+  std::string profileId = saveProfile("site", site_.url("/"));
+  std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
+  // Wait until the run has checked something, then end the application.
+  for (int i = 0; i < 2000 && events_.events().empty(); ++i) std::this_thread::sleep_for(1ms);
+  appStop_.cancel();
+  app_.shutdown();
+  auto events = events_.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().first, "run:stopped");
+  EXPECT_TRUE(fs::exists(dataDir() + "/results/" + runId + ".json"));
+  EXPECT_TRUE(fs::exists(dataDir() + "/run_history.json"));
+}
+
+}  // namespace
+}  // namespace qm

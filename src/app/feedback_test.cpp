@@ -1,0 +1,106 @@
+#include "app/feedback.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+
+#include "base/file_io.h"
+#include "testing/loopback_server.h"
+#include "testing/temp_dir.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FeedbackTest, InstanceIdIsCreatedOnceWithMode0600AndReusedTrimmed) {
+  TempDir temp;
+  std::string dataDir = (temp.path() / "nested" / "data").string();
+  auto first = getOrCreateInstanceID(dataDir);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(std::regex_match(*first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  std::string file = dataDir + "/instance_id.txt";
+  EXPECT_EQ(*readWholeFile(file), *first);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(*getOrCreateInstanceID(dataDir), *first);
+
+  struct Case {
+    const char* content;
+    const char* id;  // nullptr: a new identifier replaces the file
+  };
+  for (const Case& c : {Case{"abc\n", "abc"}, Case{"  any form at all \t", "any form at all"}, Case{" \n\t", nullptr}}) {
+    std::ofstream(file, std::ios::trunc) << c.content;
+    auto id = getOrCreateInstanceID(dataDir);
+    ASSERT_TRUE(id);
+    if (c.id != nullptr) {
+      EXPECT_EQ(*id, c.id);
+      EXPECT_EQ(*readWholeFile(file), c.content);  // not rewritten
+    } else {
+      EXPECT_EQ(id->size(), 36u);
+      EXPECT_EQ(*readWholeFile(file), *id);
+    }
+  }
+}
+
+TEST(FeedbackTest, InstanceIdFailsWhenTheDataFolderCannotBeMade) {
+  TempDir temp;
+  std::ofstream(temp.path() / "data") << "a file where the folder must be";
+  EXPECT_FALSE(getOrCreateInstanceID((temp.path() / "data").string()));
+}
+
+TEST(FeedbackTest, BodyKeysInOrderAndTimestampWithWholeSeconds) {
+  EXPECT_EQ(writeJson(feedbackBody("id-1", "2026-03-03T09:05:07+09:00", "リンク<切れ>"), JsonStyle::Compact),
+            R"({"appInstanceId":"id-1","appVersion":"1.0.0","timestamp":"2026-03-03T09:05:07+09:00",)"
+            R"("payload":{"product":"quillmarsh","message":"リンク\u003c切れ\u003e"}})");
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  EXPECT_TRUE(std::regex_match(feedbackTimestamp(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+09:00)")));
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(FeedbackTest, SubmitAnswersByTheServiceStatus) {
+  TempDir temp;
+  std::string dataDir = temp.path().string();
+  LoopbackServer service;
+  int status = 200;
+  std::string received, contentType;
+  service.http().Post("/feedback", [&](const httplib::Request& req, httplib::Response& res) {
+    received = req.body;
+    contentType = req.get_header_value("Content-Type");
+    res.status = status;
+  });
+  service.start();
+  FeedbackSender sender(service.url("/feedback"), [&] { return dataDir; });
+
+  EXPECT_EQ(writeJson(sender.Submit("壊れたリンク"), JsonStyle::Compact), "{}");
+  EXPECT_EQ(contentType, "application/json");
+  Json body = Json::parse(received);
+  EXPECT_EQ(body["appInstanceId"], *getOrCreateInstanceID(dataDir));
+  EXPECT_EQ(body["payload"]["message"], "壊れたリンク");
+
+  for (int failing : {201, 204, 500}) {
+    status = failing;
+    EXPECT_EQ(writeJson(sender.Submit("x"), JsonStyle::Compact),
+              R"({"error":{"code":"INTERNAL","message":"サーバーエラー（)" + std::to_string(failing) + R"(）"}})");
+  }
+  service.stop();
+  EXPECT_EQ(writeJson(sender.Submit("x"), JsonStyle::Compact),
+            R"({"error":{"code":"INTERNAL","message":"送信に失敗しました。ネットワーク接続を確認してください。"}})");
+}
+
+TEST(FeedbackTest, SubmitWithoutAnIdentifierAnswersItsMessage) {
+  TempDir temp;
+  std::ofstream(temp.path() / "data") << "x";
+  FeedbackSender sender("http://127.0.0.1:1/feedback", [&] { return (temp.path() / "data").string(); });
+  EXPECT_EQ(writeJson(sender.Submit("x"), JsonStyle::Compact),
+            R"({"error":{"code":"INTERNAL","message":"端末IDの取得に失敗しました"}})");
+}
+
+}  // namespace
+}  // namespace qm

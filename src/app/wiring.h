@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "engine/collaborators.h"
+
+namespace qm {
+
+class ProfileStore;
+class RunHistoryStore;
+class RunResultStore;
+class CrawlEngine;
+class SitemapEngine;
+
+// The stores and engines the start-up wiring made, with the collaborators
+// the engines share. Parts that failed to open stay empty.
+struct Wiring {
+  std::shared_ptr<ProfileStore> profileStore;
+  std::shared_ptr<RunHistoryStore> historyStore;
+  std::shared_ptr<RunResultStore> resultStore;
+  std::shared_ptr<CrawlEngine> crawlEngine;
+  std::shared_ptr<SitemapEngine> sitemapEngine;
+  std::shared_ptr<void> collaborators;  // keeps the engines' collaborators alive
+};
+
+// Opens the three stores in `dataDir` in order and builds both engines,
+// publishing each part as soon as it exists. A store that fails to open
+// prints "[warn] <Store> の初期化に失敗: <error>" and ends the wiring.
+void wireApp(const std::string& dataDir, engine::EventEmitter* emitter, std::atomic<std::shared_ptr<Wiring>>& published);
+
+}  // namespace qm
