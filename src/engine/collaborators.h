@@ -42,7 +42,8 @@ class RobotsCache {
  public:
   virtual ~RobotsCache() = default;
   // Reads the robots.txt of every origin ("scheme://host[:port]"); returns when all are read or failed.
-  virtual void Fetch(const std::vector<std::string>& origins) = 0;
+  // A cancelled `run` aborts the request in flight and skips the rest.
+  virtual void Fetch(const std::vector<std::string>& origins, const CancelToken& run) = 0;
   [[nodiscard]] virtual bool IsDisallowed(const std::string& url) const = 0;
 };
 

@@ -1,0 +1,184 @@
+#include "engine/crawl_engine.h"
+
+#include <chrono>
+#include <algorithm>
+#include <deque>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/run_finishing.h"
+#include "engine/text.h"
+#include "normalizer/url.h"
+
+namespace qm {
+namespace {
+
+struct crawlItem {
+  std::string url;
+  int64_t depth = 0;
+  std::string source;
+};
+
+// The distinct origins of the start URLs that have a host, in order.
+std::vector<std::string> startOrigins(const TextList& startUrls) {
+  std::vector<std::string> origins;
+  for (const std::string& entry : startUrls) {
+    Result<URL> parsed = parseURLReference(entry);
+    if (!parsed || !parsed->hasAuthority || parsed->host.empty()) continue;
+    std::string origin = parsed->origin();
+    if (std::find(origins.begin(), origins.end(), origin) == origins.end()) origins.push_back(std::move(origin));
+  }
+  return origins;
+}
+
+}  // namespace
+
+void sleepRateLimiter::Wait(double seconds) {
+  if (seconds <= 0) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Everything one crawl keeps while it works.
+class CrawlEngine::CrawlRun {
+ public:
+  CrawlRun(CrawlEngine& engine, const CancelToken& run, const Profile& profile, const std::string& runId)
+      : engine_(engine),
+        run_(run),
+        profile_(profile),
+        state_(runId, profile, engine.eventEmitter_),
+        maxDepth_(effectiveMaxDepth(profile.Crawl)),
+        maxChecks_(effectivePageLimit(profile)) {}
+
+  void carryOut() {
+    if (profile_.Check.RespectRobots) engine_.robotsCache_.Fetch(startOrigins(profile_.Crawl.StartURLs), run_);
+    for (const std::string& entry : profile_.Crawl.StartURLs) {
+      Result<std::string> url = engine_.urlNormalizer_.Normalize(entry, "", profile_.Exclude);
+      if (url) enqueue({*url, 0, ""});
+    }
+    work();
+    state_.finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
+  }
+
+ private:
+  void work() {
+    while (true) {
+      if (run_.stop_requested()) return state_.stopManually();
+      if (queue_.empty()) {
+        state_.summary.ExecutionStatus = kStatusCompleted;
+        return;
+      }
+      crawlItem item = std::move(queue_.front());
+      queue_.pop_front();
+      if (!visited_.insert(item.url).second) continue;
+      if (CrawlEngine::isExcluded(item.url, profile_.Exclude)) continue;
+      if (profile_.Check.RespectRobots && engine_.robotsCache_.IsDisallowed(item.url)) continue;
+
+      engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
+      Result<CheckResult> checked = engine_.linkChecker_.Get(run_, item.url, profile_);
+      // A stop during the request discards its result.
+      if (run_.stop_requested()) return state_.stopManually();
+      if (!checked) continue;
+
+      CheckResult& result = *checked;
+      result.SourceURL = item.source;
+      result.Depth = item.depth;
+      result.IsCrawlTarget = result.URLType == kInternalHTML;
+      std::vector<std::string> links = std::move(result.Links);
+      std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
+      bool expand = result.IsCrawlTarget && item.depth < maxDepth_;
+      state_.record(result, item.url);
+      if (state_.stopOnBlocked(result, item.url)) return;
+      if (expand) expandPage(item, links, resourceLinks);
+      if (state_.summary.TotalChecked >= maxChecks_) {
+        state_.summary.ExecutionStatus = kStatusLimitReached;
+        return;
+      }
+    }
+  }
+
+  void expandPage(const crawlItem& page, const std::vector<std::string>& links,
+                  const std::vector<std::string>& resourceLinks) {
+    size_t taken = takenLinkCount(links, profile_);
+    state_.summary.LinksFound += static_cast<int64_t>(taken);
+    queueLinks(page, links, taken);
+    if (profile_.Check.NonHTMLResources) queueLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
+  }
+
+  void queueLinks(const crawlItem& page, const std::vector<std::string>& values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page.url, profile_.Exclude);
+      if (!url || visited_.contains(*url)) continue;
+      if (!profile_.Check.ExternalLinks && !CrawlEngine::isInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
+      enqueue({std::move(*url), page.depth + 1, page.url});
+    }
+  }
+
+  // A URL is queued only once: a later copy would sit behind the first and be
+  // dropped as visited when taken, so leaving it out changes nothing but the
+  // queue's size.
+  void enqueue(crawlItem item) {
+    if (!queued_.insert(item.url).second) return;
+    queue_.push_back(std::move(item));
+  }
+
+  CrawlEngine& engine_;
+  const CancelToken& run_;
+  const Profile& profile_;
+  RunState state_;
+  const int64_t maxDepth_;
+  const int64_t maxChecks_;
+  std::deque<crawlItem> queue_;
+  std::unordered_set<std::string> queued_;
+  std::unordered_set<std::string> visited_;
+};
+
+CrawlEngine::CrawlEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
+                         const engine::URLNormalizer& urlNormalizer, engine::RobotsCache& robotsCache,
+                         engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
+                         engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter)
+    : linkChecker_(linkChecker),
+      rateLimiter_(rateLimiter),
+      urlNormalizer_(urlNormalizer),
+      robotsCache_(robotsCache),
+      reportGen_(reportGen),
+      resultStore_(resultStore),
+      historyStore_(historyStore),
+      eventEmitter_(eventEmitter) {}
+
+void CrawlEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
+  CrawlRun(*this, run, profile, runId).carryOut();
+}
+
+bool CrawlEngine::isExcluded(const std::string& url, const ExcludeConfig& exclude) {
+  Result<URL> parsed = parseURLReference(url);
+  if (!parsed) return false;
+  const std::string& escapedPath = parsed->path;
+  std::string decodedPath = parsed->decodedPath();
+  for (const std::string& entry : exclude.Paths) {
+    if (entry.empty()) continue;
+    if (entry.starts_with("http://") || entry.starts_with("https://")) {
+      if (url.starts_with(entry)) return true;
+      continue;
+    }
+    std::string prefix = entry.starts_with('/') ? entry : "/" + entry;
+    if (decodedPath.starts_with(prefix) || escapedPath.starts_with(prefix)) return true;
+  }
+  std::string lowerPath = toLowerAscii(decodedPath);
+  for (const std::string& extension : exclude.Extensions) {
+    if (!extension.empty() && lowerPath.ends_with(toLowerAscii(extension))) return true;
+  }
+  return false;
+}
+
+bool CrawlEngine::isInternalHost(const std::string& url, const TextList& hosts) {
+  Result<URL> parsed = parseURLReference(url);
+  if (!parsed) return false;
+  std::string host = toLowerAscii(parsed->hostName());
+  for (const std::string& entry : hosts) {
+    if (toLowerAscii(entry) == host) return true;
+  }
+  return false;
+}
+
+}  // namespace qm

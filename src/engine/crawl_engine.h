@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "base/cancel.h"
+#include "engine/collaborators.h"
+#include "model/profile.h"
+#include "model/text_list.h"
+
+namespace qm {
+
+// The pause before each request of both engines. It does not watch the run:
+// a stop asked for during the pause is seen when it ends, before any request.
+class sleepRateLimiter : public engine::RateLimiter {
+ public:
+  void Wait(double seconds) override;
+};
+
+// A run in crawl mode: breadth-first from the start URLs over the pages of the
+// allowed hosts, one request at a time, to a depth of one or two link levels.
+class CrawlEngine {
+ public:
+  CrawlEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
+              const engine::URLNormalizer& urlNormalizer, engine::RobotsCache& robotsCache,
+              engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
+              engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter);
+
+  // Carries out the whole run and returns after its end event was emitted.
+  void Run(const CancelToken& run, const Profile& profile, const std::string& runId);
+
+  // Whether a normalised URL falls under the profile's excluded paths or extensions.
+  [[nodiscard]] static bool isExcluded(const std::string& url, const ExcludeConfig& exclude);
+  // Whether the URL's host name (without port, any case) is one of `hosts`.
+  [[nodiscard]] static bool isInternalHost(const std::string& url, const TextList& hosts);
+
+ private:
+  class CrawlRun;
+
+  engine::LinkChecker& linkChecker_;
+  engine::RateLimiter& rateLimiter_;
+  const engine::URLNormalizer& urlNormalizer_;
+  engine::RobotsCache& robotsCache_;
+  engine::ReportGenerator& reportGen_;
+  engine::RunResultStore& resultStore_;
+  engine::RunHistoryStore& historyStore_;
+  engine::EventEmitter& eventEmitter_;
+};
+
+}  // namespace qm

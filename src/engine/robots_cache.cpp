@@ -1,0 +1,139 @@
+#include "engine/robots_cache.h"
+
+#include <mutex>
+
+#include "engine/plain_get.h"
+#include "engine/text.h"
+#include "normalizer/url.h"
+
+namespace qm {
+namespace {
+
+// A line and its line end must fit in this many bytes.
+constexpr size_t kMaxLineWithEnd = 65536;
+
+// The host part of a URL as the cache keys it: lower case, port included.
+std::optional<std::string> hostKey(const std::string& url) {
+  Result<URL> parsed = parseURLReference(url);
+  if (!parsed || !parsed->hasAuthority || parsed->host.empty()) return std::nullopt;
+  return toLowerAscii(parsed->hostPort());
+}
+
+bool addressesUs(std::string_view userAgent) {
+  std::string name = toLowerAscii(userAgent);
+  return name == "*" || name == "quillmarssh" || name == "quillmarsh";
+}
+
+}  // namespace
+
+bool RobotsTxtParser::feed(std::string_view chunk) {
+  while (!stopped_ && !chunk.empty()) {
+    size_t end = chunk.find('\n');
+    std::string_view piece = chunk.substr(0, end);
+    if (pending_.size() + piece.size() + 1 > kMaxLineWithEnd) {
+      stopped_ = true;
+      break;
+    }
+    if (end == std::string_view::npos) {
+      pending_.append(piece);
+      break;
+    }
+    if (pending_.empty()) {
+      handleLine(piece);
+    } else {
+      pending_.append(piece);
+      handleLine(pending_);
+      pending_.clear();
+    }
+    chunk.remove_prefix(end + 1);
+  }
+  return !stopped_;
+}
+
+void RobotsTxtParser::finish() {
+  if (stopped_ || pending_.empty()) return;
+  handleLine(pending_);
+  pending_.clear();
+  stopped_ = true;
+}
+
+void RobotsTxtParser::handleLine(std::string_view line) {
+  // A carriage return before the line feed belongs to the line end; trimming drops it.
+  line = trimAsciiSpace(line);
+  if (line.empty()) {
+    inGroup_ = false;
+    ruleSeen_ = false;
+    return;
+  }
+  if (line.starts_with('#')) return;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  std::string field = toLowerAscii(trimAsciiSpace(line.substr(0, colon)));
+  std::string_view value = trimAsciiSpace(line.substr(colon + 1));
+  if (size_t hash = value.find('#'); hash != std::string_view::npos) value = trimAsciiSpace(value.substr(0, hash));
+
+  if (field == "user-agent") {
+    // Consecutive user-agent lines form one group; one after a rule starts a new one.
+    if (ruleSeen_) inGroup_ = false;
+    if (addressesUs(value)) inGroup_ = true;
+    ruleSeen_ = false;
+  } else if (field == "disallow") {
+    if (inGroup_ && !value.empty()) entry_.disallowed.emplace_back(value);
+    ruleSeen_ = true;
+  } else if (field == "crawl-delay") {
+    // Its value is not used: the pause comes from the profile alone.
+    ruleSeen_ = true;
+  }
+}
+
+void parseRobotsTxt(std::string_view body, robotsEntry& entry) {
+  RobotsTxtParser parser(entry);
+  parser.feed(body);
+  parser.finish();
+}
+
+std::optional<robotsEntry> RobotsCache::tryFetch(const std::string& robotsUrl, const CancelToken& run) {
+  robotsEntry entry;
+  RobotsTxtParser parser(entry);
+  PlainGetOptions options{.timeout = kRequestTimeout, .maxRedirects = 10};
+  PlainGetOutcome outcome = plainGet(robotsUrl, options, run, [&parser](long status, std::string_view chunk) {
+    return status == 200 && parser.feed(chunk);
+  });
+  if (outcome.status != 200) return std::nullopt;
+  // A body cut off by the time limit keeps the rules read so far.
+  if (!outcome.failedInBody) parser.finish();
+  return entry;
+}
+
+void RobotsCache::Fetch(const std::vector<std::string>& origins, const CancelToken& run) {
+  for (const std::string& origin : origins) {
+    if (run.stop_requested()) return;
+    std::optional<std::string> key = hostKey(origin);
+    if (!key) continue;
+    std::optional<robotsEntry> fetched = tryFetch(origin + "/robots.txt", run);
+    // A request cut short by a stop says nothing about the host: keep what was known.
+    if (run.stop_requested()) return;
+    auto entry = std::make_shared<const robotsEntry>(fetched ? std::move(*fetched) : robotsEntry{});
+    std::unique_lock lock(mu_);
+    entries_[*key] = std::move(entry);
+  }
+}
+
+bool RobotsCache::IsDisallowed(const std::string& url) const {
+  Result<URL> parsed = parseURLReference(url);
+  if (!parsed) return false;
+  std::shared_ptr<const robotsEntry> entry;
+  {
+    std::shared_lock lock(mu_);
+    auto found = entries_.find(toLowerAscii(parsed->hostPort()));
+    if (found == entries_.end()) return false;
+    entry = found->second;
+  }
+  std::string_view path = parsed->path.empty() ? std::string_view("/") : std::string_view(parsed->path);
+  for (const std::string& prefix : entry->disallowed) {
+    if (path.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace qm

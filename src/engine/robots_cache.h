@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/collaborators.h"
+
+namespace qm {
+
+// The rules of one host: path prefixes that may not be fetched, in file order.
+// Never changed once in the cache.
+struct robotsEntry {
+  std::vector<std::string> disallowed;
+};
+
+// Reads a robots.txt body as it arrives, line by line, keeping the disallow
+// values of every group addressed to "*", "quillmarssh" or the product token
+// "quillmarsh" (any letter case). Reading stops for good at a line that, with
+// its line end, does not fit in 65536 bytes.
+class RobotsTxtParser {
+ public:
+  explicit RobotsTxtParser(robotsEntry& entry) : entry_(entry) {}
+
+  // False once reading has stopped (the rest of the body is not wanted).
+  bool feed(std::string_view chunk);
+  // The end of the body: handles a last line without line feed.
+  void finish();
+
+ private:
+  void handleLine(std::string_view line);
+
+  robotsEntry& entry_;
+  std::string pending_;
+  bool stopped_ = false;
+  bool inGroup_ = false;
+  bool ruleSeen_ = false;
+};
+
+// Fills `entry` from a whole robots.txt body.
+void parseRobotsTxt(std::string_view body, robotsEntry& entry);
+
+// The application's one cache of robots.txt rules, by host (lower case, port
+// included where the URL gives one). Safe for concurrent use.
+class RobotsCache : public engine::RobotsCache {
+ public:
+  RobotsCache() = default;
+
+  void Fetch(const std::vector<std::string>& origins, const CancelToken& run) override;
+  [[nodiscard]] bool IsDisallowed(const std::string& url) const override;
+
+  // One robots.txt request: the rules when it answered 200, else nothing.
+  [[nodiscard]] static std::optional<robotsEntry> tryFetch(const std::string& robotsUrl, const CancelToken& run);
+
+  static constexpr std::chrono::seconds kRequestTimeout{10};
+
+ private:
+  mutable std::shared_mutex mu_;
+  std::unordered_map<std::string, std::shared_ptr<const robotsEntry>> entries_;
+};
+
+}  // namespace qm

@@ -1,0 +1,118 @@
+#include "engine/run_finishing.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qm {
+
+CheckSummary newCheckSummary(const std::string& runId, const Profile& profile) {
+  CheckSummary summary;
+  summary.RunID = runId;
+  summary.ProfileName = profile.ProfileName;
+  summary.Mode = profile.Mode;
+  if (profile.Mode == kModeSitemap) {
+    summary.StartURL = profile.Sitemap.SitemapURL;
+  } else if (!profile.Crawl.StartURLs.empty()) {
+    summary.StartURL = profile.Crawl.StartURLs[0];
+  }
+  summary.StartedAt = Timestamp::now();
+  return summary;
+}
+
+Json progressPayload(const std::string& runId, const CheckSummary& summary, const std::string& currentUrl) {
+  Json payload = Json::object();
+  payload["run_id"] = runId;
+  payload["pages_checked"] = summary.PagesChecked;
+  payload["resources_checked"] = summary.ResourcesChecked;
+  payload["links_found"] = summary.LinksFound;
+  payload["problem_urls"] = summary.ProblemURLsUnique;
+  payload["current_url"] = currentUrl;
+  return payload;
+}
+
+RunEvent finalEvent(const std::string& runId, const CheckSummary& summary,
+                    const std::vector<std::string>& savedFiles) {
+  const std::string& status = summary.ExecutionStatus;
+  Json payload = Json::object();
+  payload["run_id"] = runId;
+  if (status == kStatusCompleted || status == kStatusLimitReached) {
+    payload["execution_status"] = status;
+    payload["summary"] = toJson(summary);
+    payload["saved_files"] = savedFiles;
+    return {kEventComplete, std::move(payload)};
+  }
+  if (status == kStatusStoppedManual || status == kStatusStoppedBlocked) {
+    payload["execution_status"] = status;
+    payload["stop_reason"] = summary.StopReason;
+    payload["summary"] = toJson(summary);
+    payload["saved_files"] = savedFiles;
+    if (!summary.BlockedURL.empty()) payload["blocked_url"] = summary.BlockedURL;
+    return {kEventStopped, std::move(payload)};
+  }
+  payload["execution_status"] = kStatusError;
+  payload["message"] = summary.StopReason;
+  payload["saved_files"] = savedFiles;
+  return {kEventError, std::move(payload)};
+}
+
+void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
+                       engine::ReportGenerator& reportGen, const Profile& profile,
+                       engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
+                       engine::EventEmitter& eventEmitter) {
+  summary.FinishedAt = Timestamp::now();
+  (void)resultStore.Save(runId, results);
+  // The generator's list counts even when it failed part-way.
+  std::vector<std::string> savedFiles = reportGen.Save(runId, summary, results, profile.Output).Paths;
+
+  RunHistory row;
+  row.RunID = summary.RunID;
+  row.ProfileName = summary.ProfileName;
+  row.StartedAt = summary.StartedAt;
+  row.ExecutionStatus = summary.ExecutionStatus;
+  row.ProblemURLsUnique = summary.ProblemURLsUnique;
+  row.PagesChecked = summary.PagesChecked;
+  if (!savedFiles.empty()) row.SavedFiles = TextList(savedFiles);
+  (void)historyStore.Save(row);
+
+  RunEvent event = finalEvent(runId, summary, savedFiles);
+  eventEmitter.Emit(event.Name, event.Payload);
+}
+
+RunState::RunState(std::string runId, const Profile& profile, engine::EventEmitter& eventEmitter)
+    : summary(newCheckSummary(runId, profile)),
+      runId_(std::move(runId)),
+      profile_(profile),
+      eventEmitter_(eventEmitter) {}
+
+void RunState::record(CheckResult result, const std::string& currentUrl) {
+  // The engine has taken the page's links already; a whole run's worth of them would only cost memory.
+  result.Links = {};
+  result.ResourceLinks = {};
+  summary.RecordResult(result);
+  results.push_back(std::move(result));
+  eventEmitter_.Emit(kEventProgress, progressPayload(runId_, summary, currentUrl));
+}
+
+bool RunState::stopOnBlocked(const CheckResult& result, const std::string& url) {
+  if (!result.IsBlocked() || !profile_.Check.StopOnBlocked) return false;
+  summary.ExecutionStatus = kStatusStoppedBlocked;
+  summary.StopReason = "blocked (" + std::to_string(result.StatusCode) + ") at " + url;
+  summary.BlockedURL = url;
+  return true;
+}
+
+void RunState::stopManually() {
+  summary.ExecutionStatus = kStatusStoppedManual;
+  summary.StopReason = kStopReasonManual;
+}
+
+void RunState::finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
+                      engine::RunHistoryStore& historyStore) {
+  handleRunFinished(runId_, summary, results, reportGen, profile_, resultStore, historyStore, eventEmitter_);
+}
+
+size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile) {
+  return std::min(links.size(), static_cast<size_t>(effectiveMaxLinksPerPage(profile.Check)));
+}
+
+}  // namespace qm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/collaborators.h"
+#include "model/check_result.h"
+#include "model/json.h"
+#include "model/profile.h"
+
+// The common beginning and end of a run, and the state both engines keep
+// while it works.
+namespace qm {
+
+inline constexpr const char* kEventProgress = "run:progress";
+inline constexpr const char* kEventComplete = "run:complete";
+inline constexpr const char* kEventStopped = "run:stopped";
+inline constexpr const char* kEventError = "run:error";
+inline constexpr const char* kStopReasonManual = "手動停止";
+
+// A fresh summary: identity, mode, start URL and start time set, counters 0.
+[[nodiscard]] CheckSummary newCheckSummary(const std::string& runId, const Profile& profile);
+
+// Stamps the end time, stores the results, writes the reports, adds the
+// history row and emits exactly one end event. Failures of the writes are
+// ignored: they change neither the remaining steps nor the event.
+void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
+                       engine::ReportGenerator& reportGen, const Profile& profile,
+                       engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
+                       engine::EventEmitter& eventEmitter);
+
+[[nodiscard]] Json progressPayload(const std::string& runId, const CheckSummary& summary,
+                                   const std::string& currentUrl);
+
+// The end event of a finished summary: its name and payload.
+struct RunEvent {
+  std::string Name;
+  Json Payload;
+};
+[[nodiscard]] RunEvent finalEvent(const std::string& runId, const CheckSummary& summary,
+                                  const std::vector<std::string>& savedFiles);
+
+// What one run of either engine accumulates: the summary, the results in
+// checking order, and the announcement of each result.
+class RunState {
+ public:
+  RunState(std::string runId, const Profile& profile, engine::EventEmitter& eventEmitter);
+
+  // Counts the result, keeps it (without its in-memory link lists) and emits
+  // "run:progress" for `currentUrl`.
+  void record(CheckResult result, const std::string& currentUrl);
+  // Ends the run as "stopped_blocked" when `result` is blocked and the
+  // profile says to stop on it; true when it did.
+  bool stopOnBlocked(const CheckResult& result, const std::string& url);
+  void stopManually();
+  void finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
+              engine::RunHistoryStore& historyStore);
+
+  [[nodiscard]] const std::string& runId() const { return runId_; }
+  [[nodiscard]] const Profile& profile() const { return profile_; }
+  CheckSummary summary;
+  std::vector<CheckResult> results;
+
+ private:
+  std::string runId_;
+  const Profile& profile_;
+  engine::EventEmitter& eventEmitter_;
+};
+
+// How many entries of a page's link list a run takes.
+[[nodiscard]] size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile);
+
+}  // namespace qm

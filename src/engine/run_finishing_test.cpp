@@ -1,0 +1,240 @@
+#include "engine/run_finishing.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/test_fakes.h"
+
+namespace qm {
+namespace {
+
+using testing::RecordingEmitter;
+
+// Collaborators of the finishing step that write down what they were given,
+// in one shared log, and fail when told to.
+struct FinishingLog {
+  std::vector<std::string> calls;
+  bool failWrites = false;
+};
+
+class LoggingResultStore : public engine::RunResultStore {
+ public:
+  explicit LoggingResultStore(FinishingLog& log) : log_(log) {}
+  Result<engine::ResultPage> Get(const std::string&, int64_t, int64_t) const override { return engine::ResultPage{}; }
+  Status Save(const std::string& runId, const std::vector<CheckResult>& results) override {
+    log_.calls.push_back("results " + runId + " " + std::to_string(results.size()));
+    if (log_.failWrites) return std::unexpected(Error("disk full"));
+    return {};
+  }
+
+ private:
+  FinishingLog& log_;
+};
+
+class LoggingHistoryStore : public engine::RunHistoryStore {
+ public:
+  explicit LoggingHistoryStore(FinishingLog& log) : log_(log) {}
+  Result<std::vector<RunHistory>> List(int) const override { return std::vector<RunHistory>{}; }
+  Status Save(const RunHistory& row) override {
+    log_.calls.push_back("history " + row.RunID);
+    rows.push_back(row);
+    if (log_.failWrites) return std::unexpected(Error("disk full"));
+    return {};
+  }
+  std::vector<RunHistory> rows;
+
+ private:
+  FinishingLog& log_;
+};
+
+class LoggingReportGenerator : public engine::ReportGenerator {
+ public:
+  explicit LoggingReportGenerator(FinishingLog& log) : log_(log) {}
+  engine::SavedReports Save(const std::string& runId, const CheckSummary& summary, const std::vector<CheckResult>&,
+                            const OutputConfig& output) override {
+    log_.calls.push_back("reports " + runId + " " + output.OutputDir);
+    finishedAtSeen = summary.FinishedAt;
+    engine::SavedReports saved{.Paths = paths, .Err = std::nullopt};
+    if (log_.failWrites) saved.Err = Error("cannot write");
+    return saved;
+  }
+  std::vector<std::string> paths;
+  Timestamp finishedAtSeen;
+
+ private:
+  FinishingLog& log_;
+};
+
+Profile crawlProfile() {
+  Profile profile;
+  profile.ProfileName = "サイト";
+  profile.Mode = kModeCrawl;
+  profile.Crawl.StartURLs = TextList{"example.com/typed as is", "http://second/"};
+  profile.Sitemap.SitemapURL = "http://h/sitemap.xml";
+  profile.Output.OutputDir = "/reports";
+  return profile;
+}
+
+TEST(NewCheckSummary, TakesIdentityModeAndStartURLFromTheProfile) {
+  Profile profile = crawlProfile();
+  Timestamp before = Timestamp::now();
+  CheckSummary summary = newCheckSummary("run-1", profile);
+  EXPECT_GE(summary.StartedAt.unixSeconds, before.unixSeconds);
+  // Every counter zero, status and end time unset.
+  CheckSummary expected;
+  expected.RunID = "run-1";
+  expected.ProfileName = "サイト";
+  expected.Mode = kModeCrawl;
+  expected.StartURL = "example.com/typed as is";
+  expected.StartedAt = summary.StartedAt;
+  EXPECT_EQ(summary, expected);
+}
+
+TEST(NewCheckSummary, StartURLBySitemapModeOrEmptyStartList) {
+  Profile profile = crawlProfile();
+  profile.Mode = kModeSitemap;
+  EXPECT_EQ(newCheckSummary("r", profile).StartURL, "http://h/sitemap.xml");
+
+  profile.Mode = "something else";  // anything but "sitemap" is a crawl
+  profile.Crawl.StartURLs = TextList{};
+  EXPECT_EQ(newCheckSummary("r", profile).StartURL, "");
+  EXPECT_EQ(newCheckSummary("r", profile).Mode, "something else");
+}
+
+class HandleRunFinished : public ::testing::Test {
+ protected:
+  void finish(const std::string& status, const std::string& stopReason = "", const std::string& blockedUrl = "") {
+    summary = newCheckSummary("run-9", profile);
+    summary.ExecutionStatus = status;
+    summary.StopReason = stopReason;
+    summary.BlockedURL = blockedUrl;
+    CheckResult notFound;
+    notFound.URLType = kInternalHTML;
+    notFound.Result = kLabel404;
+    summary.RecordResult(notFound);
+    handleRunFinished("run-9", summary, results, reports, profile, resultStore, historyStore, emitter);
+  }
+
+  const Json& onlyEvent() {
+    events = emitter.events();
+    EXPECT_EQ(events.size(), 1u);
+    return events.at(0).payload;
+  }
+
+  static std::vector<std::string> keys(const Json& payload) {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : payload.items()) names.push_back(key);
+    return names;
+  }
+
+  Profile profile = crawlProfile();
+  FinishingLog log;
+  LoggingResultStore resultStore{log};
+  LoggingHistoryStore historyStore{log};
+  LoggingReportGenerator reports{log};
+  RecordingEmitter emitter;
+  CheckSummary summary;
+  std::vector<CheckResult> results{CheckResult{}};
+  std::vector<RecordingEmitter::Event> events;
+};
+
+TEST_F(HandleRunFinished, StoresReportsAndRecordsHistoryBeforeTheOneEvent) {
+  reports.paths = {"/reports/a_problems.csv", "/reports/a_all.csv"};
+  finish(kStatusCompleted);
+
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"results run-9 1", "reports run-9 /reports", "history run-9"}));
+  EXPECT_FALSE(reports.finishedAtSeen.isZero()) << "the end time is stamped before the reports are written";
+  ASSERT_EQ(historyStore.rows.size(), 1u);
+  const RunHistory& row = historyStore.rows[0];
+  EXPECT_EQ(row.RunID, "run-9");
+  EXPECT_EQ(row.ProfileName, "サイト");
+  EXPECT_EQ(row.StartedAt, summary.StartedAt);
+  EXPECT_EQ(row.ExecutionStatus, kStatusCompleted);
+  EXPECT_EQ(row.ProblemURLsUnique, 1);
+  EXPECT_EQ(row.PagesChecked, 1);
+  EXPECT_EQ(row.SavedFiles, (TextList{"/reports/a_problems.csv", "/reports/a_all.csv"}));
+
+  const Json& payload = onlyEvent();
+  EXPECT_EQ(events[0].name, "run:complete");
+  EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "summary", "saved_files"}));
+  EXPECT_EQ(payload["run_id"], "run-9");
+  EXPECT_EQ(payload["execution_status"], "completed");
+  EXPECT_EQ(payload["summary"], toJson(summary));
+  EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv", "/reports/a_all.csv"}));
+}
+
+TEST_F(HandleRunFinished, FailingWritesChangeNeitherTheStepsNorTheEvent) {
+  log.failWrites = true;
+  reports.paths = {"/reports/a_problems.csv"};  // written before the generator failed
+  finish(kStatusLimitReached);
+
+  EXPECT_EQ(log.calls.size(), 3u);
+  const Json& payload = onlyEvent();
+  EXPECT_EQ(events[0].name, "run:complete");
+  EXPECT_EQ(payload["execution_status"], "limit_reached");
+  EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv"}));
+}
+
+TEST_F(HandleRunFinished, NoReportsGiveAnEmptyArrayAndNoHistoryFiles) {
+  finish(kStatusCompleted);
+  const Json& payload = onlyEvent();
+  ASSERT_TRUE(payload["saved_files"].is_array());
+  EXPECT_TRUE(payload["saved_files"].empty());
+  EXPECT_FALSE(historyStore.rows.at(0).SavedFiles.isSet());
+  EXPECT_FALSE(toJson(historyStore.rows.at(0)).contains("saved_files"));
+}
+
+TEST_F(HandleRunFinished, ManualStopHasNoBlockedURLKey) {
+  finish(kStatusStoppedManual, kStopReasonManual);
+  const Json& payload = onlyEvent();
+  EXPECT_EQ(events[0].name, "run:stopped");
+  EXPECT_EQ(keys(payload),
+            (std::vector<std::string>{"run_id", "execution_status", "stop_reason", "summary", "saved_files"}));
+  EXPECT_EQ(payload["execution_status"], "stopped_manual");
+  EXPECT_EQ(payload["stop_reason"], "手動停止");
+  EXPECT_EQ(historyStore.rows.at(0).ExecutionStatus, kStatusStoppedManual);
+}
+
+TEST_F(HandleRunFinished, BlockedStopCarriesTheBlockedURL) {
+  finish(kStatusStoppedBlocked, "blocked (403) at http://h/x", "http://h/x");
+  const Json& payload = onlyEvent();
+  EXPECT_EQ(events[0].name, "run:stopped");
+  EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "stop_reason", "summary",
+                                                     "saved_files", "blocked_url"}));
+  EXPECT_EQ(payload["stop_reason"], "blocked (403) at http://h/x");
+  EXPECT_EQ(payload["blocked_url"], "http://h/x");
+  EXPECT_EQ(payload["summary"]["blocked_url"], "http://h/x");
+}
+
+TEST_F(HandleRunFinished, ErrorCarriesTheMessageAndNoSummary) {
+  reports.paths = {"/reports/empty_all.csv"};
+  results.clear();
+  finish(kStatusError, "sitemap が HTTP 404 を返しました: http://h/sitemap.xml");
+  EXPECT_EQ(log.calls.front(), "results run-9 0");
+  const Json& payload = onlyEvent();
+  EXPECT_EQ(events[0].name, "run:error");
+  EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "message", "saved_files"}));
+  EXPECT_EQ(payload["execution_status"], "error");
+  EXPECT_EQ(payload["message"], "sitemap が HTTP 404 を返しました: http://h/sitemap.xml");
+  EXPECT_EQ(payload["saved_files"], Json({"/reports/empty_all.csv"}));
+  EXPECT_EQ(historyStore.rows.at(0).ExecutionStatus, kStatusError);
+}
+
+TEST_F(HandleRunFinished, AnUnknownStatusEndsAsAnError) {
+  finish("");
+  EXPECT_EQ(onlyEvent()["execution_status"], "error");
+  EXPECT_EQ(events[0].name, "run:error");
+}
+
+TEST(ProgressPayload, NamesTheCountersAndTheCurrentURL) {
+  CheckSummary summary;
+  summary.PagesChecked = 3;
+  summary.ResourcesChecked = 2;
+  summary.LinksFound = 40;
+  summary.ProblemURLsUnique = 1;
+  Json payload = progressPayload("run-1", summary, "http://h/p");
+  EXPECT_EQ(payload.dump(), R"({"run_id":"run-1","pages_checked":3,"resources_checked":2,"links_found":40,)"
+                            R"("problem_urls":1,"current_url":"http://h/p"})");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,131 @@
+#include "engine/sitemap_engine.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "engine/crawl_engine.h"
+#include "engine/run_finishing.h"
+#include "engine/sitemap_reader.h"
+
+namespace qm {
+
+// Everything one sitemap run keeps while it works.
+class SitemapEngine::SitemapRun {
+ public:
+  SitemapRun(SitemapEngine& engine, const CancelToken& run, const Profile& profile, const std::string& runId)
+      : engine_(engine),
+        run_(run),
+        profile_(profile),
+        state_(runId, profile, engine.eventEmitter_),
+        maxChecks_(effectivePageLimit(profile)) {}
+
+  void carryOut() {
+    Result<std::vector<std::string>> pages = fetchSitemapURLs(profile_.Sitemap.SitemapURL, maxChecks_, 0, run_);
+    if (!pages) {
+      // A download aborted by a stop is a stop, not a broken sitemap.
+      if (run_.stop_requested()) {
+        state_.stopManually();
+      } else {
+        state_.summary.ExecutionStatus = kStatusError;
+        state_.summary.StopReason = pages.error().message();
+      }
+    } else {
+      if (static_cast<int64_t>(pages->size()) > maxChecks_) pages->resize(static_cast<size_t>(maxChecks_));
+      checkPages(*pages);
+      if (state_.summary.ExecutionStatus.empty()) state_.summary.ExecutionStatus = kStatusCompleted;
+    }
+    state_.finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
+  }
+
+ private:
+  void checkPages(const std::vector<std::string>& pages) {
+    for (const std::string& page : pages) {
+      if (run_.stop_requested()) return state_.stopManually();
+      engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
+      // Listed pages are checked as listed: not normalised, not de-duplicated.
+      Result<CheckResult> checked = engine_.linkChecker_.Get(run_, page, profile_);
+      if (run_.stop_requested()) return state_.stopManually();
+      if (!checked) continue;
+
+      CheckResult& result = *checked;
+      result.IsCrawlTarget = true;
+      visited_.insert(page);
+      std::vector<std::string> links = std::move(result.Links);
+      std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
+      bool isPage = IsHTML(result.URLType);
+      state_.record(result, page);
+      if (state_.stopOnBlocked(result, page)) return;
+      if (isPage && checkPageLinks(page, links, resourceLinks)) return;
+      if (state_.summary.TotalChecked >= maxChecks_) {
+        state_.summary.ExecutionStatus = kStatusLimitReached;
+        return;
+      }
+    }
+  }
+
+  // Checks the links of one page; true when the run must stop.
+  bool checkPageLinks(const std::string& page, const std::vector<std::string>& links,
+                      const std::vector<std::string>& resourceLinks) {
+    size_t taken = takenLinkCount(links, profile_);
+    state_.summary.LinksFound += static_cast<int64_t>(taken);
+    if (checkLinks(page, links, taken)) return true;
+    if (!profile_.Check.NonHTMLResources) return false;
+    return checkLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
+  }
+
+  bool checkLinks(const std::string& page, const std::vector<std::string>& values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (run_.stop_requested()) {
+        state_.stopManually();
+        return true;
+      }
+      Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page, profile_.Exclude);
+      if (!url || visited_.contains(*url)) continue;
+      if (!profile_.Check.ExternalLinks && !CrawlEngine::isInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
+      visited_.insert(*url);
+      if (checkAndRecord(*url, page)) return true;
+    }
+    return false;
+  }
+
+  // Checks and records one link target `target` found on `page`; true when the run must stop.
+  bool checkAndRecord(const std::string& target, const std::string& page) {
+    engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
+    Result<CheckResult> checked = engine_.linkChecker_.Get(run_, target, profile_);
+    if (run_.stop_requested()) {
+      state_.stopManually();
+      return true;
+    }
+    if (!checked) return false;
+    CheckResult& result = *checked;
+    result.SourceURL = page;
+    result.IsCrawlTarget = false;
+    state_.record(result, target);
+    return state_.stopOnBlocked(result, target);
+  }
+
+  SitemapEngine& engine_;
+  const CancelToken& run_;
+  const Profile& profile_;
+  RunState state_;
+  const int64_t maxChecks_;
+  std::unordered_set<std::string> visited_;
+};
+
+SitemapEngine::SitemapEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
+                             const engine::URLNormalizer& urlNormalizer, engine::ReportGenerator& reportGen,
+                             engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
+                             engine::EventEmitter& eventEmitter)
+    : linkChecker_(linkChecker),
+      rateLimiter_(rateLimiter),
+      urlNormalizer_(urlNormalizer),
+      reportGen_(reportGen),
+      resultStore_(resultStore),
+      historyStore_(historyStore),
+      eventEmitter_(eventEmitter) {}
+
+void SitemapEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
+  SitemapRun(*this, run, profile, runId).carryOut();
+}
+
+}  // namespace qm

@@ -1,0 +1,252 @@
+#include "engine/sitemap_reader.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "engine/plain_get.h"
+#include "engine/text.h"
+#include "normalizer/url.h"
+
+namespace qm {
+namespace {
+
+// What the SAX callbacks build while the document streams through.
+struct SitemapSax {
+  xmlParserCtxtPtr context = nullptr;
+  SitemapDocument document;
+  std::string entryName;  // "url" or "sitemap", once the root is known
+  int depth = 0;
+  bool inEntry = false;
+  bool inLoc = false;
+  std::string entryLoc;
+  std::string text;
+  std::optional<std::string> failure;
+
+  void fail(std::string message) {
+    if (failure) return;
+    failure = std::move(message);
+    xmlStopParser(context);
+  }
+};
+
+SitemapSax& state(void* user) { return *static_cast<SitemapSax*>(user); }
+
+std::string_view text(const xmlChar* chars) { return reinterpret_cast<const char*>(chars); }
+
+void onStartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                    int, int, const xmlChar**) {
+  SitemapSax& sax = state(user);
+  std::string_view name = text(localName);
+  ++sax.depth;
+  if (sax.depth == 1) {
+    if (name == "sitemapindex") {
+      sax.document.IsIndex = true;
+      sax.entryName = "sitemap";
+    } else if (name == "urlset") {
+      sax.entryName = "url";
+    } else {
+      sax.fail("unexpected root element <" + std::string(name) + ">, expected <urlset> or <sitemapindex>");
+    }
+  } else if (sax.depth == 2 && name == sax.entryName) {
+    sax.inEntry = true;
+    sax.entryLoc.clear();
+  } else if (sax.depth == 3 && sax.inEntry && name == "loc") {
+    // A repeated "loc" replaces the earlier one.
+    sax.inLoc = true;
+    sax.text.clear();
+  }
+}
+
+void onEndElement(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+  SitemapSax& sax = state(user);
+  if (sax.depth == 3 && sax.inLoc) {
+    // Addresses are often written on lines of their own; the blanks around them are not part of them.
+    sax.entryLoc = trimAsciiSpace(sax.text);
+    sax.inLoc = false;
+  } else if (sax.depth == 2 && sax.inEntry) {
+    sax.document.Locs.push_back(sax.entryLoc);
+    sax.inEntry = false;
+  }
+  --sax.depth;
+}
+
+// Only the loc element's own text counts, not that of elements inside it.
+void onCharacters(void* user, const xmlChar* chars, int length) {
+  SitemapSax& sax = state(user);
+  if (sax.inLoc && sax.depth == 3) sax.text.append(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
+}
+
+// Only the predefined entities exist; the document's own declarations are never recorded.
+xmlEntityPtr onGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
+
+void onReference(void* user, const xmlChar* name) {
+  state(user).fail("undefined entity &" + std::string(text(name)) + ";");
+}
+
+void onError(void* user, xmlErrorPtr error) {
+  if (error == nullptr || error->level < XML_ERR_ERROR) return;
+  std::string message = error->message != nullptr ? std::string(trimAsciiSpace(error->message)) : "malformed XML";
+  if (error->line > 0) message = "line " + std::to_string(error->line) + ": " + message;
+  state(user).fail(std::move(message));
+}
+
+xmlSAXHandler sitemapHandler() {
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = onStartElement;
+  handler.endElementNs = onEndElement;
+  handler.characters = onCharacters;
+  handler.ignorableWhitespace = onCharacters;
+  handler.cdataBlock = onCharacters;
+  handler.getEntity = onGetEntity;
+  handler.reference = onReference;
+  handler.serror = onError;
+  // No internalSubset, externalSubset, entityDecl or resolveEntity: nothing of
+  // a DTD is stored or loaded.
+  return handler;
+}
+
+struct ParserDeleter {
+  void operator()(xmlParserCtxtPtr context) const {
+    // The parser keeps entity declarations in a document of its own even in SAX mode (never consulted here).
+    if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+    xmlFreeParserCtxt(context);
+  }
+};
+
+bool pathEndsWithTxt(const std::string& url) {
+  Result<URL> parsed = parseURLReference(url);
+  return parsed && toLowerAscii(parsed->decodedPath()).ends_with(".txt");
+}
+
+// The body as a list of addresses: decompressed when gzip, read as text or XML.
+Result<SitemapDocument> decodeSitemap(const std::string& url, std::string_view body) {
+  std::string inflated;
+  if (isGzip(body)) {
+    Result<std::string> unpacked = gunzip(body, kMaxDecompressedSitemap);
+    if (!unpacked) return std::unexpected(Error::wrap("sitemap の読み込みに失敗しました", unpacked.error()));
+    inflated = std::move(*unpacked);
+    body = inflated;
+  }
+  if (pathEndsWithTxt(url)) return SitemapDocument{.Locs = parseTextSitemap(body), .IsIndex = false};
+  Result<SitemapDocument> document = parseSitemapBytes(body);
+  if (!document) return std::unexpected(Error::wrap("sitemap のパースに失敗しました", document.error()));
+  return document;
+}
+
+}  // namespace
+
+Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
+  if (bytes.empty()) return std::unexpected(Error("empty document"));
+  static std::once_flag initOnce;
+  std::call_once(initOnce, [] { xmlInitParser(); });
+
+  xmlSAXHandler handler = sitemapHandler();
+  SitemapSax sax;
+  std::unique_ptr<xmlParserCtxt, ParserDeleter> context(
+      xmlCreatePushParserCtxt(&handler, &sax, nullptr, 0, nullptr));
+  if (!context) return std::unexpected(Error("cannot create an XML parser"));
+  sax.context = context.get();
+  xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
+
+  constexpr size_t kChunk = 1 << 16;
+  do {
+    size_t size = std::min(kChunk, bytes.size());
+    bool last = size == bytes.size();
+    xmlParseChunk(context.get(), bytes.data(), static_cast<int>(size), last ? 1 : 0);
+    bytes.remove_prefix(size);
+    if (last) break;
+  } while (!sax.failure);
+
+  if (sax.failure) return std::unexpected(Error(*sax.failure));
+  if (!context->wellFormed) return std::unexpected(Error("malformed XML"));
+  return std::move(sax.document);
+}
+
+std::vector<std::string> parseTextSitemap(std::string_view bytes) {
+  std::vector<std::string> urls;
+  while (!bytes.empty()) {
+    size_t end = bytes.find('\n');
+    std::string_view line = trimAsciiSpace(bytes.substr(0, end));
+    if (!line.empty()) urls.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return urls;
+}
+
+bool isGzip(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b'; }
+
+Result<std::string> gunzip(std::string_view bytes, size_t maxSize) {
+  z_stream stream{};
+  // 16 + window bits: gzip framing only.
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::unexpected(Error("cannot start gzip decoding"));
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, inflateEnd);
+  std::string out;
+  char buffer[1 << 16];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  while (true) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    int code = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+    if (out.size() > maxSize) {
+      return std::unexpected(Error("decompressed sitemap exceeds " + std::to_string(maxSize) + " bytes"));
+    }
+    if (code == Z_STREAM_END) {
+      // Further gzip members follow one another.
+      if (stream.avail_in == 0) return out;
+      if (inflateReset(&stream) != Z_OK) return std::unexpected(Error("invalid gzip data"));
+      continue;
+    }
+    if (code == Z_BUF_ERROR && stream.avail_in == 0) return std::unexpected(Error("unexpected end of gzip data"));
+    if (code != Z_OK && code != Z_BUF_ERROR) {
+      return std::unexpected(Error(std::string("invalid gzip data: ") + (stream.msg ? stream.msg : "unknown")));
+    }
+  }
+}
+
+Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_t limit, int level,
+                                                  const CancelToken& cancel) {
+  if (level > kMaxSitemapLevel) return std::unexpected(Error("sitemap の入れ子が深すぎます: " + url));
+
+  std::string body;
+  PlainGetOutcome outcome = plainGet(url, PlainGetOptions{.timeout = kSitemapTimeout, .maxRedirects = 10}, cancel,
+                                     [&body](long status, std::string_view chunk) {
+                                       if (status != 200) return false;
+                                       body.append(chunk);
+                                       return true;
+                                     });
+  if (outcome.failure && !outcome.failedInBody) {
+    return std::unexpected(Error::wrap("sitemap の取得に失敗しました", *outcome.failure));
+  }
+  if (outcome.status != 200) {
+    return std::unexpected(Error("sitemap が HTTP " + std::to_string(outcome.status) + " を返しました: " + url));
+  }
+  if (outcome.failure) return std::unexpected(Error::wrap("sitemap の読み込みに失敗しました", *outcome.failure));
+
+  Result<SitemapDocument> document = decodeSitemap(url, body);
+  if (!document) return std::unexpected(document.error());
+  if (!document->IsIndex) return std::move(document->Locs);
+
+  std::vector<std::string> collected;
+  for (const std::string& child : document->Locs) {
+    if (cancel.stop_requested()) break;
+    Result<std::vector<std::string>> urls =
+        fetchSitemapURLs(child, limit - static_cast<int64_t>(collected.size()), level + 1, cancel);
+    if (!urls) continue;
+    collected.insert(collected.end(), std::make_move_iterator(urls->begin()), std::make_move_iterator(urls->end()));
+    if (static_cast<int64_t>(collected.size()) >= limit) break;
+  }
+  return collected;
+}
+
+}  // namespace qm

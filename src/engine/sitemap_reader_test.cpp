@@ -1,0 +1,261 @@
+#include "engine/sitemap_reader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "testing/test_site.h"
+
+namespace qm {
+namespace {
+
+using Locs = std::vector<std::string>;
+
+std::string gzipped(std::string_view text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+struct ParseCase {
+  const char* name;
+  std::string xml;
+  Locs locs;
+  bool index;
+};
+
+TEST(ParseSitemapBytes, ReadsLocValuesByLocalName) {
+  const ParseCase cases[] = {
+      {"url set with the sitemap namespace", TestSite::urlsetXml({"http://h/a", "http://h/b"}),
+       {"http://h/a", "http://h/b"}, false},
+      {"index", TestSite::sitemapIndexXml({"http://h/s1.xml", "http://h/s2.xml"}),
+       {"http://h/s1.xml", "http://h/s2.xml"}, true},
+      {"no namespace, other elements ignored",
+       "<urlset><url><lastmod>2024-01-01</lastmod><loc>http://h/a</loc><priority>1</priority></url></urlset>",
+       {"http://h/a"}, false},
+      {"prefixed elements in any namespace",
+       "<sm:urlset xmlns:sm='urn:x'><sm:url><sm:loc>http://h/p</sm:loc></sm:url></sm:urlset>",
+       {"http://h/p"}, false},
+      {"character references decoded, CDATA kept",
+       "<urlset><url><loc>http://h/?a=1&amp;b=&#x32;</loc></url><url><loc><![CDATA[http://h/c&d]]></loc></url>"
+       "</urlset>",
+       {"http://h/?a=1&b=2", "http://h/c&d"}, false},
+      {"blanks around the value trimmed", "<urlset><url><loc>\n   http://h/a \t\n</loc></url></urlset>",
+       {"http://h/a"}, false},
+      {"empty and duplicate values stay",
+       "<urlset><url><loc></loc></url><url/><url><loc>http://h/a</loc></url><url><loc>http://h/a</loc></url>"
+       "</urlset>",
+       {"", "", "http://h/a", "http://h/a"}, false},
+      {"only direct children count",
+       "<urlset><group><url><loc>http://h/deep</loc></url></group><url><loc>http://h/a<b>x</b></loc></url>"
+       "</urlset>",
+       {"http://h/a"}, false},
+      {"url entries in an index are not sitemaps",
+       "<sitemapindex><url><loc>http://h/page</loc></url><sitemap><loc>http://h/s.xml</loc></sitemap>"
+       "</sitemapindex>",
+       {"http://h/s.xml"}, true},
+      {"a doctype without entities is harmless",
+       "<!DOCTYPE urlset><urlset><url><loc>http://h/a</loc></url></urlset>", {"http://h/a"}, false},
+  };
+  for (const ParseCase& c : cases) {
+    Result<SitemapDocument> document = parseSitemapBytes(c.xml);
+    ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message();
+    EXPECT_EQ(document->Locs, c.locs) << c.name;
+    EXPECT_EQ(document->IsIndex, c.index) << c.name;
+  }
+}
+
+TEST(ParseSitemapBytes, RejectsOtherRootsAndMalformedDocuments) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"feed", "<?xml version='1.0'?><rss version='2.0'><channel><link>http://h/</link></channel></rss>"},
+      {"empty", ""},
+      {"not XML", "http://h/a\nhttp://h/b\n"},
+      {"unclosed", "<urlset><url><loc>http://h/a</loc></url>"},
+      {"mismatched", "<urlset><url><loc>http://h/a</url></loc></urlset>"},
+      {"content after the root", "<urlset></urlset><urlset></urlset>"},
+      {"undefined entity", "<urlset><url><loc>&nbsp;</loc></url></urlset>"},
+  };
+  for (const auto& [name, xml] : cases) {
+    Result<SitemapDocument> document = parseSitemapBytes(xml);
+    ASSERT_FALSE(document.has_value()) << name;
+    EXPECT_FALSE(document.error().message().empty()) << name;
+  }
+  EXPECT_NE(parseSitemapBytes("<rss/>").error().message().find("rss"), std::string::npos);
+}
+
+TEST(ParseSitemapBytes, NeverLoadsExternalEntitiesOrDTDs) {
+  TestSite site;
+  site.file("/evil.dtd", "<!ENTITY remote 'http://h/from-dtd'>", "application/xml-dtd");
+  site.file("/secret", "http://h/leaked", "text/plain");
+  const std::string documents[] = {
+      "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM 'file:///etc/hostname'>]>"
+      "<urlset><url><loc>&xxe;</loc></url></urlset>",
+      "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM '" + site.url("/secret") + "'>]>"
+      "<urlset><url><loc>&xxe;</loc></url></urlset>",
+      "<!DOCTYPE urlset SYSTEM '" + site.url("/evil.dtd") + "'><urlset><url><loc>&remote;</loc></url></urlset>",
+      "<!DOCTYPE urlset [<!ENTITY % dtd SYSTEM '" + site.url("/evil.dtd") + "'> %dtd;]>"
+      "<urlset><url><loc>&remote;</loc></url></urlset>",
+  };
+  for (const std::string& xml : documents) {
+    Result<SitemapDocument> document = parseSitemapBytes(xml);
+    EXPECT_FALSE(document.has_value()) << xml;
+  }
+  EXPECT_TRUE(site.requests().empty());
+}
+
+TEST(ParseSitemapBytes, EntityExpansionCannotBlowUp) {
+  std::string laughs = "<?xml version='1.0'?>\n<!DOCTYPE urlset [\n<!ENTITY lol 'lol'>\n";
+  laughs += "<!ENTITY lol1 '&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;'>\n";
+  for (int level = 2; level <= 9; ++level) {
+    std::string previous = "&lol" + std::to_string(level - 1) + ";";
+    std::string value;
+    for (int i = 0; i < 10; ++i) value += previous;
+    laughs += "<!ENTITY lol" + std::to_string(level) + " '" + value + "'>\n";
+  }
+  laughs += "]>\n<urlset><url><loc>&lol9;</loc></url></urlset>\n";
+  Result<SitemapDocument> document = parseSitemapBytes(laughs);
+  ASSERT_FALSE(document.has_value());
+  EXPECT_NE(document.error().message().find("lol9"), std::string::npos) << document.error().message();
+}
+
+TEST(ParseTextSitemap, OneAddressPerNonEmptyTrimmedLine) {
+  EXPECT_EQ(parseTextSitemap("http://h/a\r\n\n   \n  http://h/b  \nhttp://h/c"),
+            (Locs{"http://h/a", "http://h/b", "http://h/c"}));
+  EXPECT_TRUE(parseTextSitemap("\n\n").empty());
+}
+
+TEST(Gunzip, DecompressesWithinTheBound) {
+  std::string text = TestSite::urlsetXml({"http://h/a"});
+  std::string packed = gzipped(text);
+  ASSERT_TRUE(isGzip(packed));
+  EXPECT_FALSE(isGzip(text));
+  EXPECT_EQ(gunzip(packed, 1 << 20).value(), text);
+  EXPECT_EQ(gunzip(packed + gzipped("<!-- second member -->"), 1 << 20).value(), text + "<!-- second member -->");
+
+  Result<std::string> tooBig = gunzip(gzipped(std::string(100000, ' ')), 65536);
+  ASSERT_FALSE(tooBig.has_value());
+  EXPECT_NE(tooBig.error().message().find("65536"), std::string::npos);
+  EXPECT_FALSE(gunzip(packed.substr(0, packed.size() / 2), 1 << 20).has_value()) << "cut short";
+  std::string corrupt = packed;
+  corrupt[12] = static_cast<char>(corrupt[12] ^ 0x55);
+  EXPECT_FALSE(gunzip(corrupt, 1 << 20).has_value());
+}
+
+class FetchSitemapURLs : public ::testing::Test {
+ protected:
+  static Locs numbered(const TestSite& on, const std::string& prefix, int count) {
+    Locs urls;
+    for (int i = 1; i <= count; ++i) urls.push_back(on.url("/" + prefix + std::to_string(i)));
+    return urls;
+  }
+
+  Result<Locs> fetch(const std::string& path, int64_t limit = 10000) {
+    return fetchSitemapURLs(site.url(path), limit, 0, CancelToken{});
+  }
+
+  TestSite site;
+};
+
+TEST_F(FetchSitemapURLs, IndexChildrenAreReadUntilTheLimitIsReached) {
+  site.sitemapIndex("/index.xml", {site.url("/a.xml"), site.url("/b.xml"), site.url("/c.xml")});
+  site.sitemap("/a.xml", numbered(site, "a", 30));
+  site.sitemap("/b.xml", numbered(site, "b", 30));
+  site.sitemap("/c.xml", numbered(site, "c", 30));
+  Result<Locs> urls = fetch("/index.xml", 40);
+  ASSERT_TRUE(urls.has_value()) << urls.error().message();
+  Locs expected = numbered(site, "a", 30);
+  Locs second = numbered(site, "b", 30);
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(*urls, expected) << "a child's list is not cut";
+  EXPECT_EQ(site.hits("/c.xml"), 0);
+}
+
+TEST_F(FetchSitemapURLs, AURLSetIsReturnedWholeWhateverTheLimit) {
+  site.sitemap("/s.xml", numbered(site, "p", 12));
+  EXPECT_EQ(fetch("/s.xml", 5).value().size(), 12u);
+}
+
+TEST_F(FetchSitemapURLs, FailingChildrenAreSkippedSilently) {
+  site.sitemapIndex("/index.xml", {site.url("/ok.xml"), site.url("/broken.xml"), site.url("/feed.xml"),
+                                   "ftp://h/s.xml", site.url("/ok2.xml")});
+  site.sitemap("/ok.xml", {site.url("/1")});
+  site.status("/broken.xml", 500);
+  site.file("/feed.xml", "<rss/>", "application/rss+xml");
+  site.sitemap("/ok2.xml", {site.url("/2")});
+  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site.url("/1"), site.url("/2")}));
+}
+
+TEST_F(FetchSitemapURLs, IndexesNestDownToLevelThree) {
+  // index0 -> index1 -> index2 -> index3 -> leaf (level 4: too deep); index2 also lists a leaf at level 3.
+  site.sitemapIndex("/index0.xml", {site.url("/index1.xml")});
+  site.sitemapIndex("/index1.xml", {site.url("/index2.xml")});
+  site.sitemapIndex("/index2.xml", {site.url("/index3.xml"), site.url("/leaf3.xml")});
+  site.sitemapIndex("/index3.xml", {site.url("/leaf4.xml")});
+  site.sitemap("/leaf3.xml", {site.url("/level3")});
+  site.sitemap("/leaf4.xml", {site.url("/level4")});
+  EXPECT_EQ(fetch("/index0.xml").value(), (Locs{site.url("/level3")}));
+  EXPECT_EQ(site.hits("/leaf4.xml"), 0);
+
+  Result<Locs> tooDeep = fetchSitemapURLs(site.url("/leaf4.xml"), 10, 4, CancelToken{});
+  EXPECT_EQ(tooDeep.error().message(), "sitemap の入れ子が深すぎます: " + site.url("/leaf4.xml"));
+}
+
+TEST_F(FetchSitemapURLs, ErrorsNameWhatFailed) {
+  site.status("/missing.xml", 404);
+  site.redirect("/moved.xml", "/gone.xml");
+  site.status("/gone.xml", 410);
+  site.file("/feed.xml", "<?xml version='1.0'?><rss version='2.0'></rss>", "application/xml");
+  site.file("/big.xml.gz", gzipped(std::string(kMaxDecompressedSitemap + 1, ' ')), "application/gzip");
+  site.handle("/cut.xml", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(100000, "application/xml", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      sink.write("<urlset>", 8);
+      return true;
+    });
+  });
+
+  EXPECT_EQ(fetch("/missing.xml").error().message(), "sitemap が HTTP 404 を返しました: " + site.url("/missing.xml"));
+  EXPECT_EQ(fetch("/moved.xml").error().message(), "sitemap が HTTP 410 を返しました: " + site.url("/moved.xml"));
+  EXPECT_TRUE(fetch("/feed.xml").error().message().starts_with("sitemap のパースに失敗しました: "));
+  EXPECT_TRUE(fetch("/big.xml.gz").error().message().starts_with("sitemap の読み込みに失敗しました: "));
+  EXPECT_TRUE(fetch("/cut.xml").error().message().starts_with("sitemap の読み込みに失敗しました: "));
+
+  int port;
+  {
+    TestSite gone;
+    port = gone.port();
+  }
+  Result<Locs> refused = fetchSitemapURLs("http://127.0.0.1:" + std::to_string(port) + "/s.xml", 10, 0, {});
+  EXPECT_TRUE(refused.error().message().starts_with("sitemap の取得に失敗しました: "));
+}
+
+TEST_F(FetchSitemapURLs, ReadsGzipAndTextSitemaps) {
+  site.file("/s.xml.gz", gzipped(TestSite::urlsetXml({site.url("/z")})), "application/gzip");
+  site.file("/list.txt", site.url("/t1") + "\r\n\n  " + site.url("/t2") + "  \n", "text/plain");
+  site.file("/list-gz.txt", gzipped(site.url("/t3") + "\n"), "text/plain");
+  site.sitemapIndex("/index.xml", {site.url("/list.txt")});
+  EXPECT_EQ(fetch("/s.xml.gz").value(), (Locs{site.url("/z")}));
+  EXPECT_EQ(fetch("/list.txt").value(), (Locs{site.url("/t1"), site.url("/t2")}));
+  EXPECT_EQ(fetch("/list-gz.txt").value(), (Locs{site.url("/t3")}));
+  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site.url("/t1"), site.url("/t2")}));
+}
+
+TEST_F(FetchSitemapURLs, SendsNoProductUserAgent) {
+  std::string userAgent = "unset";
+  site.handle("/s.xml", [&](const httplib::Request& request, httplib::Response& response) {
+    userAgent = request.get_header_value("User-Agent");
+    response.set_content(TestSite::urlsetXml({}), "application/xml");
+  });
+  EXPECT_TRUE(fetch("/s.xml").value().empty());
+  EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,43 @@
+#pragma once
+
+// Recording stand-ins for the engines' collaborators, for tests.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/collaborators.h"
+
+namespace qm::testing {
+
+// Every event, in order of emission.
+class RecordingEmitter : public engine::EventEmitter {
+ public:
+  struct Event {
+    std::string name;
+    Json payload;
+  };
+
+  void Emit(const std::string& name, const Json& payload) override {
+    std::lock_guard lock(mu_);
+    events_.push_back({name, payload});
+  }
+
+  [[nodiscard]] std::vector<Event> events() const {
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Event> events_;
+};
+
+// Records each pause asked for instead of sleeping.
+class RecordingRateLimiter : public engine::RateLimiter {
+ public:
+  void Wait(double seconds) override { waits.push_back(seconds); }
+  std::vector<double> waits;
+};
+
+}  // namespace qm::testing
