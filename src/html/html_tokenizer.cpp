@@ -210,9 +210,9 @@ std::optional<HtmlTokenizer::ContentState> contentStateAfter(std::string_view ta
   return std::nullopt;
 }
 
-// Lower bound on the position of a tag's attribute list from which duplicate
-// names are found through a set instead of a scan, so that a hostile tag with
-// very many attributes cannot make the tokenizer quadratic.
+// From this many attributes on, repeated names are found through a set
+// instead of a scan, so that a hostile tag with very many attributes cannot
+// make the tokenizer quadratic.
 constexpr std::size_t kLinearDuplicateScan = 16;
 
 }  // namespace
@@ -250,20 +250,21 @@ void HtmlTokenizer::feed(std::string_view chunk) {
     if (chunk.front() == '\n') chunk.remove_prefix(1);
   }
   if (std::memchr(chunk.data(), '\r', chunk.size()) != nullptr) {
-    normalized_.clear();
+    normalized_.resize(chunk.size());
+    std::size_t out = 0;
     for (std::size_t i = 0; i < chunk.size(); ++i) {
       if (chunk[i] != '\r') {
-        normalized_ += chunk[i];
+        normalized_[out++] = chunk[i];
         continue;
       }
-      normalized_ += '\n';
+      normalized_[out++] = '\n';
       if (i + 1 == chunk.size()) {
         pendingCarriageReturn_ = true;
       } else if (chunk[i + 1] == '\n') {
         ++i;
       }
     }
-    chunk = normalized_;
+    chunk = std::string_view(normalized_).substr(0, out);
   }
   run(chunk.data(), chunk.data() + chunk.size(), false);
 }

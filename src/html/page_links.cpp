@@ -1,41 +1,10 @@
 #include "html/page_links.h"
 
-#include <array>
-
+#include "base/text.h"
 #include "html/html_tokenizer.h"
 
 namespace qm {
 namespace {
-
-// The non-ASCII white space of Unicode, in UTF-8.
-constexpr std::array<std::string_view, 19> kUnicodeSpaces = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",                                    // U+0085 U+00A0 U+1680
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",  // U+2000..
-    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A",                                                                  // ..U+200A
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",  // U+2028 U+2029 U+202F U+205F U+3000
-};
-
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Length of the white space character at the start or end of s, 0 if none.
-// Whole UTF-8 sequences are compared, so an invalid byte is never taken for space.
-std::size_t spaceAt(std::string_view s, bool atEnd) {
-  if (s.empty()) return 0;
-  const char edge = atEnd ? s.back() : s.front();
-  if (isAsciiSpace(edge)) return 1;
-  if (static_cast<unsigned char>(edge) < 0x80) return 0;
-  for (std::string_view space : kUnicodeSpaces) {
-    if (atEnd ? s.ends_with(space) : s.starts_with(space)) return space.size();
-  }
-  return 0;
-}
-
-std::string_view trimUnicodeSpace(std::string_view s) {
-  while (std::size_t n = spaceAt(s, false)) s.remove_prefix(n);
-  while (std::size_t n = spaceAt(s, true)) s.remove_suffix(n);
-  return s;
-}
 
 bool startsWithIgnoringAsciiCase(std::string_view s, std::string_view lowerPrefix) {
   if (s.size() < lowerPrefix.size()) return false;
@@ -78,7 +47,7 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
     }
     const HtmlAttribute* found = findAttribute(tag, attribute);
     if (found == nullptr) return;
-    const std::string_view value = trimUnicodeSpace(found->value);
+    const std::string_view value = trimSpace(found->value);
     if (isUsableURL(value)) list->emplace_back(value);
   }
 };
