@@ -25,7 +25,7 @@ class PageLinkExtractor {
   PageLinkExtractor& operator=(const PageLinkExtractor&) = delete;
 
   void feed(std::string_view chunk);
-  // The end of the stream (or a read error): flushes a pending tag and returns the links.
+  // The end of the stream (or a read error): returns the links. A tag cut off before its ">" is dropped.
   PageLinks finish();
 
  private:
