@@ -5,6 +5,8 @@ import { ListenerTable } from "../src/bridge/transport";
 import type { CheckResult, CheckSummary, Profile, RunHistory } from "../src/api/types";
 import { newProfileDefaults } from "../src/profile/defaults";
 import { summaryOf } from "../src/test/profiles";
+import { countResult, reportFiles, sampleResults, seedHistory } from "./sampleRuns";
+import { checkResult, emptyCheckSummary } from "../src/test/results";
 
 export interface FakeOptions {
   /** Answer time of every command, in milliseconds. */
@@ -13,8 +15,12 @@ export interface FakeOptions {
   stepMillis: number;
   /** Progress events before a run completes. */
   steps: number;
-  /** Start without any profile. */
+  /** Start without any profile and without history. */
   empty: boolean;
+  /** How a run ends after its steps: completed (limit_reached past 60 steps), or as named. */
+  end: "" | "limit" | "blocked" | "manual" | "error";
+  /** Results that a run holds when it ends: the steps' results, filled up to this many. */
+  rows: number;
   /** Commands that answer an "INTERNAL" error. */
   failing: string[];
 }
@@ -27,6 +33,8 @@ export function optionsFromQuery(search: string): FakeOptions {
     stepMillis: num("step", 400),
     steps: num("steps", 25),
     empty: q.has("empty"),
+    end: (q.get("end") ?? "") as FakeOptions["end"],
+    rows: num("rows", 0),
     failing: (q.get("fail") ?? "").split(",").filter(Boolean),
   };
 }
@@ -61,8 +69,10 @@ const uuid = () => crypto.randomUUID();
 export function createFakeBackend(options: FakeOptions): Transport {
   const listeners = new ListenerTable();
   const profiles = options.empty ? [] : seedProfiles();
-  const history: RunHistory[] = [];
+  const past = options.empty ? [] : seedHistory();
+  const history: RunHistory[] = past.map((run) => run.row);
   const results = new Map<string, CheckResult[]>();
+  for (const run of past) if (run.results) results.set(run.row.run_id, run.results);
   let active: { runId: string; stop: () => void } | null = null;
 
   const find = (id: unknown) => profiles.find((p) => p.id === id);
@@ -74,28 +84,11 @@ export function createFakeBackend(options: FakeOptions): Transport {
     const p = find(profileId);
     if (!p) return notFound;
     const runId = uuid();
-    const startedAt = new Date().toISOString();
     const site = p.mode === "sitemap" ? p.sitemap.sitemap_url : (p.crawl.start_urls[0] ?? "");
     const origin = site ? new URL(site).origin : "https://example.invalid";
     const list: CheckResult[] = [];
-    const summary: CheckSummary = {
-      run_id: runId,
-      profile_name: p.profile_name,
-      mode: p.mode,
-      start_url: site,
-      started_at: startedAt,
-      finished_at: "",
-      execution_status: "",
-      stop_reason: "",
-      total_checked: 0,
-      pages_checked: 0,
-      resources_checked: 0,
-      problem_urls_unique: 0,
-      links_found: 0,
-      links_found_unique: 0,
-      errors_internal: { not_found: 0, server_error: 0, timeout: 0, blocked: 0 },
-      errors_external: { not_found: 0, server_error: 0, timeout: 0, blocked: 0 },
-    };
+    const planned = sampleResults(origin, Math.max(options.steps, options.rows) + 1, 1);
+    const summary = emptyCheckSummary(runId, p.profile_name, p.mode, site);
     let step = 0;
     let stopRequested = false;
 
@@ -104,75 +97,70 @@ export function createFakeBackend(options: FakeOptions): Transport {
       active = null;
       summary.execution_status = status;
       summary.finished_at = new Date().toISOString();
-      const savedFiles = p.output.csv
-        ? [`${p.output.output_dir}/${p.profile_name}_problems.csv`, `${p.output.output_dir}/${p.profile_name}_all.csv`]
-        : [];
-      results.set(runId, list);
+      const savedFiles = p.output.csv ? reportFiles(p.output.output_dir, p.profile_name, summary.started_at) : [];
+      results.set(runId, status === "error" ? [] : list);
       history.unshift({
         run_id: runId,
         profile_name: p.profile_name,
-        started_at: startedAt,
+        started_at: summary.started_at,
         execution_status: status,
         problem_urls_unique: summary.problem_urls_unique,
         pages_checked: summary.pages_checked,
         ...(savedFiles.length ? { saved_files: savedFiles } : {}),
       });
-      if (status === "stopped_manual") {
-        summary.stop_reason = "手動停止";
-        emit("run:stopped", {
-          run_id: runId,
-          execution_status: status,
-          stop_reason: summary.stop_reason,
-          summary,
-          saved_files: savedFiles,
-        });
+      const ended = { run_id: runId, execution_status: status, saved_files: savedFiles };
+      if (status === "error") {
+        emit("run:error", { ...ended, message: "サイトマップの取得に失敗しました: HTTP 500" });
+      } else if (status.startsWith("stopped_")) {
+        emit("run:stopped", { ...ended, stop_reason: summary.stop_reason, summary, ...blockedKey(summary) });
       } else {
-        emit("run:complete", { run_id: runId, execution_status: status, summary, saved_files: savedFiles });
+        emit("run:complete", { ...ended, summary });
       }
     };
 
-    const timer = setInterval(() => {
-      if (stopRequested) return finish("stopped_manual");
-      step++;
-      const isPage = step % 3 !== 0;
-      const problem = step % 7 === 0;
-      const target = isPage
-        ? `${origin}/articles/${2020 + (step % 6)}/post-${step}.html`
-        : `${origin}/assets/img/photo-${step}.jpg`;
-      list.push({
-        source_url: step === 1 ? "" : `${origin}/`,
-        target_url: target,
-        final_url: target,
-        url_type: isPage ? "internal_html" : "internal_resource",
-        status_code: problem ? 404 : 200,
-        result: problem ? "404" : "ok",
-        result_detail: problem ? "404" : "200",
-        depth: step === 1 ? 0 : 1,
-        is_crawl_target: isPage,
-        anchor_text: "",
-      });
-      summary.total_checked++;
-      if (isPage) summary.pages_checked++;
-      else summary.resources_checked++;
-      summary.links_found += isPage ? 37 : 0;
-      if (problem) {
-        summary.problem_urls_unique++;
-        summary.errors_internal.not_found++;
-      }
+    const record = (result: CheckResult) => {
+      list.push(result);
+      countResult(summary, result);
       emit("run:progress", {
         run_id: runId,
         pages_checked: summary.pages_checked,
         resources_checked: summary.resources_checked,
         links_found: summary.links_found,
         problem_urls: summary.problem_urls_unique,
-        current_url: target,
+        current_url: result.target_url,
       });
-      if (step >= options.steps) finish(step >= 60 ? "limit_reached" : "completed");
+    };
+
+    const timer = setInterval(() => {
+      if (stopRequested) {
+        summary.stop_reason = "手動停止";
+        return finish("stopped_manual");
+      }
+      step++;
+      if (step === options.steps && options.end === "blocked") {
+        const blocked = `${origin}/members/login?from=top`;
+        record(checkResult(blocked, "blocked", "blocked (403)", { source_url: `${origin}/`, status_code: 403 }));
+        summary.stop_reason = `blocked (403) at ${blocked}`;
+        summary.blocked_url = blocked;
+        return finish("stopped_blocked");
+      }
+      record(planned[list.length]!);
+      if (step < options.steps) return;
+      // A long list arrives at the end in one go rather than as thousands of progress events.
+      for (const extra of planned.slice(list.length, options.rows)) record(extra);
+      if (options.end === "error") return finish("error");
+      if (options.end === "manual") {
+        summary.stop_reason = "手動停止";
+        return finish("stopped_manual");
+      }
+      finish(options.end === "limit" || step >= 60 ? "limit_reached" : "completed");
     }, options.stepMillis);
 
     active = { runId, stop: () => (stopRequested = true) };
     return { data: { run_id: runId } };
   }
+
+  const blockedKey = (summary: CheckSummary) => (summary.blocked_url ? { blocked_url: summary.blocked_url } : {});
 
   function emit(name: string, payload: unknown) {
     // A copy, as if it had crossed the bridge as JSON.
@@ -180,8 +168,14 @@ export function createFakeBackend(options: FakeOptions): Transport {
   }
 
   function answer(method: string, args: unknown[]): unknown {
-    if (options.failing.includes(method))
-      return { error: { code: "INTERNAL", message: `${method} に失敗しました（開発用）` } };
+    if (options.failing.includes(method)) {
+      // The feedback form shows the back end's own words, so they are the real ones here.
+      const message =
+        method === "SubmitFeedback"
+          ? "送信に失敗しました。ネットワーク接続を確認してください。"
+          : `${method} に失敗しました（開発用）`;
+      return { error: { code: "INTERNAL", message } };
+    }
     switch (method) {
       case "GetProfiles":
         return nonEmpty([...profiles].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0)).map(summaryOf));

@@ -1,11 +1,12 @@
 // Serves the page on the simulated back end and saves 1200 × 800 screenshots of each
-// screen state: node dev/screenshots.mjs [output folder]
+// screen state: node dev/screenshots.mjs [output folder] [name filter]
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { createServer } from "vite";
 
 const out = process.argv[2] ?? "/tmp/quillmarsh-screens";
+const only = process.argv[3] ?? "";
 mkdirSync(out, { recursive: true });
 
 const server = await createServer({ server: { host: "127.0.0.1", port: 0 }, logLevel: "warn" });
@@ -27,6 +28,7 @@ const browser = await chromium.launch({
 });
 
 async function shot(name, query, act = async () => {}) {
+  if (!name.includes(only)) return;
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   await page.goto(`${base}${query}`);
   await page.getByRole("heading").first().waitFor();
@@ -111,6 +113,135 @@ try {
     await loaded(p);
     await p.getByRole("button", { name: "実行", exact: true }).click();
     await p.getByRole("heading", { name: "実行結果" }).waitFor();
+  });
+
+  // Result screens, reached as the user reaches them: at the end of a run, or from the history.
+  const runToResult = async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "実行", exact: true }).click();
+    await p.getByRole("heading", { name: "実行結果" }).waitFor();
+    await p.getByRole("tab").first().waitFor();
+  };
+  const openFromHistory = (row) => async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "実行履歴" }).click();
+    await p.getByRole("button", { name: "結果を開く →" }).nth(row).click();
+    await p.getByRole("tab").first().waitFor();
+  };
+  await shot("result-completed-many", "?steps=3&step=50&rows=5200", runToResult);
+  await shot("result-all-tab", "?steps=3&step=50&rows=5200", async (p) => {
+    await runToResult(p);
+    await p.getByRole("tab", { name: /^全URL一覧/ }).click();
+    await p.mouse.wheel(0, 420);
+  });
+  await shot("result-copied", "?steps=3&step=50&rows=300", async (p) => {
+    await runToResult(p);
+    await p.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await p.getByRole("button", { name: "クリップボードにコピー" }).click();
+    await p.getByRole("button", { name: "コピーしました" }).waitFor();
+  });
+  await shot("result-blocked", "?steps=6&step=50&end=blocked", runToResult);
+  await shot("result-limit", "?steps=8&step=30&end=limit", runToResult);
+  await shot("result-error", "?steps=3&step=50&end=error", runToResult);
+  await shot("result-manual", "?steps=100000&step=100", async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "実行", exact: true }).click();
+    await p.waitForTimeout(1000);
+    await p.getByRole("button", { name: "実行を停止" }).click();
+    await p.getByRole("tab").first().waitFor();
+  });
+  await shot("result-rerun-failed", "?steps=6&step=50&end=blocked&fail=SaveProfile", async (p) => {
+    await runToResult(p);
+    await p.getByRole("button", { name: "除外パスに追加して再実行" }).click();
+    await p.getByRole("alert").waitFor();
+  });
+  await shot("result-from-history-all-clear", "", openFromHistory(4));
+  await shot("result-load-failed", "?fail=GetRunResult", async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "実行", exact: true }).click();
+    await p.getByRole("alert").waitFor();
+  });
+
+  await shot("history", "", async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "実行履歴" }).click();
+    await p.getByRole("button", { name: "結果を開く →" }).first().waitFor();
+  });
+  await shot("history-empty", "?empty", async (p) => {
+    await p.getByRole("button", { name: "実行履歴" }).click();
+    await p.getByText("実行履歴がありません").waitFor();
+  });
+  await shot("history-open-failed", "", async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "実行履歴" }).click();
+    await p.getByRole("button", { name: "結果を開く →" }).last().click();
+    await p.getByRole("alert").waitFor();
+  });
+
+  const openList = async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "管理" }).click();
+    await p.getByRole("heading", { name: "プロファイル一覧" }).waitFor();
+  };
+  await shot("profile-list", "", async (p) => {
+    await openList(p);
+    await p.getByRole("button", { name: "複製" }).first().click();
+    await p.getByText("コーポレートサイト（本番） (コピー)").waitFor();
+  });
+  await shot("profile-list-empty", "?empty", async (p) => {
+    await p.getByRole("button", { name: "管理" }).click();
+    await p.getByText("プロファイルがまだありません").waitFor();
+  });
+  await shot("profile-list-delete", "", async (p) => {
+    await openList(p);
+    await p.getByRole("button", { name: "削除" }).nth(1).click();
+    await p.getByRole("dialog").waitFor();
+  });
+  await shot("profile-list-dragging", "", async (p) => {
+    await openList(p);
+    const handle = p.getByTitle("ドラッグして並べ替え").first();
+    const box = await handle.boundingBox();
+    await p.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await p.mouse.down();
+    for (let dy = 4; dy <= 70; dy += 6) await p.mouse.move(box.x + box.width / 2 + 3, box.y + box.height / 2 + dy);
+  });
+  await shot("profile-list-reorder-failed", "?fail=ReorderProfiles", async (p) => {
+    await openList(p);
+    const from = await p.getByTitle("ドラッグして並べ替え").first().boundingBox();
+    const to = await p.getByTitle("ドラッグして並べ替え").nth(2).boundingBox();
+    await p.mouse.move(from.x + 5, from.y + 5);
+    await p.mouse.down();
+    for (let i = 1; i <= 10; i++) await p.mouse.move(from.x + 5, from.y + 5 + ((to.y - from.y) * i) / 10);
+    await p.mouse.up();
+    await p.getByRole("alert").waitFor();
+  });
+
+  const openMenu = async (p) => {
+    await loaded(p);
+    await p.getByRole("button", { name: "メニュー" }).click();
+  };
+  await shot("help-menu", "", openMenu);
+  await shot("help-version", "", async (p) => {
+    await openMenu(p);
+    await p.getByRole("menuitem", { name: "バージョン情報" }).click();
+  });
+  const openFeedback = async (p) => {
+    await openMenu(p);
+    await p.getByRole("menuitem", { name: "不具合を報告" }).click();
+    await p
+      .getByRole("textbox")
+      .fill("  結果画面で「全URL一覧」に切り替えると表示が遅くなります。\n手順: 5000件のサイトを実行 → 全URL一覧  ");
+  };
+  await shot("help-feedback", "", openFeedback);
+  await shot("help-feedback-failed", "?fail=SubmitFeedback", async (p) => {
+    await openFeedback(p);
+    await p.getByRole("button", { name: "送信" }).click();
+    await p.getByRole("alert").waitFor();
+  });
+  await shot("help-feedback-sent", "", async (p) => {
+    await openFeedback(p);
+    await p.getByRole("button", { name: "送信" }).click();
+    await p.getByText("✓ 送信しました。ご報告ありがとうございます。").waitFor();
   });
 } finally {
   await browser.close();

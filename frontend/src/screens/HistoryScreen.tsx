@@ -1,5 +1,84 @@
-import { PlaceholderScreen } from "./Placeholder";
+import { useEffect, useState } from "react";
+import { getRunHistory, getRunResult } from "../api/commands";
+import type { RunHistory } from "../api/types";
+import { resultPageSize } from "../result/findings";
+import { PageFrame } from "../shell/PageFrame";
+import { useNavigate } from "../shell/navigation";
+import { Button } from "../ui/Button";
+import { DataTable, type Column } from "../ui/DataTable";
+import { LoadingText } from "../ui/LoadingText";
+import { MessageBanner } from "../ui/MessageBanner";
+import { StatusBadge } from "../ui/StatusBadge";
+import { formatDateTime } from "../ui/format";
 
 export function HistoryScreen() {
-  return <PlaceholderScreen title="実行履歴" />;
+  const navigate = useNavigate();
+  const [rows, setRows] = useState<RunHistory[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [banner, setBanner] = useState<string | null>(null);
+
+  useEffect(() => {
+    getRunHistory()
+      .then(setRows, () => setBanner("実行履歴の読み込みに失敗しました"))
+      .finally(() => setLoading(false));
+  }, []);
+
+  async function openResult(runId: string) {
+    // Only asks whether the results can be read; the result screen loads them itself.
+    try {
+      await getRunResult(runId, 0, resultPageSize);
+    } catch {
+      setBanner("結果の取得に失敗しました");
+      return;
+    }
+    navigate({ name: "result", runId, savedFiles: [] });
+  }
+
+  const columns: Column<RunHistory>[] = [
+    {
+      header: "実行日時",
+      width: "160px",
+      className: "whitespace-nowrap text-gray-700",
+      cell: (r) => formatDateTime(r.started_at),
+    },
+    { header: "プロファイル", className: "break-all text-gray-900", cell: (r) => r.profile_name },
+    { header: "状態", width: "120px", cell: (r) => <StatusBadge status={r.execution_status} /> },
+    {
+      header: "チェックページ数",
+      width: "130px",
+      className: "text-gray-700 tabular-nums",
+      cell: (r) => r.pages_checked,
+    },
+    {
+      header: "問題URL数",
+      width: "110px",
+      cell: (r) => (
+        <span className={`font-medium tabular-nums ${r.problem_urls_unique > 0 ? "text-red-600" : "text-gray-800"}`}>
+          {r.problem_urls_unique}
+        </span>
+      ),
+    },
+    {
+      header: "",
+      width: "120px",
+      cell: (r) => (
+        <Button variant="link" onClick={() => openResult(r.run_id)}>
+          結果を開く →
+        </Button>
+      ),
+    },
+  ];
+
+  return (
+    <PageFrame title="実行履歴" backTo={{ name: "home" }}>
+      {loading ? (
+        <LoadingText />
+      ) : (
+        <>
+          <MessageBanner message={banner} onClose={() => setBanner(null)} />
+          <DataTable columns={columns} rows={rows} rowKey={(r) => r.run_id} emptyMessage="実行履歴がありません" />
+        </>
+      )}
+    </PageFrame>
+  );
 }

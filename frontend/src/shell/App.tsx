@@ -1,4 +1,5 @@
 import { useCallback, useState, type ComponentType } from "react";
+import { HelpMenu } from "../help/HelpMenu";
 import { HistoryScreen } from "../screens/HistoryScreen";
 import { HomeScreen } from "../screens/HomeScreen";
 import { ProfileEditScreen } from "../screens/ProfileEditScreen";
@@ -27,11 +28,12 @@ function Screen({ state }: { state: ScreenState }) {
 
 export interface AppProps {
   initialScreen?: ScreenState;
+  /** The menu at the end of every header; null leaves the headers without one. */
   helpMenu?: ComponentType | null;
 }
 
 /** The root: holds the one navigation value and shows the screen it names, created afresh on every move. */
-export function App({ initialScreen = { name: "home" }, helpMenu = null }: AppProps) {
+export function App({ initialScreen = { name: "home" }, helpMenu = HelpMenu }: AppProps) {
   const [current, setCurrent] = useState<{ state: ScreenState; visit: number }>({ state: initialScreen, visit: 0 });
   const navigate = useCallback((state: ScreenState) => {
     setCurrent((previous) => ({ state, visit: previous.visit + 1 }));

@@ -1,6 +1,6 @@
 import type { ButtonHTMLAttributes } from "react";
 
-export type ButtonRole = "primary" | "secondary" | "danger" | "link";
+export type ButtonRole = "primary" | "secondary" | "danger" | "caution" | "link";
 export type LinkTone = "blue" | "grey" | "red";
 
 const base =
@@ -14,6 +14,8 @@ const roleClasses: Record<Exclude<ButtonRole, "link">, string> = {
   primary: `${boxed} bg-blue-600 font-medium text-white enabled:hover:bg-blue-700`,
   secondary: `${boxed} border border-gray-300 bg-transparent text-gray-700 enabled:hover:bg-gray-100`,
   danger: `${boxed} bg-red-600 font-medium text-white enabled:hover:bg-red-700`,
+  // The action offered inside an orange notice.
+  caution: `${boxed} bg-orange-500 font-medium text-white enabled:hover:bg-orange-600`,
 };
 
 const linkTones: Record<LinkTone, string> = {
@@ -27,7 +29,7 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   tone?: LinkTone;
 }
 
-/** The four button roles of the interface; a disabled button keeps its place at 40 % opacity. */
+/** The button roles of the interface; a disabled button keeps its place at 40 % opacity. */
 export function Button({
   variant = "secondary",
   tone = "blue",

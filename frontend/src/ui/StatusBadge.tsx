@@ -1,3 +1,6 @@
+import { Badge } from "./Badge";
+import { lookUp } from "./lookup";
+
 const statusLooks: Record<string, { label: string; colour: string }> = {
   completed: { label: "正常完了", colour: "bg-green-100 text-green-800" },
   limit_reached: { label: "上限到達", colour: "bg-yellow-100 text-yellow-800" },
@@ -8,12 +11,6 @@ const statusLooks: Record<string, { label: string; colour: string }> = {
 
 /** A run's execution status; an unknown status gives an empty badge without colour. */
 export function StatusBadge({ status }: { status: string }) {
-  const look = Object.hasOwn(statusLooks, status) ? statusLooks[status] : undefined;
-  return (
-    <span
-      className={`inline-block min-h-5 rounded-full px-2 py-0.5 text-xs font-medium whitespace-nowrap ${look?.colour ?? ""}`}
-    >
-      {look?.label ?? ""}
-    </span>
-  );
+  const look = lookUp(statusLooks, status);
+  return <Badge colour={look?.colour ?? ""}>{look?.label ?? ""}</Badge>;
 }

@@ -1,0 +1,73 @@
+import { useId, useState } from "react";
+import { textFieldClass } from "../forms/styles";
+import { Button } from "../ui/Button";
+import { Modal } from "../ui/Modal";
+import { canSendFeedback, sendFeedback } from "./feedback";
+
+/** The problem report form; each opening starts empty, and a press on the backdrop does nothing. */
+export function FeedbackDialog({ onClose }: { onClose: () => void }) {
+  const [message, setMessage] = useState("");
+  const [sending, setSending] = useState(false);
+  const [sent, setSent] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const noteId = useId();
+
+  async function send() {
+    if (!canSendFeedback(message, sending)) return;
+    setSending(true);
+    setError(null);
+    const failure = await sendFeedback(message);
+    if (failure === null) setSent(true);
+    else setError(failure);
+    setSending(false);
+  }
+
+  return (
+    <Modal title="不具合を報告" dim={40} boxClassName="w-full max-w-md">
+      {sent ? (
+        <>
+          <p
+            role="status"
+            className="mt-4 rounded-md border border-green-300 bg-green-50 px-3 py-2 text-sm text-green-800"
+          >
+            ✓ 送信しました。ご報告ありがとうございます。
+          </p>
+          <div className="mt-5 flex justify-end">
+            <Button variant="primary" onClick={onClose}>
+              閉じる
+            </Button>
+          </div>
+        </>
+      ) : (
+        <>
+          <p id={noteId} className="mt-1 text-xs text-gray-500">
+            発生した問題・操作手順・期待する動作などをご記入ください。
+          </p>
+          {error && (
+            <p role="alert" className="mt-3 rounded-md border border-red-300 bg-red-50 px-3 py-2 text-sm text-red-800">
+              {error}
+            </p>
+          )}
+          <textarea
+            aria-label="不具合の内容"
+            aria-describedby={noteId}
+            autoFocus
+            rows={6}
+            value={message}
+            onChange={(e) => setMessage(e.target.value)}
+            placeholder="例：〇〇ページを開いたときにアプリが落ちる"
+            className={`${textFieldClass} mt-3 resize-none`}
+          />
+          <div className="mt-4 flex justify-end gap-2">
+            <Button disabled={sending} onClick={onClose}>
+              キャンセル
+            </Button>
+            <Button variant="primary" disabled={!canSendFeedback(message, sending)} onClick={send} className="min-w-20">
+              {sending ? "送信中..." : "送信"}
+            </Button>
+          </div>
+        </>
+      )}
+    </Modal>
+  );
+}

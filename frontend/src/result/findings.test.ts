@@ -1,0 +1,65 @@
+import { describe, expect, it } from "vitest";
+import { checkResult } from "../test/results";
+import { allCopyText, isProblem, problemsCopyText, tabLabel, urlTypeLabel } from "./findings";
+
+const result = (target: string, source: string, label: string, detail: string) =>
+  checkResult(target, label, detail, { source_url: source });
+
+const pageA = "https://a.example/";
+const pageB = "https://a.example/b";
+const results = [
+  result("https://a.example/x", pageA, "404", "410"),
+  result("https://a.example/ok", pageA, "ok", "200"),
+  result("https://a.example/y", pageB, "blocked", ""),
+  result("https://a.example/z", pageA, "5xx", "redirect_limit (302)"),
+];
+
+describe("copy text", () => {
+  it("groups problems by linking page, in the order the pages first occur, with detail or label", () => {
+    expect(problemsCopyText(results.filter(isProblem))).toBe(
+      "## リンクチェック結果（エラーURL）\n" +
+        "\n" +
+        "### 対象URL: https://a.example/\n" +
+        "- https://a.example/x → 410\n" +
+        "- https://a.example/z → redirect_limit (302)\n" +
+        "\n" +
+        "### 対象URL: https://a.example/b\n" +
+        "- https://a.example/y → blocked\n",
+    );
+  });
+
+  it("lists every result in order for the full list", () => {
+    expect(allCopyText(results)).toBe(
+      "## リンクチェック結果（全URL）\n" +
+        "\n" +
+        "- https://a.example/x → 410\n" +
+        "- https://a.example/ok → 200\n" +
+        "- https://a.example/y → blocked\n" +
+        "- https://a.example/z → redirect_limit (302)\n",
+    );
+  });
+
+  it.each([
+    ["problems", problemsCopyText, "## リンクチェック結果（エラーURL）\n\n問題URLは検出されませんでした。\n"],
+    ["all", allCopyText, "## リンクチェック結果（全URL）\n\nURLが見つかりませんでした。\n"],
+  ])("says so when the %s list is empty", (_tab, copyText, expected) => {
+    expect(copyText([])).toBe(expected);
+  });
+});
+
+describe("labels", () => {
+  it("counts the tabs", () => {
+    expect([tabLabel("problems", 3), tabLabel("all", 5000)]).toEqual(["エラーURL一覧（3件）", "全URL一覧（全5000件）"]);
+  });
+
+  it.each([
+    ["internal_html", "内部HTML"],
+    ["external_html", "外部HTML"],
+    ["internal_resource", "内部リソース"],
+    ["external_resource", "外部リソース"],
+    ["", ""],
+    ["toString", ""],
+  ])("names the URL type %j as %j", (type, label) => {
+    expect(urlTypeLabel(type)).toBe(label);
+  });
+});

@@ -1,0 +1,54 @@
+import type { CheckResult } from "../api/types";
+import { lookUp } from "../ui/lookup";
+
+/** One page holds everything that the result screen shows; no further pages are asked for. */
+export const resultPageSize = 5000;
+
+export type ResultTab = "problems" | "all";
+
+export function isProblem(result: CheckResult): boolean {
+  return result.result !== "ok";
+}
+
+/** What a check came to, as the badge and the copy text show it: the detail, else the label. */
+export function outcomeOf(result: CheckResult): string {
+  return result.result_detail !== "" ? result.result_detail : result.result;
+}
+
+const urlTypeLabels: Record<string, string> = {
+  internal_html: "内部HTML",
+  external_html: "外部HTML",
+  internal_resource: "内部リソース",
+  external_resource: "外部リソース",
+};
+
+export function urlTypeLabel(urlType: string): string {
+  return lookUp(urlTypeLabels, urlType) ?? "";
+}
+
+export function tabLabel(tab: ResultTab, count: number): string {
+  return tab === "problems" ? `エラーURL一覧（${count}件）` : `全URL一覧（全${count}件）`;
+}
+
+const findingLine = (result: CheckResult) => `- ${result.target_url} → ${outcomeOf(result)}\n`;
+
+/** The problems as Markdown, one block per linking page in the order the pages first occur. */
+export function problemsCopyText(problems: CheckResult[]): string {
+  const heading = "## リンクチェック結果（エラーURL）\n\n";
+  if (problems.length === 0) return heading + "問題URLは検出されませんでした。\n";
+  const bySource = new Map<string, CheckResult[]>();
+  for (const problem of problems) {
+    const group = bySource.get(problem.source_url);
+    if (group) group.push(problem);
+    else bySource.set(problem.source_url, [problem]);
+  }
+  const blocks = [...bySource].map(([source, group]) => `### 対象URL: ${source}\n` + group.map(findingLine).join(""));
+  return heading + blocks.join("\n");
+}
+
+/** Every checked URL as Markdown, in the order of the results. */
+export function allCopyText(results: CheckResult[]): string {
+  const heading = "## リンクチェック結果（全URL）\n\n";
+  if (results.length === 0) return heading + "URLが見つかりませんでした。\n";
+  return heading + results.map(findingLine).join("");
+}

@@ -1,0 +1,70 @@
+import { act, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import type { RunHistory } from "../api/types";
+import { FakeBridge } from "../test/fakeBridge";
+import { renderScreen } from "../test/render";
+import { HistoryScreen } from "./HistoryScreen";
+
+function run(runId: string, status: string, problems: number): RunHistory {
+  return {
+    run_id: runId,
+    profile_name: `run ${runId}`,
+    started_at: "2026-03-14T09:05:07+09:00",
+    execution_status: status,
+    problem_urls_unique: problems,
+    pages_checked: 42,
+  };
+}
+
+async function showHistory(envelope: unknown) {
+  const bridge = FakeBridge.install().answer("GetRunHistory", envelope);
+  const view = renderScreen(<HistoryScreen />);
+  await screen.findByRole("table");
+  return { bridge, ...view };
+}
+
+const cellsOf = (runId: string) =>
+  within(screen.getByText(`run ${runId}`).closest("[role=row]") as HTMLElement).getAllByRole("cell");
+
+describe("HistoryScreen", () => {
+  it("shows each run with its status and a red problem count only when there are problems", async () => {
+    await showHistory({ data: [run("r1", "limit_reached", 3), run("r2", "completed", 0)] });
+    const [, , status, pages, problems] = cellsOf("r1");
+    expect(status).toHaveTextContent("上限到達");
+    expect(pages).toHaveTextContent("42");
+    expect(problems!.firstElementChild).toHaveClass("text-red-600");
+    expect(cellsOf("r2")[4]!.firstElementChild).toHaveClass("text-gray-800");
+  });
+
+  it("shows the empty message for an empty history", async () => {
+    await showHistory({});
+    expect(screen.getByRole("cell")).toHaveTextContent("実行履歴がありません");
+  });
+
+  it("reports a history that cannot be read above the empty table", async () => {
+    await showHistory({ error: { code: "INTERNAL", message: "broken" } });
+    expect(screen.getByRole("alert")).toHaveTextContent("実行履歴の読み込みに失敗しました");
+    expect(screen.getByRole("cell")).toHaveTextContent("実行履歴がありません");
+  });
+
+  it("checks that a run's results can be read before it opens them", async () => {
+    const { bridge, navigate } = await showHistory({ data: [run("r1", "completed", 0)] });
+    bridge.hold("GetRunResult");
+    const link = screen.getByRole("button", { name: "結果を開く →" });
+    await userEvent.click(link);
+    expect(bridge.callsOf("GetRunResult")).toEqual([["r1", 0, 5000]]);
+    expect(link).toBeEnabled();
+    expect(navigate).not.toHaveBeenCalled();
+    await act(async () => bridge.pending("GetRunResult")[0]!.resolve({ data: { results: [], total: 0 } }));
+    expect(navigate).toHaveBeenCalledWith({ name: "result", runId: "r1", savedFiles: [] });
+  });
+
+  it("stays with a banner when a run's results are gone", async () => {
+    const { bridge, navigate } = await showHistory({ data: [run("r1", "completed", 0)] });
+    bridge.answer("GetRunResult", { error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" } });
+    await userEvent.click(screen.getByRole("button", { name: "結果を開く →" }));
+    expect(screen.getByRole("alert")).toHaveTextContent("結果の取得に失敗しました");
+    expect(navigate).not.toHaveBeenCalled();
+  });
+});
