@@ -10,7 +10,7 @@ debian_packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev zlib1g-dev uuid-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils xdotool imagemagick xdg-utils
-  chromium fonts-noto-cjk
+  chromium fonts-noto-cjk fonts-noto-color-emoji
 )
 # Node.js may come from another source (with its own npm); Debian's is the fallback.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)
