@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/json.h"
+
 namespace qm::store {
 namespace {
 
@@ -13,34 +15,40 @@ enum class FieldType { Unknown, Text, Integer, Flag };
 struct KnownField {
   std::string_view key;
   FieldType type;
+  std::string CheckResult::*text = nullptr;
+  int64_t CheckResult::*integer = nullptr;
+  bool CheckResult::*flag = nullptr;
 };
 
 constexpr std::array<KnownField, 10> kResultFields{{
-    {"source_url", FieldType::Text},
-    {"target_url", FieldType::Text},
-    {"final_url", FieldType::Text},
-    {"url_type", FieldType::Text},
-    {"status_code", FieldType::Integer},
-    {"result", FieldType::Text},
-    {"result_detail", FieldType::Text},
-    {"depth", FieldType::Integer},
-    {"is_crawl_target", FieldType::Flag},
-    {"anchor_text", FieldType::Text},
+    {"source_url", FieldType::Text, &CheckResult::SourceURL},
+    {"target_url", FieldType::Text, &CheckResult::TargetURL},
+    {"final_url", FieldType::Text, &CheckResult::FinalURL},
+    {"url_type", FieldType::Text, &CheckResult::URLType},
+    {"status_code", FieldType::Integer, nullptr, &CheckResult::StatusCode},
+    {"result", FieldType::Text, &CheckResult::Result},
+    {"result_detail", FieldType::Text, &CheckResult::ResultDetail},
+    {"depth", FieldType::Integer, nullptr, &CheckResult::Depth},
+    {"is_crawl_target", FieldType::Flag, nullptr, nullptr, &CheckResult::IsCrawlTarget},
+    {"anchor_text", FieldType::Text, &CheckResult::AnchorText},
 }};
 
+constexpr int kUnknownField = -1;
+
 // Keys match without regard to ASCII letter case, as the record decoder does.
-FieldType fieldType(std::string_view key) {
-  for (const auto& field : kResultFields) {
-    if (field.key.size() != key.size()) continue;
+int fieldIndex(std::string_view key) {
+  for (size_t index = 0; index < kResultFields.size(); ++index) {
+    std::string_view name = kResultFields[index].key;
+    if (name.size() != key.size()) continue;
     bool same = true;
     for (size_t i = 0; i < key.size() && same; ++i) {
       char c = key[i];
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == field.key[i];
+      same = c == name[i];
     }
-    if (same) return field.type;
+    if (same) return static_cast<int>(index);
   }
-  return FieldType::Unknown;
+  return kUnknownField;
 }
 
 // Bytes that end the plain run of a string: the quote, the backslash, control
@@ -52,12 +60,12 @@ constexpr std::array<bool, 256> kStringStop = [] {
 }();
 
 // A validating cursor over JSON text. Every method returns false on anything
-// the JSON library would refuse (or that this scanner leaves to it).
+// the JSON library would refuse (or that this scanner leaves to it). Methods
+// that take an output pointer decode into it when it is not null.
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  [[nodiscard]] const char* position() const { return p_; }
   [[nodiscard]] bool atEnd() const { return p_ == end_; }
 
   void skipSpace() {
@@ -79,17 +87,15 @@ class Scanner {
   }
 
   // A string from its opening quote; `escaped` tells whether it held any escape.
-  bool string(bool& escaped) {
+  bool string(bool& escaped, std::string* out) {
     escaped = false;
+    const char* open = p_;
     if (!take('"')) return false;
     for (;;) {
-      while (p_ != end_ && !kStringStop[static_cast<unsigned char>(*p_)]) ++p_;
+      skipPlainText();
       if (p_ == end_) return false;
       auto c = static_cast<unsigned char>(*p_);
-      if (c == '"') {
-        ++p_;
-        return true;
-      }
+      if (c == '"') break;
       if (c == '\\') {
         escaped = true;
         if (!escape()) return false;
@@ -97,11 +103,23 @@ class Scanner {
         return false;
       }
     }
+    ++p_;
+    if (out == nullptr) return true;
+    if (!escaped) {
+      out->assign(open + 1, p_ - 1);
+      return true;
+    }
+    // Escapes are left to the JSON library, so they decode exactly as in the full decode.
+    auto decoded = parseJson(std::string_view(open, static_cast<size_t>(p_ - open)));
+    if (!decoded || !decoded->is_string()) return false;
+    *out = std::move(decoded->get_ref<std::string&>());
+    return true;
   }
 
   // A number in JSON's grammar. `isInt64` tells whether it is an integer
-  // literal within 64 bits; any other number must still be a finite double.
-  bool number(bool& isInt64) {
+  // literal within 64 bits (then in `value`); any other number must still be
+  // a finite double.
+  bool number(bool& isInt64, int64_t& value) {
     const char* start = p_;
     take('-');
     if (take('0')) {
@@ -121,15 +139,11 @@ class Scanner {
       if (!take('+')) take('-');
       if (!skipDigits()) return false;
     }
-    if (integer) {
-      int64_t value = 0;
-      isInt64 = std::from_chars(start, p_, value).ec == std::errc();
-      if (isInt64) return true;
-    }
-    isInt64 = false;
-    double value = 0;
-    auto parsed = std::from_chars(start, p_, value);
-    return parsed.ec == std::errc() && parsed.ptr == p_ && std::isfinite(value);
+    isInt64 = integer && std::from_chars(start, p_, value).ec == std::errc();
+    if (isInt64) return true;
+    double real = 0;
+    auto parsed = std::from_chars(start, p_, real);
+    return parsed.ec == std::errc() && parsed.ptr == p_ && std::isfinite(real);
   }
 
   // Any JSON value, nested to any depth without recursion.
@@ -140,7 +154,7 @@ class Scanner {
       skipSpace();
       if (wantKey) {
         bool escaped = false;
-        if (!string(escaped)) return false;
+        if (!string(escaped, nullptr)) return false;
         skipSpace();
         if (!take(':')) return false;
         skipSpace();
@@ -174,39 +188,58 @@ class Scanner {
     }
   }
 
-  // One value of a known field: null or the field's own type.
-  bool typedValue(FieldType type) {
+  // One value of a result field: null (which leaves the field as it is) or
+  // the field's own type.
+  bool fieldValue(const KnownField& field, CheckResult* out) {
     if (literal("null")) return true;
-    switch (type) {
+    switch (field.type) {
       case FieldType::Text: {
         bool escaped = false;
-        return string(escaped);
+        return string(escaped, out != nullptr ? &(out->*field.text) : nullptr);
       }
       case FieldType::Integer: {
         bool isInt64 = false;
-        return number(isInt64) && isInt64;
+        int64_t number = 0;
+        if (!this->number(isInt64, number) || !isInt64) return false;
+        if (out != nullptr) out->*field.integer = number;
+        return true;
       }
-      case FieldType::Flag: return literal("true") || literal("false");
-      case FieldType::Unknown: return value();
+      case FieldType::Flag: {
+        bool flag = literal("true");
+        if (!flag && !literal("false")) return false;
+        if (out != nullptr) out->*field.flag = flag;
+        return true;
+      }
+      case FieldType::Unknown: break;
     }
     return false;
   }
 
   // An object of result fields, from its opening brace.
-  bool resultObject() {
+  bool resultObject(CheckResult* out) {
     if (!take('{')) return false;
     skipSpace();
     if (take('}')) return true;
+    unsigned seen = 0;  // fields already named in this object
     for (;;) {
       skipSpace();
       const char* keyStart = p_ + 1;
       bool escaped = false;
-      if (!string(escaped) || escaped) return false;
-      FieldType type = fieldType(std::string_view(keyStart, static_cast<size_t>(p_ - 1 - keyStart)));
+      if (!string(escaped, nullptr) || escaped) return false;
+      int index = fieldIndex(std::string_view(keyStart, static_cast<size_t>(p_ - 1 - keyStart)));
       skipSpace();
       if (!take(':')) return false;
       skipSpace();
-      if (!typedValue(type)) return false;
+      if (index == kUnknownField) {
+        if (!value()) return false;
+      } else {
+        // Which of two keys for one field wins depends on the JSON library's
+        // key order; the full decode settles that.
+        unsigned bit = 1u << index;
+        if ((seen & bit) != 0) return false;
+        seen |= bit;
+        if (!fieldValue(kResultFields[static_cast<size_t>(index)], out)) return false;
+      }
       skipSpace();
       if (take('}')) return true;
       if (!take(',')) return false;
@@ -214,6 +247,22 @@ class Scanner {
   }
 
  private:
+  // Moves past bytes that need no check, eight at a time while it can.
+  void skipPlainText() {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+    while (end_ - p_ >= 8) {
+      uint64_t chunk;
+      std::memcpy(&chunk, p_, 8);
+      uint64_t stop = hasZeroByte(chunk ^ (kOnes * '"')) | hasZeroByte(chunk ^ (kOnes * '\\')) |
+                      ((chunk - kOnes * 0x20) & ~chunk & kHighBits) | (chunk & kHighBits);
+      if (stop != 0) break;
+      p_ += 8;
+    }
+    while (p_ != end_ && !kStringStop[static_cast<unsigned char>(*p_)]) ++p_;
+  }
+
   bool skipDigits() {
     const char* start = p_;
     while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
@@ -224,14 +273,15 @@ class Scanner {
     switch (*p_) {
       case '"': {
         bool escaped = false;
-        return string(escaped);
+        return string(escaped, nullptr);
       }
       case 't': return literal("true");
       case 'f': return literal("false");
       case 'n': return literal("null");
       default: {
         bool isInt64 = false;
-        return number(isInt64);
+        int64_t ignored = 0;
+        return number(isInt64, ignored);
       }
     }
   }
@@ -261,11 +311,9 @@ class Scanner {
     ++p_;
     if (p_ == end_) return false;
     char c = *p_++;
-    if (std::strchr("\"\\/bfnrt", c) != nullptr && c != '\0') return true;
-    if (c != 'u') return false;
+    if (c != 'u') return std::string_view("\"\\/bfnrt").find(c) != std::string_view::npos;
     uint32_t code = 0;
-    if (!hex4(code)) return false;
-    if (code >= 0xDC00 && code <= 0xDFFF) return false;
+    if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
     if (code < 0xD800 || code > 0xDBFF) return true;
     uint32_t low = 0;
     return literal("\\u") && hex4(low) && low >= 0xDC00 && low <= 0xDFFF;
@@ -316,11 +364,9 @@ std::optional<ResultArrayPage> scanResultArray(std::string_view text, uint64_t o
     uint64_t index = 0;
     for (;; ++index) {
       scan.skipSpace();
-      const char* start = scan.position();
-      if (!(scan.peek('{') ? scan.resultObject() : scan.literal("null"))) return std::nullopt;
-      if (index >= offset && index - offset < limit) {
-        page.elements.emplace_back(start, static_cast<size_t>(scan.position() - start));
-      }
+      CheckResult* out = nullptr;
+      if (index >= offset && index - offset < limit) out = &page.results.emplace_back();
+      if (!(scan.peek('{') ? scan.resultObject(out) : scan.literal("null"))) return std::nullopt;
       scan.skipSpace();
       if (scan.take(']')) break;
       if (!scan.take(',')) return std::nullopt;

@@ -5,16 +5,19 @@
 #include <string_view>
 #include <vector>
 
+#include "model/check_result.h"
+
 namespace qm::store {
 
-// The elements of one page of a result file, found without decoding the rest.
+// One page of a result file, found without building the other results.
 struct ResultArrayPage {
   int64_t total = 0;
-  std::vector<std::string_view> elements;  // the JSON text of each element of the page
+  std::vector<CheckResult> results;
 };
 
 // Reads `text` as a JSON array of check-result objects (or nulls), counts its
-// elements and picks out those from `offset` up to `offset + limit`.
+// elements and decodes those from `offset` up to `offset + limit`, exactly as
+// the record decoder would.
 //
 // It accepts only what the full decode (parseJson, then decoding every element
 // as a CheckResult) accepts: well-formed JSON as the JSON library reads it,
@@ -25,8 +28,8 @@ struct ResultArrayPage {
 // would still accept, and gives nullopt for them as for every rejected text,
 // so that the caller falls back to the full decode, which has the last word:
 // a byte-order mark, a top-level null, escapes inside object keys, numbers
-// that do not fit a 64-bit integer or a double, a key repeated in one object
-// with a wrongly typed earlier value.
+// that do not fit a 64-bit integer or a double, and a result field named
+// twice in one object (by keys of any letter case).
 [[nodiscard]] std::optional<ResultArrayPage> scanResultArray(std::string_view text, uint64_t offset, uint64_t limit);
 
 }  // namespace qm::store

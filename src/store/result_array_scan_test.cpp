@@ -20,12 +20,8 @@ void expectAgreesWithFullDecode(std::string_view text, uint64_t offset, uint64_t
   ASSERT_TRUE(full) << "scanner took what the decoder refuses: " << text << "\n" << full.error().message();
   ASSERT_EQ(scanned->total, static_cast<int64_t>(full->size())) << text;
   size_t expectedCount = offset < full->size() ? std::min<uint64_t>(full->size() - offset, limit) : 0;
-  ASSERT_EQ(scanned->elements.size(), expectedCount) << text;
-  for (size_t i = 0; i < expectedCount; ++i) {
-    auto element = parseRecord<CheckResult>(scanned->elements[i]);
-    ASSERT_TRUE(element) << scanned->elements[i];
-    EXPECT_EQ(*element, (*full)[offset + i]) << text;
-  }
+  ASSERT_EQ(scanned->results.size(), expectedCount) << text;
+  for (size_t i = 0; i < expectedCount; ++i) EXPECT_EQ(scanned->results[i], (*full)[offset + i]) << text;
 }
 
 TEST(ResultArrayScanTest, TakesWhatTheStoreWritesAndValidVariants) {
@@ -34,10 +30,11 @@ TEST(ResultArrayScanTest, TakesWhatTheStoreWritesAndValidVariants) {
       " \r\n\t[ ]\n",
       "[null,{},null]",
       R"([{"source_url":"https://a.example/","target_url":"https://a.example/x","final_url":"https://a.example/x","url_type":"internal_html","status_code":200,"result":"ok","result_detail":"200","depth":0,"is_crawl_target":true,"anchor_text":""}])",
-      R"([ { "DEPTH" : -0 , "Status_Code": 9223372036854775807, "depth": -9223372036854775808 } ])",
+      R"([ { "DEPTH" : -0 , "Status_Code": 9223372036854775807 }, {"depth": -9223372036854775808} ])",
       R"([{"source_url":null,"depth":null,"is_crawl_target":null,"url_type":"\u003c\"\\\/\b\f\n\r\t\ud83d\ude00é漢"}])",
       R"([{"extra":{"a":[1,-2.5e+3,true,false,null,{"b":[[]]}],"c":"\u0000"},"links":["x"],"big":123456789012345678901234567890,"f":1E300}])",
       R"([{"résumé":1,"":"","is_crawl_target":false}])",
+      R"([{"TARGET_URL":"a\"b\\c\/d\u00e9\u3000\ud834\udd1e","result":"","Is_Crawl_Target":true,"status_code":-404}])",
   };
   for (const char* text : texts) {
     EXPECT_TRUE(scanResultArray(text, 0, 10)) << text;
@@ -112,6 +109,7 @@ TEST(ResultArrayScanTest, LeavesRareValidFormsToTheFullDecode) {
       "null",
       R"([{"d\u0065pth":1}])",
       R"([{"depth":"x","depth":1}])",
+      R"([{"depth":1,"Depth":2,"depth":3}])",
       R"([{"x":1e-400}])",
   };
   for (const char* text : texts) {
@@ -127,12 +125,12 @@ TEST(ResultArrayScanTest, PicksThePageAndCountsAll) {
   auto page = scanResultArray(text, 25, 10);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->total, 30);
-  ASSERT_EQ(page->elements.size(), 5u);
-  EXPECT_EQ(page->elements.front(), R"({"depth":25})");
-  EXPECT_EQ(page->elements.back(), R"({"depth":29})");
-  EXPECT_TRUE(scanResultArray(text, 30, 10)->elements.empty());
-  EXPECT_TRUE(scanResultArray(text, 0, 0)->elements.empty());
-  EXPECT_EQ(scanResultArray(text, 0, UINT64_MAX)->elements.size(), 30u);
+  ASSERT_EQ(page->results.size(), 5u);
+  EXPECT_EQ(page->results.front().Depth, 25);
+  EXPECT_EQ(page->results.back().Depth, 29);
+  EXPECT_TRUE(scanResultArray(text, 30, 10)->results.empty());
+  EXPECT_TRUE(scanResultArray(text, 0, 0)->results.empty());
+  EXPECT_EQ(scanResultArray(text, 0, UINT64_MAX)->results.size(), 30u);
 }
 
 // Damaged copies of a valid file: whatever the scanner takes, the decoder takes alike.

@@ -25,21 +25,6 @@ Result<engine::ResultPage> decodeWholePage(std::string_view bytes, uint64_t offs
   return page;
 }
 
-// Counts the elements without building them and decodes only the page's.
-std::optional<engine::ResultPage> decodeScannedPage(std::string_view bytes, uint64_t offset, uint64_t limit) {
-  auto scanned = store::scanResultArray(bytes, offset, limit);
-  if (!scanned) return std::nullopt;
-  engine::ResultPage page;
-  page.Total = scanned->total;
-  page.Results.reserve(scanned->elements.size());
-  for (std::string_view element : scanned->elements) {
-    auto result = store::parseRecord<CheckResult>(element);
-    if (!result) return std::nullopt;
-    page.Results.push_back(std::move(*result));
-  }
-  return page;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<RunResultStore>> NewRunResultStore(const std::string& dataDir) {
@@ -68,7 +53,11 @@ Result<engine::ResultPage> RunResultStore::Get(const std::string& runId, int64_t
   if (!bytes) return std::unexpected(bytes.error());
   auto from = static_cast<uint64_t>(std::max<int64_t>(offset, 0));
   auto count = static_cast<uint64_t>(std::max<int64_t>(limit, 0));
-  if (auto page = decodeScannedPage(*bytes, from, count)) return std::move(*page);
+  // The scanner counts the results without building them and decodes only the
+  // page; what it is unsure of goes to the full decode.
+  if (auto scanned = store::scanResultArray(*bytes, from, count)) {
+    return engine::ResultPage{std::move(scanned->results), scanned->total};
+  }
   return decodeWholePage(*bytes, from, count);
 }
 

@@ -67,7 +67,6 @@ Result<std::vector<Record>> parseList(std::string_view text) {
 }
 
 template Result<Profile> parseRecord(std::string_view);
-template Result<CheckResult> parseRecord(std::string_view);
 template Result<std::vector<CheckResult>> parseList(std::string_view);
 template Result<std::vector<RunHistory>> parseList(std::string_view);
 
