@@ -1,0 +1,136 @@
+// A crawl over broken links, redirects and a refused page: the result screen's counts,
+// badges and tabs, and the Markdown that each tab copies.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { backgroundFamily } from "../lib/colours.mjs";
+import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
+import { saveCrawlProfile } from "../lib/profiles.mjs";
+import { html, linkPage, plain, redirect, robots } from "../lib/servers.mjs";
+import {
+  button,
+  clipboardText,
+  definition,
+  openApp,
+  screenTitle,
+  tableRows,
+  tabLabels,
+  waitFor,
+} from "../lib/ui.mjs";
+
+const site = {
+  "/robots.txt": robots("Disallow: /secret"),
+  "/": linkPage(
+    ["/about", "/missing", "/gone", "/broken", "/moved", "/loop/1", "/private", "/secret"],
+    '<img src="/logo.png" alt="">',
+  ),
+  "/about": linkPage(["/missing", "/team-missing"]),
+  "/missing": html("<p>not here</p>", 404),
+  "/gone": html("<p>gone</p>", 410),
+  "/broken": html("<p>failed</p>", 500),
+  "/moved": redirect("/landing"),
+  "/landing": html("<p>moved here</p>"),
+  "/private": html("<p>members only</p>", 403),
+  "/secret": html("<p>not for robots</p>"),
+  "/logo.png": plain("\x89PNG", "image/png"),
+  "/team-missing": html("<p>not here</p>", 404),
+};
+// A redirect chain longer than the checker follows.
+for (let step = 1; step <= 6; step++) site[`/loop/${step}`] = redirect(`/loop/${step + 1}`, 302);
+
+// What the crawl must find, breadth-first, in the order of checking:
+// [path, type label, badge, badge colour, depth, source path]
+const expected = [
+  ["/", "内部HTML", "200", "green", 0, null],
+  ["/about", "内部HTML", "200", "green", 1, "/"],
+  ["/missing", "内部HTML", "404", "red", 1, "/"],
+  ["/gone", "内部HTML", "410", "red", 1, "/"],
+  ["/broken", "内部HTML", "500", "orange", 1, "/"],
+  ["/moved", "内部HTML", "200", "green", 1, "/"],
+  ["/loop/1", "内部HTML", "redirect_limit (302)", "orange", 1, "/"],
+  ["/private", "内部HTML", "blocked (403)", "grey", 1, "/"],
+  ["/logo.png", "内部リソース", "200", "green", 1, "/"],
+  ["/team-missing", "内部HTML", "404", "red", 2, "/about"],
+];
+const problemPaths = ["/missing", "/gone", "/broken", "/loop/1", "/private", "/team-missing"];
+
+test("a crawl's result screen shows its counts, badges and tabs and copies each tab as Markdown", journeyOptions, () =>
+  journey({ name: "result-screen", site }, async ({ app, site: web, page }) => {
+    const at = (path) => (path === null ? "" : web.url(path));
+    await saveCrawlProfile(app, { name: "リンク集", startUrl: web.url("/"), changes: { crawl: { max_depth: 2 } } });
+
+    await openApp(page, app);
+    await button(page, "実行").click();
+    await screenTitle(page, "実行結果");
+    await page.getByText("読み込み中...").waitFor({ state: "hidden" });
+    await screenshot(page, "result-problems");
+
+    // The summary that the end event carried.
+    const summary = {
+      プロファイル: "リンク集",
+      モード: "Crawl",
+      開始URL: web.url("/"),
+      チェックページ数: "9",
+      チェックリソース数: "1",
+      検出リンク数: "10",
+      問題URL数: "6",
+    };
+    for (const [label, value] of Object.entries(summary)) {
+      assert.equal(await definition(page, label).textContent(), value, label);
+    }
+    assert.equal(await page.getByText("正常完了", { exact: true }).count(), 1);
+    await page.getByText("自ドメイン — 404/410: 3　5xx: 2　timeout: 0　blocked: 1", { exact: true }).waitFor();
+    await page.getByText("外部ドメイン — 404/410: 0　5xx: 0　timeout: 0　blocked: 0", { exact: true }).waitFor();
+    // A completed run has no notice about how it ended.
+    assert.equal(await page.getByText(/スキャン上限|アクセス拒否/).count(), 0);
+
+    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（6件）", "全URL一覧（全10件）"]);
+    assert.equal(await page.getByRole("tab", { selected: true }).textContent(), "エラーURL一覧（6件）");
+
+    const problems = expected.filter(([path]) => problemPaths.includes(path));
+    assert.deepEqual(
+      await tableRows(page),
+      problems.map(([path, type, badge, , , source]) => [type, at(path), badge, at(source), "—"]),
+    );
+    for (const [path, , badge, colour] of problems) {
+      const row = page.getByRole("row").filter({ hasText: at(path) + badge });
+      assert.equal(await backgroundFamily(row.getByText(badge, { exact: true })), colour, `badge of ${path}`);
+    }
+
+    await button(page, "クリップボードにコピー").click();
+    await button(page, "コピーしました").waitFor();
+    const problemsMarkdown =
+      "## リンクチェック結果（エラーURL）\n\n" +
+      `### 対象URL: ${at("/")}\n` +
+      `- ${at("/missing")} → 404\n` +
+      `- ${at("/gone")} → 410\n` +
+      `- ${at("/broken")} → 500\n` +
+      `- ${at("/loop/1")} → redirect_limit (302)\n` +
+      `- ${at("/private")} → blocked (403)\n` +
+      "\n" +
+      `### 対象URL: ${at("/about")}\n` +
+      `- ${at("/team-missing")} → 404\n`;
+    assert.equal(await clipboardText(page), problemsMarkdown);
+    // The label goes back after its two seconds.
+    await button(page, "クリップボードにコピー").waitFor();
+
+    await page.getByRole("tab", { name: "全URL一覧（全10件）" }).click();
+    await page.getByText("チェックした全URLを表示します（正常 200 を含む）").waitFor();
+    assert.deepEqual(
+      await tableRows(page),
+      expected.map(([path, type, badge, , depth, source]) => [type, at(path), badge, String(depth), at(source)]),
+    );
+    for (const [path, , badge, colour] of expected.filter(([, , b]) => b === "200")) {
+      const row = page.getByRole("row").filter({ hasText: at(path) + badge });
+      assert.equal(await backgroundFamily(row.getByText(badge, { exact: true })), colour, `badge of ${path}`);
+    }
+    await screenshot(page, "result-all");
+
+    await button(page, "クリップボードにコピー").click();
+    const allMarkdown =
+      "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${badge}\n`).join("");
+    await waitFor(() => clipboardText(page), (text) => text === allMarkdown, "copied list of all URLs");
+
+    // The robots.txt rule kept the crawler away from the disallowed page.
+    assert.ok(!web.requests.includes("/secret"), "the disallowed page was requested");
+  }),
+);

@@ -1,0 +1,95 @@
+// A sitemap check made in the editor: a sitemap index over two sitemaps, every listed page
+// checked and the links of each page right after it.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
+import { eventStreamGraceMs, html, linkPage } from "../lib/servers.mjs";
+import { button, definition, openApp, screenTitle, tableRows, tabLabels } from "../lib/ui.mjs";
+
+const xml = (body) => ({ status: 200, type: "application/xml", body: `<?xml version="1.0" encoding="UTF-8"?>\n${body}` });
+const ns = 'xmlns="http://www.sitemaps.org/schemas/sitemap/0.9"';
+
+function sitemapSite(origin) {
+  const urlSet = (paths) =>
+    xml(`<urlset ${ns}>${paths.map((p) => `<url><loc>${origin}${p}</loc><lastmod>2026-01-01</lastmod></url>`).join("")}</urlset>`);
+  return {
+    "/sitemap_index.xml": {
+      ...xml(`<sitemapindex ${ns}><sitemap><loc>${origin}/sitemaps/pages.xml</loc></sitemap>` +
+        `<sitemap><loc>${origin}/sitemaps/more.xml</loc></sitemap></sitemapindex>`),
+      delayMs: eventStreamGraceMs,
+    },
+    "/sitemaps/pages.xml": urlSet(["/docs/a", "/docs/b"]),
+    "/sitemaps/more.xml": urlSet(["/docs/c"]),
+    "/docs/a": linkPage(["/docs/a-missing", "/docs/b"], '<img src="/docs/pic.png" alt="">'),
+    "/docs/b": html("<p>b</p>"),
+    "/docs/c": html("<p>gone</p>", 404),
+    "/docs/a-missing": html("<p>gone</p>", 404),
+    "/docs/pic.png": { status: 200, type: "image/png", body: "png" },
+  };
+}
+
+test("a sitemap check made in the editor lists every sitemap page and the links on them", journeyOptions, async () => {
+  // The sitemaps name absolute addresses, so the routes are laid out once the port is known.
+  const routes = {};
+  await journey({ name: "sitemap", site: routes }, async ({ app, site: web, page }) => {
+    Object.assign(routes, sitemapSite(web.origin));
+    const at = (path) => (path === "" ? "" : web.url(path));
+
+    await openApp(page, app);
+    await button(page, "＋ 新規作成").click();
+    await screenTitle(page, "プロファイル新規作成");
+    await page.getByLabel("プロファイル名").fill("ドキュメント");
+    await page.getByLabel("モード").selectOption({ label: "サイトマップモード" });
+    const sitemapField = page.getByLabel("sitemap.xml URL");
+    await sitemapField.fill(web.origin);
+    await sitemapField.blur();
+    await button(page, "保存").click();
+    await page.getByText("sitemap URLにパスを指定してください（例: /sitemap.xml）").waitFor();
+    await sitemapField.fill(web.url("/sitemap_index.xml"));
+    await sitemapField.blur();
+    await page.getByRole("button", { name: /^詳細設定（除外設定・実行設定・出力設定）/ }).click();
+    await page.getByLabel("リクエスト間隔（秒）").fill("0");
+    await page.getByLabel("出力先フォルダ").fill(app.outputDir);
+    await button(page, "保存").click();
+    await screenTitle(page, "プロファイル一覧");
+
+    await page.getByRole("button", { name: "← 戻る" }).click();
+    await screenTitle(page, "Quillmarsh");
+    await definition(page, "起点URL").waitFor();
+    assert.equal(await definition(page, "モード").textContent(), "サイトマップ");
+    assert.equal(await definition(page, "起点URL").textContent(), web.url("/sitemap_index.xml"));
+    await screenshot(page, "home-sitemap");
+    await button(page, "実行").click();
+
+    await screenTitle(page, "実行結果");
+    await page.getByText("読み込み中...").waitFor({ state: "hidden" });
+    await page.getByText("正常完了", { exact: true }).waitFor();
+    assert.equal(await definition(page, "モード").textContent(), "Sitemap");
+    assert.equal(await definition(page, "開始URL").textContent(), web.url("/sitemap_index.xml"));
+    assert.equal(await definition(page, "チェックページ数").textContent(), "5");
+    assert.equal(await definition(page, "チェックリソース数").textContent(), "1");
+    assert.equal(await definition(page, "検出リンク数").textContent(), "2");
+    assert.equal(await definition(page, "問題URL数").textContent(), "2");
+    // The editor has no hosts field in sitemap mode, so every address counts as external.
+    await page.getByText("外部ドメイン — 404/410: 2　5xx: 0　timeout: 0　blocked: 0", { exact: true }).waitFor();
+    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（2件）", "全URL一覧（全6件）"]);
+    assert.deepEqual(await tableRows(page), [
+      ["外部HTML", at("/docs/a-missing"), "404", at("/docs/a"), "—"],
+      ["外部HTML", at("/docs/c"), "404", "", "—"],
+    ]);
+    await screenshot(page, "result-sitemap");
+
+    // Each listed page, then the links found on it; a listed page is checked again even when
+    // an earlier page linked to it.
+    await page.getByRole("tab", { name: "全URL一覧（全6件）" }).click();
+    await page.getByText("チェックした全URLを表示します（正常 200 を含む）").waitFor();
+    assert.deepEqual(await tableRows(page), [
+      ["外部HTML", at("/docs/a"), "200", "0", ""],
+      ["外部HTML", at("/docs/a-missing"), "404", "0", at("/docs/a")],
+      ["外部HTML", at("/docs/b"), "200", "0", at("/docs/a")],
+      ["外部リソース", at("/docs/pic.png"), "200", "0", at("/docs/a")],
+      ["外部HTML", at("/docs/b"), "200", "0", ""],
+      ["外部HTML", at("/docs/c"), "404", "0", ""],
+    ]);
+  });
+});
