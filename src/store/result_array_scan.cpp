@@ -122,11 +122,9 @@ class Scanner {
   bool number(bool& isInt64, int64_t& value) {
     const char* start = p_;
     take('-');
-    if (take('0')) {
-    } else if (p_ != end_ && *p_ >= '1' && *p_ <= '9') {
+    if (!take('0')) {
+      if (p_ == end_ || *p_ < '1' || *p_ > '9') return false;  // no leading zeros
       skipDigits();
-    } else {
-      return false;
     }
     bool integer = true;
     if (take('.')) {

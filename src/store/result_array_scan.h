@@ -24,12 +24,12 @@ struct ResultArrayPage {
 // UTF-8 and escapes included; a top-level array; elements that are objects or
 // null; in every object, each key that names a result field (any letter case)
 // holding null or a value of that field's type (text, an integer within 64
-// bits, true/false). It is stricter in a few rare spots the full decode
-// would still accept, and gives nullopt for them as for every rejected text,
-// so that the caller falls back to the full decode, which has the last word:
-// a byte-order mark, a top-level null, escapes inside object keys, numbers
-// that do not fit a 64-bit integer or a double, and a result field named
-// twice in one object (by keys of any letter case).
+// bits, true/false). It gives nullopt for everything else and also for these
+// rare texts the full decode may still accept, so that the caller falls back
+// to the full decode, which has the last word: a byte-order mark, a top-level
+// null, an escape inside an object key, a number that parses to no finite,
+// non-underflowing double, an integer in a result field above 2^63 - 1, and a
+// result field named twice in one object (by keys of any letter case).
 [[nodiscard]] std::optional<ResultArrayPage> scanResultArray(std::string_view text, uint64_t offset, uint64_t limit);
 
 }  // namespace qm::store
