@@ -1,6 +1,6 @@
 // Starts the browser mode of Quillmarsh on a fresh data folder and talks to its commands.
 import { spawn } from "node:child_process";
-import { mkdtemp, rm } from "node:fs/promises";
+import { access, constants, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -111,6 +111,9 @@ export class RunningApp {
 
 /** Starts quillmarsh-web on port 0 with its own data folder, output folder and home folder. */
 export async function startApp({ feedbackUrl }) {
+  await access(webProgram, constants.X_OK).catch(() => {
+    throw new Error(`no program at ${webProgram}: build it with scripts/build.sh, or name it in QUILLMARSH_WEB`);
+  });
   const dataDir = await mkdtemp(join(tmpdir(), "qm-e2e-data-"));
   const outputDir = await mkdtemp(join(tmpdir(), "qm-e2e-out-"));
   const home = await mkdtemp(join(tmpdir(), "qm-e2e-home-"));

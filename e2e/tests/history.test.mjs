@@ -1,0 +1,75 @@
+// The run history lists past runs, newest first, and reopens a run's stored results.
+import assert from "node:assert/strict";
+import { rm } from "node:fs/promises";
+import { join } from "node:path";
+import { test } from "node:test";
+import { backgroundFamily, textFamily } from "../lib/colours.mjs";
+import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
+import { saveCrawlProfile } from "../lib/profiles.mjs";
+import { html, linkPage, robots } from "../lib/servers.mjs";
+import { button, openApp, screenTitle, tableRows, tabLabels } from "../lib/ui.mjs";
+
+const site = {
+  "/robots.txt": robots("Disallow:"),
+  "/clean": linkPage(["/clean/a"]),
+  "/clean/a": html("<p>a</p>"),
+  "/broken": linkPage(["/broken/a", "/broken/b"]),
+  "/broken/a": html("<p>a</p>"),
+  "/broken/b": html("<p>gone</p>", 404),
+};
+
+/** The Japanese date and time form of the screens, in this machine's time zone. */
+function japaneseDateTime(rfc3339) {
+  const t = new Date(rfc3339);
+  const two = (n) => String(n).padStart(2, "0");
+  return `${t.getFullYear()}/${t.getMonth() + 1}/${t.getDate()} ${t.getHours()}:${two(t.getMinutes())}:${two(t.getSeconds())}`;
+}
+
+test("the history lists past runs and reopens their results", journeyOptions, () =>
+  journey({ name: "history", site }, async ({ app, site: web, page }) => {
+    const runs = [];
+    for (const [name, path] of [
+      ["きれいなサイト", "/clean"],
+      ["壊れたサイト", "/broken"],
+    ]) {
+      const profile = await saveCrawlProfile(app, { name, startUrl: web.url(path) });
+      const { run_id: runId } = await app.call("StartCrawl", profile.id);
+      runs.push(await app.historyRowOf(runId));
+    }
+    const [clean, broken] = runs;
+
+    await openApp(page, app);
+    await button(page, "実行履歴").click();
+    await screenTitle(page, "実行履歴");
+    await page.getByRole("table").waitFor();
+    assert.deepEqual(await tableRows(page), [
+      [japaneseDateTime(broken.started_at), "壊れたサイト", "正常完了", "3", "1", "結果を開く →"],
+      [japaneseDateTime(clean.started_at), "きれいなサイト", "正常完了", "2", "0", "結果を開く →"],
+    ]);
+    const problemCount = (name) => page.getByRole("row").filter({ hasText: name }).getByRole("cell").nth(4).locator("span");
+    assert.equal(await textFamily(problemCount("壊れたサイト")), "red");
+    assert.equal(await textFamily(problemCount("きれいなサイト")), "grey");
+    assert.equal(await backgroundFamily(page.getByText("正常完了").first()), "green");
+    await screenshot(page, "history");
+
+    await page.getByRole("row").filter({ hasText: "壊れたサイト" }).getByRole("button", { name: "結果を開く →" }).click();
+    await screenTitle(page, "実行結果");
+    await page.getByText("読み込み中...").waitFor({ state: "hidden" });
+    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（1件）", "全URL一覧（全3件）"]);
+    assert.deepEqual(await tableRows(page), [["内部HTML", web.url("/broken/b"), "404", web.url("/broken"), "—"]]);
+    // Opened from the history, the screen has no summary and no output-file card.
+    assert.equal(await page.getByText("実行サマリ").count(), 0);
+    assert.equal(await page.getByText("出力ファイル").count(), 0);
+    await screenshot(page, "result-from-history");
+
+    // A run whose stored results are gone cannot be opened; the history stays.
+    await rm(join(app.dataDir, "results", `${clean.run_id}.json`));
+    await page.getByRole("button", { name: "← 戻る" }).click();
+    await screenTitle(page, "Quillmarsh");
+    await button(page, "実行履歴").click();
+    await page.getByRole("row").filter({ hasText: "きれいなサイト" }).getByRole("button", { name: "結果を開く →" }).click();
+    await page.getByRole("alert").getByText("結果の取得に失敗しました", { exact: true }).waitFor();
+    await screenTitle(page, "実行履歴");
+    await screenshot(page, "history-missing-result");
+  }),
+);
