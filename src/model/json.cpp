@@ -203,12 +203,14 @@ Status decode(const Json& json, const std::string& path, std::string& out) {
 }
 
 Status decode(const Json& json, const std::string& path, int64_t& out) {
-  if (json.is_number_integer()) {
-    out = json.get<int64_t>();
+  // An unsigned value also counts as "integer" to the parser; above INT64_MAX it does not fit.
+  if (json.is_number_unsigned()) {
+    if (json.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::unexpected(typeError(json, path, "integer"));
+    out = static_cast<int64_t>(json.get<uint64_t>());
     return {};
   }
-  if (json.is_number_unsigned() && json.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) {
-    out = static_cast<int64_t>(json.get<uint64_t>());
+  if (json.is_number_integer()) {
+    out = json.get<int64_t>();
     return {};
   }
   return std::unexpected(typeError(json, path, "integer"));

@@ -66,12 +66,20 @@ TEST(JsonTest, WrongValueTypeFailsTheWholeRecord) {
       R"({"sort_order":"3"})",           R"({"sort_order":1.5})",         R"({"crawl":{"start_urls":"x"}})",
       R"({"check":{"csv":1}, "check":{"external_links":"yes"}})", R"({"updated_at":"yesterday"})",
       R"({"crawl":[]})",                 R"([])",                          R"({"crawl":{"start_urls":[1]}})",
+      R"({"sort_order":9223372036854775808})",
   };
   for (const char* text : cases) {
     auto parsed = parseJson(text);
     ASSERT_TRUE(parsed) << text;
     EXPECT_FALSE(fromJson<Profile>(*parsed)) << text;
   }
+}
+
+TEST(JsonTest, IntegersUseTheWholeSignedRange) {
+  auto profile = fromJson<Profile>(*parseJson(R"({"sort_order":9223372036854775807,"crawl":{"max_depth":-9223372036854775808}})"));
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->SortOrder, INT64_MAX);
+  EXPECT_EQ(profile->Crawl.MaxDepth, INT64_MIN);
 }
 
 TEST(JsonTest, IntervalSecondsShortestForm) {
