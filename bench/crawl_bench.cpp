@@ -1,0 +1,106 @@
+// One whole crawl run of a site, with the application's real checker,
+// normaliser, stores and report generator, as the desktop application would
+// run it with no pause between requests. Prints what it checked, how long it
+// took and the CPU time it used; crawl_bench.sh serves the site and adds the
+// peak memory.
+//
+//   crawl_bench <start URL> <allowed host> [--resources]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/uuid.h"
+#include "checker/http_checker.h"
+#include "engine/crawl_engine.h"
+#include "engine/robots_cache.h"
+#include "normalizer/url_normalizer.h"
+#include "report/generator.h"
+#include "store/run_history_store.h"
+#include "store/run_result_store.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+// Keeps the end event's status; progress events are only counted.
+class EndWatcher : public qm::engine::EventEmitter {
+ public:
+  void Emit(const std::string& name, const qm::Json& payload) override {
+    if (name == "run:progress") {
+      ++progressEvents;
+    } else {
+      status = payload.value("execution_status", "");
+      summary = payload.value("summary", qm::Json::object());
+    }
+  }
+  long progressEvents = 0;
+  std::string status;
+  qm::Json summary;
+};
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <start URL> <allowed host> [--resources]\n", argv[0]);
+    return 2;
+  }
+  bool resources = argc > 3 && std::strcmp(argv[3], "--resources") == 0;
+
+  qm::TempDir dataDir;
+  auto resultStore = qm::NewRunResultStore(dataDir.path().string());
+  auto historyStore = qm::NewRunHistoryStore(dataDir.path().string());
+  if (!resultStore || !historyStore) {
+    std::fprintf(stderr, "crawl_bench: cannot open the stores in %s\n", dataDir.path().c_str());
+    return 1;
+  }
+  qm::HTTPChecker checker;
+  qm::sleepRateLimiter rateLimiter;
+  qm::URLNormalizer normalizer;
+  qm::RobotsCache robots;
+  qm::Generator reports;
+  EndWatcher events;
+  qm::CrawlEngine engine(checker, rateLimiter, normalizer, robots, reports, **resultStore, **historyStore, events);
+
+  qm::Profile profile;
+  profile.ProfileName = "bench";
+  profile.Mode = qm::kModeCrawl;
+  profile.Crawl.StartURLs = qm::TextList{argv[1]};
+  profile.Crawl.AllowHosts = qm::TextList{argv[2]};
+  profile.Crawl.MaxDepth = 2;
+  profile.Crawl.MaxPages = 100000;
+  profile.Check.NonHTMLResources = resources;
+  profile.Check.RespectRobots = true;
+  profile.Request.IntervalSeconds = 0;
+  profile.Request.TimeoutSeconds = 10;
+  profile.Output.CSV = true;
+  profile.Output.OutputDir = (dataDir.path() / "reports").string();
+
+  double cpuBefore = cpuSeconds();
+  auto started = std::chrono::steady_clock::now();
+  engine.Run(qm::CancelToken{}, profile, qm::newUuid());
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double cpu = cpuSeconds() - cpuBefore;
+
+  long checked = events.summary.value("total_checked", 0L);
+  std::printf("status            %s\n", events.status.c_str());
+  std::printf("urls_checked      %ld\n", checked);
+  std::printf("pages_checked     %ld\n", events.summary.value("pages_checked", 0L));
+  std::printf("problem_urls      %ld\n", events.summary.value("problem_urls_unique", 0L));
+  std::printf("links_found       %ld\n", events.summary.value("links_found", 0L));
+  std::printf("wall_seconds      %.3f\n", wall);
+  std::printf("urls_per_second   %.0f\n", checked / wall);
+  std::printf("cpu_seconds       %.3f\n", cpu);
+  std::printf("cpu_s_per_1000    %.3f\n", checked > 0 ? cpu * 1000.0 / static_cast<double>(checked) : 0.0);
+  return events.status.empty() ? 1 : 0;
+}

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Crawl benchmark: a generated site of about 10,000 URLs (pages and images,
+# some of them broken) served by nginx on 127.0.0.1, crawled once by
+# Quillmarsh's crawl engine (no pause between requests) and once, for
+# comparison, by Debian's linkchecker on the same site. Reports URLs per
+# second, CPU seconds per 1,000 URLs and peak memory of each.
+#
+# Needs nginx (Debian package nginx) and, for the comparison, linkchecker
+# (package linkchecker); install them by hand, they are not project
+# dependencies. Usage: bench/crawl_bench.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build/crawl-bench}"
+nginx_bin="$(command -v nginx || true)"
+[ -n "$nginx_bin" ] || [ ! -x /usr/sbin/nginx ] || nginx_bin=/usr/sbin/nginx
+if [ -z "$nginx_bin" ]; then
+  echo "crawl_bench: nginx is missing. Install it for this benchmark: apt-get install nginx" >&2
+  exit 1
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "crawl_bench: /usr/bin/time is missing. Install it: apt-get install time" >&2
+  exit 1
+fi
+
+echo "== building crawl_bench (Release) in $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_FRONTEND=OFF -DQM_BUILD_WINDOW=OFF >/dev/null
+ninja -C "$build" -j2 crawl_bench >/dev/null
+
+work="$(mktemp -d)"
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 100 sections of 70 pages and 30 images each, under one index page. One
+# page link in 20 and one image in 15 point at nothing, and every page links
+# to 20 of its neighbours, so a depth-2 crawl checks about 10,100 URLs.
+echo "== generating the site in $work/site"
+python3 - "$work/site" <<'PY'
+import os, sys
+root = sys.argv[1]
+sections, pages, images = 100, 70, 30
+
+def write(path, body):
+    full = os.path.join(root, path.lstrip("/"))
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w" if isinstance(body, str) else "wb") as f:
+        f.write(body)
+
+def html(title, links, imgs=()):
+    items = "".join(f'<li><a href="{href}">Link to {href}</a></li>\n' for href in links)
+    pics = "".join(f'<img src="{src}" alt="picture">\n' for src in imgs)
+    return (f"<!DOCTYPE html>\n<html><head><meta charset=utf-8><title>{title}</title>"
+            f'<link rel="stylesheet" href="/style.css"></head>\n<body><h1>{title}</h1>\n'
+            f"<p>Some text about {title} so that the page is not only links.</p>\n<ul>\n{items}</ul>\n{pics}</body></html>\n")
+
+png = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+                    "1f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082")
+write("/style.css", "body { font-family: sans-serif; }\n")
+write("/index.html", html("Home", [f"/s{s}/index.html" for s in range(sections)] + ["/missing-section/"]))
+for s in range(sections):
+    page_links = [f"/s{s}/p{p}.html" for p in range(pages)] + [f"/s{(s + 1) % sections}/index.html", "/index.html"]
+    image_links = [f"/s{s}/img{i}.png" for i in range(images)]
+    write(f"/s{s}/index.html", html(f"Section {s}", page_links, image_links))
+    for p in range(pages):
+        if p % 20 == 19:
+            continue  # broken page link
+        neighbours = [f"/s{s}/p{(p + k) % pages}.html" for k in range(1, 21)]
+        write(f"/s{s}/p{p}.html", html(f"Page {s}-{p}", neighbours))
+    for i in range(images):
+        if i % 15 != 14:
+            write(f"/s{s}/img{i}.png", png)
+PY
+
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+mkdir -p "$work/nginx"
+cat >"$work/nginx/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 1024; }
+http {
+  include /etc/nginx/mime.types;
+  default_type application/octet-stream;
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/site;
+    # linkchecker holds itself to 10 requests a second per host unless the server sends this header.
+    add_header LinkChecker benchmark always;
+  }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+start_url="http://127.0.0.1:$port/index.html"
+for _ in $(seq 1 100); do
+  curl -s -o /dev/null "$start_url" && break
+  sleep 0.05
+done
+echo "== nginx $("$nginx_bin" -v 2>&1 | sed 's/.*\///') serving on 127.0.0.1:$port"
+
+# Prints the peak memory and CPU time that /usr/bin/time -v wrote to $1.
+time_figures() {
+  awk -F': ' '
+    /Maximum resident set size/ { rss = $2 }
+    /User time/ { user = $2 }
+    /System time/ { sys = $2 }
+    END { printf "peak_rss_mb       %.1f\ncpu_seconds_time  %.3f\n", rss / 1024, user + sys }' "$1"
+}
+
+echo
+echo "== Quillmarsh crawl engine (sequential, interval 0, resources on)"
+/usr/bin/time -v -o "$work/quillmarsh.time" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources
+time_figures "$work/quillmarsh.time"
+echo "target: at least 1000 URLs/s and under 100 MB peak memory"
+
+echo
+if ! command -v linkchecker >/dev/null 2>&1; then
+  echo "== linkchecker is missing (apt-get install linkchecker): no comparison"
+  exit 0
+fi
+echo "== linkchecker $(linkchecker --version 2>/dev/null | head -1 | awk '{print $2}') (10 threads, recursion level 2, no request rate limit, every URL logged)"
+# linkchecker gives up root for "nobody", which must be able to read its configuration.
+chmod 755 "$work"
+cat >"$work/linkcheckerrc" <<RC
+[checking]
+threads=10
+maxrequestspersecond=100000
+RC
+chmod 644 "$work/linkcheckerrc"
+started=$(date +%s.%N)
+/usr/bin/time -v -o "$work/linkchecker.time" \
+  linkchecker --config "$work/linkcheckerrc" --no-status --recursion-level=2 --verbose --output=csv "$start_url" \
+  >"$work/linkchecker.csv" 2>"$work/linkchecker.err" || true
+ended=$(date +%s.%N)
+# One CSV row per checked URL (comment lines start with #, one header line).
+checked=$(grep -v '^#' "$work/linkchecker.csv" | tail -n +2 | cut -d';' -f1 | sort -u | wc -l)
+awk -v n="$checked" -v t0="$started" -v t1="$ended" 'BEGIN {
+  printf "urls_checked      %d\nwall_seconds      %.3f\nurls_per_second   %.0f\n", n, t1 - t0, n / (t1 - t0) }'
+time_figures "$work/linkchecker.time"
+awk -v n="$checked" -F': ' '/User time/ { u = $2 } /System time/ { s = $2 }
+  END { if (n > 0) printf "cpu_s_per_1000    %.3f\n", (u + s) * 1000 / n }' "$work/linkchecker.time"
