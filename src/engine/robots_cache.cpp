@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/text.h"
 #include "engine/plain_get.h"
 #include "engine/text.h"
 #include "normalizer/url.h"
@@ -59,7 +60,7 @@ void RobotsTxtParser::finish() {
 
 void RobotsTxtParser::handleLine(std::string_view line) {
   // A carriage return before the line feed belongs to the line end; trimming drops it.
-  line = trimAsciiSpace(line);
+  line = trimSpace(line);
   if (line.empty()) {
     inGroup_ = false;
     ruleSeen_ = false;
@@ -68,9 +69,9 @@ void RobotsTxtParser::handleLine(std::string_view line) {
   if (line.starts_with('#')) return;
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  std::string field = toLowerAscii(trimAsciiSpace(line.substr(0, colon)));
-  std::string_view value = trimAsciiSpace(line.substr(colon + 1));
-  if (size_t hash = value.find('#'); hash != std::string_view::npos) value = trimAsciiSpace(value.substr(0, hash));
+  std::string field = toLowerAscii(trimSpace(line.substr(0, colon)));
+  std::string_view value = trimSpace(line.substr(colon + 1));
+  if (size_t hash = value.find('#'); hash != std::string_view::npos) value = trimSpace(value.substr(0, hash));
 
   if (field == "user-agent") {
     // Consecutive user-agent lines form one group; one after a rule starts a new one.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/text.h"
 #include "engine/plain_get.h"
 #include "engine/text.h"
 #include "normalizer/url.h"
@@ -68,7 +69,7 @@ void onEndElement(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
   SitemapSax& sax = state(user);
   if (sax.depth == 3 && sax.inLoc) {
     // Addresses are often written on lines of their own; the blanks around them are not part of them.
-    sax.entryLoc = trimAsciiSpace(sax.text);
+    sax.entryLoc = trimSpace(sax.text);
     sax.inLoc = false;
   } else if (sax.depth == 2 && sax.inEntry) {
     sax.document.Locs.push_back(sax.entryLoc);
@@ -92,7 +93,7 @@ void onReference(void* user, const xmlChar* name) {
 
 void onError(void* user, xmlErrorPtr error) {
   if (error == nullptr || error->level < XML_ERR_ERROR) return;
-  std::string message = error->message != nullptr ? std::string(trimAsciiSpace(error->message)) : "malformed XML";
+  std::string message = error->message != nullptr ? std::string(trimSpace(error->message)) : "malformed XML";
   if (error->line > 0) message = "line " + std::to_string(error->line) + ": " + message;
   state(user).fail(std::move(message));
 }
@@ -174,7 +175,7 @@ std::vector<std::string> parseTextSitemap(std::string_view bytes) {
   std::vector<std::string> urls;
   while (!bytes.empty()) {
     size_t end = bytes.find('\n');
-    std::string_view line = trimAsciiSpace(bytes.substr(0, end));
+    std::string_view line = trimSpace(bytes.substr(0, end));
     if (!line.empty()) urls.emplace_back(line);
     if (end == std::string_view::npos) break;
     bytes.remove_prefix(end + 1);

@@ -49,6 +49,8 @@ TEST(ParseSitemapBytes, ReadsLocValuesByLocalName) {
        {"http://h/?a=1&b=2", "http://h/c&d"}, false},
       {"blanks around the value trimmed", "<urlset><url><loc>\n   http://h/a \t\n</loc></url></urlset>",
        {"http://h/a"}, false},
+      {"Unicode spaces around the value trimmed",
+       "<urlset><url><loc>\xC2\xA0http://h/a\xE3\x80\x80</loc></url></urlset>", {"http://h/a"}, false},
       {"empty and duplicate values stay",
        "<urlset><url><loc></loc></url><url/><url><loc>http://h/a</loc></url><url><loc>http://h/a</loc></url>"
        "</urlset>",

@@ -14,12 +14,4 @@ namespace qm {
   return lower;
 }
 
-// `text` without leading and trailing ASCII white space (blank, tab, line breaks, form feed, vertical tab).
-[[nodiscard]] inline std::string_view trimAsciiSpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-}
-
 }  // namespace qm
