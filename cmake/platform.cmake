@@ -45,6 +45,7 @@ set_source_files_properties(${qm_embedded_asm} PROPERTIES OBJECT_DEPENDS "${qm_p
 
 qm_module(platform DEPS qm_base qm_model PkgConfig::HTTPLIB Threads::Threads TEST_DEPS qm_testing)
 target_sources(qm_platform PRIVATE ${qm_embedded_asm} ${qm_embedded_table})
+target_include_directories(qm_platform_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
 if(QM_BUILD_WINDOW)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
@@ -54,4 +55,28 @@ if(QM_BUILD_WINDOW)
   target_link_libraries(qm_platform PUBLIC PkgConfig::GTK PkgConfig::WEBKIT)
   target_compile_definitions(qm_platform PUBLIC QM_WITH_WINDOW=1)
 
+  add_executable(quillmarsh src/platform/quillmarsh_main.cpp)
+  target_link_libraries(quillmarsh PRIVATE qm_app qm_platform)
+  target_compile_definitions(quillmarsh PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
+
+  # The window test closes the window the way a window manager does.
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(qm_send_close_request tests/send_close_request.cpp)
+  target_link_libraries(qm_send_close_request PRIVATE PkgConfig::X11)
+  add_test(NAME window_test
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/window_test.sh $<TARGET_FILE:quillmarsh>
+                   $<TARGET_FILE:qm_send_close_request> ${CMAKE_CURRENT_BINARY_DIR}/window_test.png)
+  set_tests_properties(window_test PROPERTIES SKIP_RETURN_CODE 77 LABELS platform)
 endif()
+
+add_executable(quillmarsh-web src/platform/quillmarsh_web_main.cpp)
+target_link_libraries(quillmarsh-web PRIVATE qm_app qm_platform)
+target_compile_definitions(quillmarsh-web PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
+
+# The browser mode's contract, tested on the real program.
+add_executable(qm_web_mode_tests tests/web_mode_test.cpp)
+target_link_libraries(qm_web_mode_tests PRIVATE qm_testing qm_model GTest::gtest GTest::gtest_main)
+target_include_directories(qm_web_mode_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(qm_web_mode_tests PRIVATE QM_WEB_PROGRAM="$<TARGET_FILE:quillmarsh-web>")
+add_dependencies(qm_web_mode_tests quillmarsh-web)
+gtest_discover_tests(qm_web_mode_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS platform)

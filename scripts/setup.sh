@@ -9,7 +9,7 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev zlib1g-dev uuid-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth x11-utils xdotool imagemagick xdg-utils
+  xvfb xauth x11-utils xdotool imagemagick xdg-utils libx11-dev
   chromium fonts-noto-cjk fonts-noto-color-emoji
 )
 # Node.js may come from another source (with its own npm); Debian's is the fallback.

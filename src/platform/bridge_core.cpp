@@ -43,16 +43,16 @@ Result<PageMessage> decodePageMessage(std::string_view text) {
   return PageCall{*id, method->get<std::string>(), *args};
 }
 
-Json errorEnvelope(std::string_view code, std::string_view message) {
-  return Json{{"error", Json{{"code", code}, {"message", message}}}};
+Json internalErrorEnvelope(std::string_view message) {
+  return Json{{"error", Json{{"code", "INTERNAL"}, {"message", message}}}};
 }
 
 Json answerCall(const CommandDispatcher& dispatch, std::string_view method, const Json& args) {
   std::optional<std::string> envelope = dispatch(method, args);
-  if (!envelope) return errorEnvelope("INTERNAL", "コマンド「" + std::string(method) + "」はありません");
+  if (!envelope) return internalErrorEnvelope("コマンド「" + std::string(method) + "」はありません");
   auto parsed = parseJson(*envelope);
   if (!parsed || !parsed->is_object()) {
-    return errorEnvelope("INTERNAL", "コマンド「" + std::string(method) + "」の応答を読めません");
+    return internalErrorEnvelope("コマンド「" + std::string(method) + "」の応答を読めません");
   }
   return *parsed;
 }
@@ -93,7 +93,7 @@ void Bridge::onPageMessage(std::string_view text) {
     generation = pageGeneration_;
   }
   if (auto* bad = std::get_if<PageBadCall>(&*message)) {
-    answer(bad->id, errorEnvelope("INTERNAL", "呼び出しが不正です: " + bad->reason), generation);
+    answer(bad->id, internalErrorEnvelope("呼び出しが不正です: " + bad->reason), generation);
     return;
   }
   auto call = std::get<PageCall>(std::move(*message));

@@ -48,8 +48,8 @@ using PageMessage = std::variant<PageReady, PageCall, PageBadCall>;
 // the ready notice nor a call with a numeric id (such a message cannot be answered).
 [[nodiscard]] Result<PageMessage> decodePageMessage(std::string_view text);
 
-// An envelope holding only an error record.
-[[nodiscard]] Json errorEnvelope(std::string_view code, std::string_view message);
+// An envelope holding only an "INTERNAL" error record.
+[[nodiscard]] Json internalErrorEnvelope(std::string_view message);
 
 // The envelope the page receives for a call: the command's own, re-encoded as
 // JSON, or an "INTERNAL" error for an unknown command or an unreadable answer.

@@ -186,7 +186,7 @@ TEST_F(BridgeTest, EveryCallIsAnsweredUnderItsOwnId) {
   std::vector<std::string> expected = {
       resolveScript(1, Json{{"data", {{"method", "GetProfile"}, {"args", {"a"}}}}}),
       resolveScript(2, Json{{"data", {{"method", "GetProfile"}, {"args", {"b"}}}}}),
-      resolveScript(3, errorEnvelope("INTERNAL", "コマンド「Missing」はありません")),
+      resolveScript(3, internalErrorEnvelope("コマンド「Missing」はありません")),
   };
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(scripts, expected);
@@ -197,7 +197,7 @@ TEST_F(BridgeTest, AnUnusableCallIsAnsweredWithAnError) {
   bridge.onPageMessage(R"({"id":9,"method":"GetProfile","args":"x"})");
   auto scripts = collect(bridge, 1);
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0], resolveScript(9, errorEnvelope("INTERNAL", "呼び出しが不正です: args is not a list")));
+  EXPECT_EQ(scripts[0], resolveScript(9, internalErrorEnvelope("呼び出しが不正です: args is not a list")));
 }
 
 TEST_F(BridgeTest, EventsWaitForTheReadyPageAndKeepTheirOrder) {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 
+#include "event_stream_listener.h"
 #include "platform/embedded_files.h"
 
 namespace qm {
@@ -39,65 +39,6 @@ std::string rawStatusLine(int port, const std::string& request) {
   close(fd);
   return response.substr(0, response.find("\r\n"));
 }
-
-// Listens to the event stream on a thread of its own until `wanted` events came or the stream ended.
-class StreamListener {
- public:
-  StreamListener(int port, std::string token, size_t wanted, httplib::Headers headers = {}) {
-    thread_ = std::thread([this, port, token, wanted, headers] {
-      httplib::Client client("127.0.0.1", port);
-      client.set_read_timeout(60, 0);
-      auto result = client.Get(("/api/events?token=" + token).c_str(), headers,
-                               [&](const char* data, size_t length) {
-                                 std::lock_guard lock(mutex_);
-                                 text_.append(data, length);
-                                 changed_.notify_all();
-                                 return events().size() < wanted;
-                               });
-      std::lock_guard lock(mutex_);
-      status_ = result ? result->status : 0;
-      ended_ = true;
-      changed_.notify_all();
-    });
-  }
-  ~StreamListener() { thread_.join(); }
-
-  // True once the server has registered the listener.
-  bool waitUntilListening() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30),
-                             [this] { return ended_ || text_.find(": listening") != std::string::npos; }) &&
-           !ended_;
-  }
-  std::vector<std::string> waitForEnd() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(60), [this] { return ended_; });
-    return events();
-  }
-  int status() {
-    std::lock_guard lock(mutex_);
-    return status_;
-  }
-
- private:
-  // The complete event frames received so far; comments left out.
-  std::vector<std::string> events() const {
-    std::vector<std::string> frames;
-    size_t start = 0;
-    for (size_t end; (end = text_.find("\n\n", start)) != std::string::npos; start = end + 2) {
-      std::string frame = text_.substr(start, end + 2 - start);
-      if (!frame.starts_with(":")) frames.push_back(frame);
-    }
-    return frames;
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string text_;
-  bool ended_ = false;
-  int status_ = 0;
-  std::thread thread_;
-};
 
 class WebServerTest : public ::testing::Test {
  protected:
@@ -202,20 +143,18 @@ TEST_F(WebServerTest, EveryListenerGetsEveryEventInOrderAndLeavingListenersAreDr
   std::vector<Json> payloads = {{{"run_id", "r"}, {"pages_checked", 1}, {"current_url", "http://a/?q=<x>&y"}},
                                 {{"run_id", "r"}, {"pages_checked", 2}, {"current_url", "line\nbreak"}},
                                 {{"run_id", "r"}, {"execution_status", "completed"}}};
-  std::vector<std::string> expected = {serverSentEvent("run:progress", payloads[0]),
-                                       serverSentEvent("run:progress", payloads[1]),
-                                       serverSentEvent("run:complete", payloads[2])};
+  std::vector<StreamEvent> expected = {
+      {"run:progress", payloads[0]}, {"run:progress", payloads[1]}, {"run:complete", payloads[2]}};
   {
-    StreamListener plain(server_.port(), kToken, expected.size());
+    EventStreamListener plain(server_.port(), kToken, afterEvents(expected.size()));
     // A browser asks for compressed answers; the stream must still arrive event by event.
-    StreamListener browserLike(server_.port(), kToken, expected.size(), {{"Accept-Encoding", "gzip, deflate, br"}});
+    EventStreamListener browserLike(server_.port(), kToken, afterEvents(expected.size()),
+                                    {{"Accept-Encoding", "gzip, deflate, br"}});
     ASSERT_TRUE(plain.waitUntilListening());
     ASSERT_TRUE(browserLike.waitUntilListening());
     EXPECT_EQ(events_.listenerCount(), 2u);
 
-    events_.Emit("run:progress", payloads[0]);
-    events_.Emit("run:progress", payloads[1]);
-    events_.Emit("run:complete", payloads[2]);
+    for (const auto& event : expected) events_.Emit(event.name, event.payload);
     EXPECT_EQ(plain.waitForEnd(), expected);
     EXPECT_EQ(browserLike.waitForEnd(), expected);
   }
@@ -228,12 +167,12 @@ TEST_F(WebServerTest, EveryListenerGetsEveryEventInOrderAndLeavingListenersAreDr
 }
 
 TEST_F(WebServerTest, StoppingDeliversTheLastEventsAndEndsTheStream) {
-  StreamListener listener(server_.port(), kToken, 100);
+  EventStreamListener listener(server_.port(), kToken, afterEvents(100));
   ASSERT_TRUE(listener.waitUntilListening());
   Json payload = {{"run_id", "r"}, {"execution_status", "stopped_manual"}};
   events_.Emit("run:stopped", payload);
   server_.stop();
-  EXPECT_EQ(listener.waitForEnd(), std::vector<std::string>{serverSentEvent("run:stopped", payload)});
+  EXPECT_EQ(listener.waitForEnd(), (std::vector<StreamEvent>{{"run:stopped", payload}}));
   EXPECT_EQ(listener.status(), 200);
 }
 

@@ -1,7 +1,10 @@
 #include "platform/window/app_window.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <csignal>
 
 #include <array>
 
@@ -102,6 +105,13 @@ struct AppWindowSignals {
     gtk_main_quit();
   }
 
+  // SIGINT and SIGTERM close the window, so a run under way still finishes.
+  static gboolean closeOnSignal(gpointer data) {
+    auto* self = static_cast<AppWindow*>(data);
+    if (self->window_) gtk_widget_destroy(self->window_);
+    return G_SOURCE_CONTINUE;
+  }
+
   static gboolean runScripts(gpointer data) {
     static_cast<AppWindow*>(data)->runScripts();
     return G_SOURCE_REMOVE;
@@ -173,6 +183,8 @@ void AppWindow::build() {
 }
 
 void AppWindow::run(const std::function<void()>& started) {
+  g_unix_signal_add(SIGINT, AppWindowSignals::closeOnSignal, this);
+  g_unix_signal_add(SIGTERM, AppWindowSignals::closeOnSignal, this);
   gtk_widget_show_all(window_);
   started();
   webkit_web_view_load_uri(view_, kPageUri);
