@@ -65,7 +65,9 @@ test("a run stopped on a blocked page offers the re-run that excludes its path",
     await page.getByRole("button", { name: "詳細設定 →" }).click();
     await screenTitle(page, "プロファイル編集");
     await page.getByRole("button", { name: /^詳細設定（除外設定・実行設定・出力設定）/ }).click();
-    assert.equal(await page.getByLabel("除外パス（前方一致）").inputValue(), "/old\n/members/area");
+    const excludedPaths = page.getByLabel("除外パス（前方一致）");
+    assert.equal(await excludedPaths.inputValue(), "/old\n/members/area");
+    await excludedPaths.scrollIntoViewIfNeeded();
     await screenshot(page, "editor-excluded-path");
   }),
 );
