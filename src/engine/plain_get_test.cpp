@@ -91,8 +91,8 @@ TEST(PlainGet, TheSinkMayStopReadingWithoutAFailure) {
 }
 
 TEST(PlainGet, CancellingAbortsATransferInFlight) {
+  CancelSource run;  // outlives the site, whose thread may still be writing when the test ends
   TestSite site;
-  CancelSource run;
   // An endless body: only an abort by the client ends this request before its time limit.
   site.handle("/endless", [&run](const httplib::Request&, httplib::Response& response) {
     response.set_chunked_content_provider("text/plain", [&run](size_t, httplib::DataSink& sink) {
