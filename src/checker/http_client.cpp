@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "checker/ascii.h"
+#include "base/text.h"
 
 namespace qm {
 namespace {
@@ -71,7 +71,7 @@ struct Transfer {
     }
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    std::string name = asciiLower(trimmed(line.substr(0, colon)));
+    std::string name = toLowerAscii(trimmed(line.substr(0, colon)));
     std::string_view value = trimmed(line.substr(colon + 1));
     if (name == "content-type" && !contentType) contentType = std::string(value);
     if (name == "location" && !location) location = std::string(value);

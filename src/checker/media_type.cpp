@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "checker/ascii.h"
+#include "base/text.h"
 
 namespace qm {
 namespace {
@@ -80,8 +80,8 @@ std::optional<MediaType> parseMediaType(std::string_view value) {
   if (type.empty() || !in.take('/')) return std::nullopt;
   std::string_view subtype = in.token();
   if (subtype.empty()) return std::nullopt;
-  media.Type = asciiLower(type);
-  media.Subtype = asciiLower(subtype);
+  media.Type = toLowerAscii(type);
+  media.Subtype = toLowerAscii(subtype);
 
   in.skipSpace();
   while (!in.atEnd()) {
@@ -100,7 +100,7 @@ std::optional<MediaType> parseMediaType(std::string_view value) {
       if (token.empty()) return std::nullopt;
       parameterValue = token;
     }
-    media.Parameters.emplace_back(asciiLower(name), std::move(parameterValue));
+    media.Parameters.emplace_back(toLowerAscii(name), std::move(parameterValue));
     in.skipSpace();
   }
   return media;

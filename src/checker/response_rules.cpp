@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "checker/ascii.h"
+#include "base/text.h"
 #include "checker/media_type.h"
 #include "checker/url_parts.h"
 
@@ -15,7 +15,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 // Extension-less paths (a trailing "/" included) are pages; otherwise only .html and .htm.
 bool pathLooksLikePage(const std::string& url) {
-  std::string path = asciiLower(pathOf(url).value_or(""));
+  std::string path = toLowerAscii(pathOf(url).value_or(""));
   std::string_view lastSegment = std::string_view(path).substr(path.rfind('/') + 1);
   if (lastSegment.find('.') == std::string_view::npos) return true;
   return endsWith(path, ".html") || endsWith(path, ".htm");
@@ -42,7 +42,7 @@ bool isHTMLResponse(const ResponseHead& response) {
 bool isInternalHost(std::string_view url, const TextList& hosts) {
   auto host = hostOf(url);
   if (!host) return false;
-  return std::ranges::any_of(hosts, [&](const std::string& entry) { return asciiLower(entry) == *host; });
+  return std::ranges::any_of(hosts, [&](const std::string& entry) { return toLowerAscii(entry) == *host; });
 }
 
 URLType urlTypeFor(bool html, bool internal) {

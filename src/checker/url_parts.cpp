@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "checker/ascii.h"
+#include "base/text.h"
 
 namespace qm {
 namespace {
@@ -71,7 +71,7 @@ std::optional<std::string> hostOf(std::string_view url) {
   auto host = part(handle, CURLUPART_HOST, 0);
   if (!host) return std::nullopt;
   if (host->size() >= 2 && host->front() == '[' && host->back() == ']') *host = host->substr(1, host->size() - 2);
-  return asciiLower(*host);
+  return toLowerAscii(*host);
 }
 
 std::optional<std::string> pathOf(std::string_view url) {

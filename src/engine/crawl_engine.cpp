@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/run_finishing.h"
-#include "engine/text.h"
+#include "base/text.h"
 #include "normalizer/url.h"
 
 namespace qm {

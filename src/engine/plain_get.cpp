@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/text.h"
+#include "base/text.h"
 
 namespace qm {
 namespace {

@@ -12,7 +12,6 @@
 
 #include "base/text.h"
 #include "engine/plain_get.h"
-#include "engine/text.h"
 #include "normalizer/url.h"
 
 namespace qm {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "html/html_entities.h"
 #include "html/html_tokenizer.h"
 

@@ -21,8 +21,4 @@ struct HtmlEntity {
 // The longest name, which bounds how far a reference can look ahead.
 inline constexpr std::size_t kLongestHtmlEntityName = 32;
 
-// Appends a code point in UTF-8. Surrogates are written in the 3-byte form
-// without complaint; callers that must not produce them replace them first.
-void appendUtf8(std::string& out, std::uint32_t codePoint);
-
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "html/html_entities.h"
 
 // The states below follow section 13.2.5 "Tokenization" of the WHATWG HTML

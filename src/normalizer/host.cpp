@@ -5,7 +5,7 @@
 
 #include "normalizer/percent_encoding.h"
 #include "normalizer/quote.h"
-#include "normalizer/utf8.h"
+#include "base/utf8.h"
 
 namespace qm {
 namespace {
