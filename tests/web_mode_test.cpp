@@ -146,7 +146,7 @@ TEST_F(WebModeTest, ServesThePageAndTheCommandsAndEndsOnEitherSignal) {
     auto envelope = call("GetRunResult", Json::array({"no-such-run", 0, 5000}));
     ASSERT_TRUE(envelope);
     EXPECT_EQ(envelope->status, 200);
-    EXPECT_EQ(envelope->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(envelope->get_header_value("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(*parseJson(envelope->body),
               (Json{{"error", {{"code", "NOT_FOUND"}, {"message", "指定された実行IDが見つかりません"}}}}));
 

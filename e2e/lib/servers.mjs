@@ -34,17 +34,9 @@ export function plain(body, type = "text/plain; charset=utf-8") {
   return { status: 200, type, body };
 }
 
-/**
- * The page opens its event stream only when it starts its first run, and an event sent before
- * the stream is connected never reaches it: the running screen of a run that ended by then
- * waits for ever. The first answer of each run (robots.txt in a crawl, the sitemap in a sitemap
- * check) waits this long, so that a short run does not end before the stream is there.
- */
-export const eventStreamGraceMs = 1000;
-
-/** robots.txt with the given rules, answered after the grace above. */
+/** robots.txt with the given rules. */
 export function robots(rules) {
-  return { ...plain(`User-agent: *\n${rules}\n`), delayMs: eventStreamGraceMs };
+  return plain(`User-agent: *\n${rules}\n`);
 }
 
 /**

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
-import { eventStreamGraceMs, html, linkPage } from "../lib/servers.mjs";
+import { html, linkPage } from "../lib/servers.mjs";
 import { button, definition, openApp, screenTitle, tableRows, tabLabels } from "../lib/ui.mjs";
 
 const xml = (body) => ({ status: 200, type: "application/xml", body: `<?xml version="1.0" encoding="UTF-8"?>\n${body}` });
@@ -13,11 +13,8 @@ function sitemapSite(origin) {
   const urlSet = (paths) =>
     xml(`<urlset ${ns}>${paths.map((p) => `<url><loc>${origin}${p}</loc><lastmod>2026-01-01</lastmod></url>`).join("")}</urlset>`);
   return {
-    "/sitemap_index.xml": {
-      ...xml(`<sitemapindex ${ns}><sitemap><loc>${origin}/sitemaps/pages.xml</loc></sitemap>` +
-        `<sitemap><loc>${origin}/sitemaps/more.xml</loc></sitemap></sitemapindex>`),
-      delayMs: eventStreamGraceMs,
-    },
+    "/sitemap_index.xml": xml(`<sitemapindex ${ns}><sitemap><loc>${origin}/sitemaps/pages.xml</loc></sitemap>` +
+      `<sitemap><loc>${origin}/sitemaps/more.xml</loc></sitemap></sitemapindex>`),
     "/sitemaps/pages.xml": urlSet(["/docs/a", "/docs/b"]),
     "/sitemaps/more.xml": urlSet(["/docs/c"]),
     "/docs/a": linkPage(["/docs/a-missing", "/docs/b"], '<img src="/docs/pic.png" alt="">'),

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/embedded_files.h"
@@ -23,9 +24,22 @@ bool sameSecret(std::string_view given, std::string_view expected) {
   return difference == 0;
 }
 
+// The HTTP library compresses bodies of a few exact types ("application/json",
+// "text/...") with brotli at its slowest setting, which turns a page of 5,000
+// results into seconds of work on loopback. JSON is therefore sent with its
+// charset, and files through a fixed-length provider, which it never compresses.
 void answerJson(httplib::Response& res, int status, const std::string& body) {
   res.status = status;
-  res.set_content(body, "application/json");
+  res.set_content(body, "application/json; charset=utf-8");
+}
+
+void answerFile(httplib::Response& res, const EmbeddedFile& file) {
+  std::string_view bytes = file.bytes;  // embedded in the program: lives as long as it
+  res.set_content_provider(bytes.size(), contentTypeFor(file.path),
+                           [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                             sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             return true;
+                           });
 }
 
 }  // namespace
@@ -160,7 +174,7 @@ void WebServer::route() {
       res.status = 404;
       return;
     }
-    res.set_content(file->bytes.data(), file->bytes.size(), contentTypeFor(file->path).c_str());
+    answerFile(res, *file);
   });
 }
 

@@ -90,11 +90,26 @@ TEST_F(WebServerTest, AnswersACommandWithItsEnvelope) {
   auto response = post(R"({"method":"GetRunResult","args":["run-1",0,5000]})");
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200);
-  EXPECT_EQ(response->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(response->get_header_value("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(response->body, R"({"data":{"results":[],"total":0,"limit":5000,"has_more":false}})");
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].first, "GetRunResult");
   EXPECT_EQ(calls_[0].second, Json::array({"run-1", 0, 5000}));
+}
+
+// The library would brotli-compress these at its slowest setting, which costs
+// seconds for a page of results; the answers go out as they are.
+TEST_F(WebServerTest, AnswersAreNotCompressedEvenWhenTheBrowserOffersIt) {
+  httplib::Headers offer = {{"X-Quillmarsh-Token", kToken}, {"Accept-Encoding", "gzip, deflate, br"}};
+  auto envelope = post(R"({"method":"GetRunResult","args":["run-1",0,5000]})", offer);
+  ASSERT_TRUE(envelope);
+  EXPECT_FALSE(envelope->has_header("Content-Encoding"));
+  for (const auto& file : embeddedFiles()) {
+    auto response = client_->Get(("/" + std::string(file.path)).c_str(), offer);
+    ASSERT_TRUE(response) << file.path;
+    EXPECT_FALSE(response->has_header("Content-Encoding")) << file.path;
+    EXPECT_EQ(response->body, file.bytes) << file.path;
+  }
 }
 
 TEST_F(WebServerTest, RefusesCallsItCannotServe) {

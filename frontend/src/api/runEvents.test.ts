@@ -97,6 +97,18 @@ describe("startRun", () => {
     expect(pending.takeOver(runId).map((e) => e.name)).toEqual(["run:complete"]);
   });
 
+  it("sends the start command only once the events can arrive", async () => {
+    const bridge = FakeBridge.install().answer("StartCrawl", { data: { run_id: "r" } });
+    let connect!: () => void;
+    bridge.eventsConnected = () => new Promise<void>((resolve) => (connect = resolve));
+    const started = startRun("p1", "crawl", new PendingRunEvents());
+    await Promise.resolve();
+    expect(bridge.calls).toEqual([]);
+    connect();
+    await expect(started).resolves.toBe("r");
+    expect(bridge.callsOf("StartCrawl")).toEqual([["p1"]]);
+  });
+
   it("stops catching events when the start fails", async () => {
     const bridge = FakeBridge.install().answer("StartCrawl", () => {
       bridge.emit("run:progress", { run_id: "x" });

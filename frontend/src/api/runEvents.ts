@@ -1,4 +1,4 @@
-import { onEvent, type Unsubscribe } from "../bridge";
+import { eventsConnected, onEvent, type Unsubscribe } from "../bridge";
 import { startCrawl, startSitemap } from "./commands";
 import type { CompletePayload, ErrorPayload, ProgressPayload, StoppedPayload } from "./types";
 
@@ -138,6 +138,14 @@ export class PendingRunEvents {
 
 export const pendingRunEvents = new PendingRunEvents();
 
+// A start is held back at most this long for the event stream; a stream that
+// cannot connect must not stop the user from starting runs.
+const eventsConnectTimeoutMs = 5000;
+
+function delay(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
 /**
  * Starts a run of a saved profile with the command of its mode and returns the run id.
  * Events of the new run are caught from before the command is sent; the running screen
@@ -150,6 +158,7 @@ export async function startRun(
 ): Promise<string> {
   const release = pending.hold();
   try {
+    await Promise.race([eventsConnected(), delay(eventsConnectTimeoutMs)]);
     const started = mode === "sitemap" ? await startSitemap(profileId) : await startCrawl(profileId);
     return started.run_id;
   } catch (err) {

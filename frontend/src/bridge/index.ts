@@ -22,6 +22,11 @@ export function onEvent(name: string, listener: EventListener): Unsubscribe {
   return transport().onEvent(name, listener);
 }
 
+/** Settles once back-end events can reach the page. */
+export function eventsConnected(): Promise<void> {
+  return transport().eventsConnected?.() ?? Promise.resolve();
+}
+
 /** Opens an address in the default browser; nothing is awaited and no failure is shown. */
 export function openExternal(url: string): void {
   try {

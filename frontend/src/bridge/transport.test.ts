@@ -122,4 +122,26 @@ describe("browser transport", () => {
     sources[0]!.handlers.get("run:complete")!({ data: "not json" });
     expect(seen).toEqual([{ run_id: "r", pages_checked: 2 }]);
   });
+
+  it("says the events are connected only once the stream has opened", async () => {
+    const sources: EventTarget[] = [];
+    class FakeEventSource extends EventTarget {
+      readyState = 0;
+      constructor(readonly url: string) {
+        super();
+        sources.push(this);
+      }
+    }
+    const transport = createBrowserTransport("t", { EventSourceType: FakeEventSource as unknown as typeof EventSource });
+    let connected = false;
+    void transport.eventsConnected!().then(() => (connected = true));
+    await Promise.resolve();
+    expect(sources).toHaveLength(1);
+    expect(connected).toBe(false);
+    sources[0]!.dispatchEvent(new Event("open"));
+    await Promise.resolve();
+    expect(connected).toBe(true);
+    transport.onEvent("run:progress", () => {});
+    expect(sources).toHaveLength(1);
+  });
 });

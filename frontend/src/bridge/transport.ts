@@ -9,6 +9,8 @@ export interface Transport {
   onEvent(name: string, listener: EventListener): Unsubscribe;
   /** Hands an address to the user's default browser. */
   openExternal(url: string): void;
+  /** Settles once events can arrive; a transport without this delivers them at once. */
+  eventsConnected?(): Promise<void>;
 }
 
 /** Keeps the listeners of each event name; shared by both transports. */
@@ -104,13 +106,18 @@ export function createBrowserTransport(
 ): Transport {
   const listeners = new ListenerTable();
   let source: EventSource | null = null;
+  let connected: Promise<void> | null = null;
   const attached = new Set<string>();
 
+  function eventSource(): EventSource {
+    source ??= new (EventSourceType ?? EventSource)(base + "/api/events?token=" + encodeURIComponent(token));
+    return source;
+  }
+
   function attach(name: string) {
-    if (!source) source = new (EventSourceType ?? EventSource)(base + "/api/events?token=" + encodeURIComponent(token));
     if (attached.has(name)) return;
     attached.add(name);
-    source.addEventListener(name, (event) => {
+    eventSource().addEventListener(name, (event) => {
       let payload: unknown;
       try {
         payload = JSON.parse((event as MessageEvent<string>).data);
@@ -138,6 +145,16 @@ export function createBrowserTransport(
       return listeners.add(name, listener);
     },
     openExternal: openInNewWindow,
+    // The stream connects asynchronously; what the server sends before that is lost,
+    // so a run is started only once the stream is open.
+    eventsConnected() {
+      const stream = eventSource();
+      connected ??= new Promise<void>((resolve) => {
+        if (stream.readyState === 1) resolve();
+        else stream.addEventListener("open", () => resolve(), { once: true });
+      });
+      return connected;
+    },
   };
 }
 

@@ -17,6 +17,8 @@ interface Waiting {
 export class FakeBridge implements Transport {
   readonly calls: { method: string; args: unknown[] }[] = [];
   readonly opened: string[] = [];
+  /** Left unset, events count as connected at once; a test may make the start wait. */
+  eventsConnected?: () => Promise<void>;
   private readonly answers = new Map<string, Answer>();
   private readonly waiting: Waiting[] = [];
   private readonly listeners = new ListenerTable();
