@@ -52,18 +52,26 @@ Status launchDetached(std::string_view program, const std::string& argument) {
   char* const argv[] = {const_cast<char*>(path->c_str()), const_cast<char*>(argument.c_str()), nullptr};
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return std::unexpected(systemError("start", program, errno));
+  // The program's own chatter must not mix with the application's log lines.
+  int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
 
   pid_t child = fork();
   if (child < 0) {
     int code = errno;
     close(report[0]);
     close(report[1]);
+    if (quiet >= 0) close(quiet);
     return std::unexpected(systemError("start", program, code));
   }
   if (child == 0) {
     close(report[0]);
     pid_t grandchild = fork();
     if (grandchild == 0) {
+      if (quiet >= 0) {
+        dup2(quiet, STDIN_FILENO);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+      }
       execve(argv[0], argv, environ);
       int code = errno;
       (void)!write(report[1], &code, sizeof code);
@@ -77,6 +85,7 @@ Status launchDetached(std::string_view program, const std::string& argument) {
   }
 
   close(report[1]);
+  if (quiet >= 0) close(quiet);
   int status;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -93,6 +93,17 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
   close(fd);
 }
 
+TEST_F(LaunchTest, TheProgramsOutputDoesNotReachOurs) {
+  writeProgram(dir_.path() / "chatty",
+               "#!/bin/sh\necho to-stdout\necho to-stderr >&2\ntouch \"" + (dir_.path() / "done").string() + "\"\n");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(launchDetached("chatty", "/tmp"));
+  ASSERT_TRUE(waitForFile(dir_.path() / "done"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(LaunchTest, AProgramThatCannotStartIsAnError) {
   auto missing = launchDetached("quillmarsh-no-such-program", "/tmp");
   ASSERT_FALSE(missing);
