@@ -1,9 +1,11 @@
-import { act, screen, within } from "@testing-library/react";
+import { act, screen, waitFor, within } from "@testing-library/react";
+import { createRoot } from "react-dom/client";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import type { Profile } from "../api/types";
 import { FakeBridge } from "../test/fakeBridge";
 import { storedProfile, summaryOf } from "../test/profiles";
+import { NavigationContext } from "../shell/navigation";
 import { renderScreen } from "../test/render";
 import { HomeScreen, homeViewState } from "./HomeScreen";
 
@@ -130,5 +132,35 @@ describe("HomeScreen", () => {
     await userEvent.click(runButton());
     expect(bridge.callsOf("StartSitemap")).toEqual([["p2"]]);
     expect(navigate).toHaveBeenCalledWith({ name: "running", runId: "r9", profileId: "p2" });
+  });
+});
+
+describe("HomeScreen as the browser draws it", () => {
+  it("never shows a profile as lacking its target URL while that profile is still being fetched", async () => {
+    withProfiles(crawlProfile);
+    // Outside act, so that React commits and runs effects on its own schedule, as in the page.
+    const reactGlobals = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const actEnvironment = reactGlobals.IS_REACT_ACT_ENVIRONMENT;
+    reactGlobals.IS_REACT_ACT_ENVIRONMENT = false;
+    const host = document.createElement("div");
+    document.body.appendChild(host);
+    const seen: string[] = [];
+    const observer = new MutationObserver(() => seen.push(host.textContent ?? ""));
+    observer.observe(host, { subtree: true, childList: true, characterData: true });
+    const root = createRoot(host);
+    try {
+      root.render(
+        <NavigationContext.Provider value={() => {}}>
+          <HomeScreen />
+        </NavigationContext.Provider>,
+      );
+      await waitFor(() => expect(host).toHaveTextContent("https://a.example/"));
+      expect(seen.filter((text) => text.includes("詳細設定で対象URLを設定してください"))).toEqual([]);
+    } finally {
+      observer.disconnect();
+      root.unmount();
+      host.remove();
+      reactGlobals.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
   });
 });

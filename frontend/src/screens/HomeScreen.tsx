@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 import { getProfile, getProfiles, isIpcError } from "../api/commands";
 import { startRun } from "../api/runEvents";
 import type { Profile, ProfileSummary } from "../api/types";
@@ -61,7 +61,9 @@ export function HomeScreen() {
     };
   }, [reloadCount]);
 
-  useEffect(() => {
+  // Before the browser draws: a fresh selection must show as loading at once, never
+  // for a moment as a profile without a target URL.
+  useLayoutEffect(() => {
     setProfile(null);
     setProfileFailed(false);
     if (selectedId === "") {
