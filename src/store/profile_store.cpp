@@ -81,6 +81,8 @@ Result<Profile> ProfileStore::readFile(const std::string& path) const {
 }
 
 Status ProfileStore::writeFile(const Profile& profile) const {
+  // The id comes from the file's own content too; it must not point outside the folder.
+  if (!store::isPlainFileId(profile.ID)) return std::unexpected(ErrNotFound);
   std::string bytes = writeJson(toJson(profile), JsonStyle::Indented);
   if (auto written = store::writeJsonFile(store::jsonFilePath(dir_, profile.ID), bytes); !written) {
     return std::unexpected(Error::wrap("ファイル書き込みに失敗", written.error()));

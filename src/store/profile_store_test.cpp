@@ -330,6 +330,22 @@ TEST_F(ProfileStoreTest, IdsThatCouldLeaveTheFolderNameNoProfile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
 }
 
+// A file's own "id" decides where the store writes it back; an id that could
+// leave the folder must not make the renumbering or a reorder write elsewhere.
+TEST_F(ProfileStoreTest, UnsafeIdInsideAFileIsNeverWrittenOutsideTheFolder) {
+  putFile(profilesDir() / "planted.json", R"({"id":"../escaped","profile_name":"Planted","sort_order":0})");
+  putProfile("plain", "Plain", 0, "2025-03-01T10:00:00Z");
+
+  EXPECT_EQ(listedNames().size(), 2u);  // renumbered: both files are rewritten where they may be
+  auto reordered = store->Reorder({"planted"});
+  ASSERT_FALSE(reordered);
+  EXPECT_TRUE(reordered.error().is(ErrNotFound)) << reordered.error().message();
+
+  EXPECT_FALSE(fs::exists(temp.path() / "escaped.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(store->Get("plain")->SortOrder, 1);
+}
+
 TEST_F(ProfileStoreTest, FolderGoneAfterOpening) {
   fs::remove_all(profilesDir());
 
