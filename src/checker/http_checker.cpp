@@ -66,7 +66,8 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
 Result<CheckedResponse> HTTPChecker::doGet(const CancelToken& run, const std::string& url,
                                            std::chrono::milliseconds deadline) {
   auto expiry = std::chrono::steady_clock::now() + deadline;
-  std::string requestURL = url;
+  // A listed address may hold blanks and the like, which libcurl refuses as they stand.
+  std::string requestURL = escapeLooseCharacters(url);
   for (int request = 1;; ++request) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(expiry - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) return std::unexpected(Error("deadline expired before " + requestURL));

@@ -93,6 +93,7 @@ class SiteTest : public testing::Test {
     http.Get("/xhtml", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(kPage, "application/xhtml+xml");
     });
+    http.Get("/two words", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
     server_.start();
   }
 
@@ -260,6 +261,18 @@ TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
     expectTimeoutResult(*result, target);
   }
   EXPECT_EQ(connectionsSeen(), 0u);
+}
+
+// Sitemaps list addresses as written, blanks and all; they are sent escaped, as a browser would.
+TEST_F(SiteTest, ListedURLWithLooseCharactersIsRequestedEscaped) {
+  auto result = checker_.Get(run_.token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(result->StatusCode, 200);
+  EXPECT_EQ(result->TargetURL, url("/two words?q=a b"));
+  EXPECT_EQ(result->FinalURL, url("/two%20words?q=a%20b"));
+  EXPECT_EQ(result->URLType, "internal_html");
+  EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
 }
 
 TEST_F(SiteTest, ChecksOneAfterAnotherReuseOneConnection) {

@@ -35,15 +35,14 @@ std::optional<std::string> part(const UrlHandle& handle, CURLUPart which, unsign
   return std::string(raw);
 }
 
-// Characters that may not stand in a URL as they are but do occur in Location
-// values, escaped as a browser would; libcurl itself escapes non-ASCII bytes
-// outside the host and refuses control characters.
-std::string escapeLooseCharacters(std::string_view reference) {
+}  // namespace
+
+std::string escapeLooseCharacters(std::string_view url) {
   static constexpr std::string_view kLoose = " \"<>\\^`{|}";
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(reference.size());
-  for (char c : reference) {
+  out.reserve(url.size());
+  for (char c : url) {
     if (kLoose.find(c) == std::string_view::npos) {
       out.push_back(c);
       continue;
@@ -53,8 +52,6 @@ std::string escapeLooseCharacters(std::string_view reference) {
   }
   return out;
 }
-
-}  // namespace
 
 std::optional<std::string> resolveReference(std::string_view base, std::string_view reference) {
   UrlHandle handle = parse(base);
