@@ -1,6 +1,7 @@
 #include "checker/http_checker.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -40,7 +41,8 @@ CheckResult timeoutResult(const std::string& url) {
 Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& url, const Profile& profile) {
   std::chrono::milliseconds deadline =
       std::chrono::seconds(std::min(effectiveTimeoutSeconds(profile.Request), kLongestAttemptSeconds));
-  int64_t attempts = effectiveRetries(profile.Request) + 1;
+  const int64_t retries = effectiveRetries(profile.Request);
+  const int64_t attempts = retries < std::numeric_limits<int64_t>::max() ? retries + 1 : retries;
 
   std::optional<CheckedResponse> response;
   for (int64_t attempt = 0; attempt < attempts && !response; ++attempt) {

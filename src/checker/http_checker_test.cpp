@@ -263,6 +263,13 @@ TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
   EXPECT_EQ(connectionsSeen(), 0u);
 }
 
+TEST_F(SiteTest, TheLargestRetrySettingStillSendsTheRequest) {
+  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}, 1, INT64_MAX));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(result->StatusCode, 200);
+}
+
 // Sitemaps list addresses as written, blanks and all; they are sent escaped, as a browser would.
 TEST_F(SiteTest, ListedURLWithLooseCharactersIsRequestedEscaped) {
   auto result = checker_.Get(run_.token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}));
