@@ -92,6 +92,9 @@ void onReference(void* user, const xmlChar* name) {
 
 void onError(void* user, xmlErrorPtr error) {
   if (error == nullptr || error->level < XML_ERR_ERROR) return;
+  // Elements bind by local name whatever their namespace, so an undeclared
+  // prefix (generators forget xmlns:image) does not spoil the document.
+  if (error->domain == XML_FROM_NAMESPACE) return;
   std::string message = error->message != nullptr ? std::string(trimSpace(error->message)) : "malformed XML";
   if (error->line > 0) message = "line " + std::to_string(error->line) + ": " + message;
   state(user).fail(std::move(message));

@@ -63,6 +63,12 @@ TEST(ParseSitemapBytes, ReadsLocValuesByLocalName) {
        "<sitemapindex><url><loc>http://h/page</loc></url><sitemap><loc>http://h/s.xml</loc></sitemap>"
        "</sitemapindex>",
        {"http://h/s.xml"}, true},
+      {"undeclared prefixes, as some generators write image extensions",
+       "<urlset><url><loc>http://h/a</loc><image:image><image:loc>http://h/i.png</image:loc></image:image></url>"
+       "</urlset>",
+       {"http://h/a"}, false},
+      {"undeclared prefix on the entries", "<x:urlset><x:url><x:loc>http://h/p</x:loc></x:url></x:urlset>",
+       {"http://h/p"}, false},
       {"a doctype without entities is harmless",
        "<!DOCTYPE urlset><urlset><url><loc>http://h/a</loc></url></urlset>", {"http://h/a"}, false},
   };
