@@ -63,9 +63,16 @@ struct App::Impl {
   std::mutex mu;  // guards activeRuns
   std::unordered_map<std::string, CancelSource> activeRuns;
 
-  CancelSource appStop;                 // the application's own stop, a child of ctx.stop
-  std::mutex threadsMu;                 // guards runThreads
-  std::vector<std::jthread> runThreads;  // joined at shutdown
+  // A run's thread with the flag it sets as its last step; a finished
+  // thread keeps its stack until joined, so the next start joins it.
+  struct RunThread {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::jthread thread;
+  };
+
+  CancelSource appStop;                // the application's own stop, a child of ctx.stop
+  std::mutex threadsMu;                // guards runThreads
+  std::vector<RunThread> runThreads;   // joined when done, at the latest at shutdown
   std::shared_ptr<FeedbackSender> feedback;
   RunEventRelay events{[this](const std::string& runId) { forgetRun(runId); }};
 
@@ -203,15 +210,17 @@ struct App::Impl {
     lock.unlock();
 
     std::lock_guard threadsLock(threadsMu);
-    std::erase_if(runThreads, [](const std::jthread& t) { return !t.joinable(); });
-    runThreads.emplace_back([this, w, sitemap, runToken, runId, profileCopy = *profile] {
+    std::erase_if(runThreads, [](const RunThread& t) { return t.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    runThreads.push_back({done, std::jthread([this, w, sitemap, runToken, runId, done, profileCopy = *profile] {
       if (sitemap) {
         w->sitemapEngine->Run(runToken, profileCopy, runId);
       } else {
         w->crawlEngine->Run(runToken, profileCopy, runId);
       }
       forgetRun(runId);  // also when the engine ended without its end event
-    });
+      done->store(true);
+    })});
 
     Json data = Json::object();
     data["run_id"] = runId;
@@ -254,7 +263,7 @@ void App::startup(AppContext ctx) {
 
 void App::shutdown() {
   impl_->appStop.cancel();
-  std::vector<std::jthread> threads;
+  std::vector<Impl::RunThread> threads;
   {
     std::lock_guard lock(impl_->threadsMu);
     threads.swap(impl_->runThreads);

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -330,6 +331,42 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
   EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
+}
+
+// Memory areas of the size of a thread's stack: an ended thread that was never
+// joined keeps its stack mapped.
+int threadStackMappings() {
+  pthread_attr_t attr;
+  size_t stackSize = 0;
+  pthread_attr_init(&attr);
+  pthread_attr_getstacksize(&attr, &stackSize);
+  pthread_attr_destroy(&attr);
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) {
+    size_t dash = line.find('-'), blank = line.find(' ');
+    uint64_t from = std::stoull(line.substr(0, dash), nullptr, 16);
+    uint64_t to = std::stoull(line.substr(dash + 1, blank - dash - 1), nullptr, 16);
+    count += to - from == stackSize;
+  }
+  return count;
+}
+
+TEST_F(AppRunTest, FinishedRunsLeaveNoThreadBehind) {
+  {
+    std::lock_guard lock(slowMu_);
+    released_ = true;
+  }
+  std::string profileId = saveProfile("site", site_.url("/"));
+  auto runOnce = [&] {
+    std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
+    ASSERT_EQ(events_.waitForEnd(runId), "run:complete");
+  };
+  for (int i = 0; i < 3; ++i) runOnce();  // the server's and the library's own threads are up
+  int before = threadStackMappings();
+  constexpr int kRuns = 16;
+  for (int i = 0; i < kRuns; ++i) runOnce();
+  EXPECT_LT(threadStackMappings() - before, kRuns / 2);
 }
 
 TEST_F(AppRunTest, ShutdownCancelsARunAndWaitsForItsFinishingStep) {
