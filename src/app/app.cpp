@@ -32,6 +32,12 @@ constexpr int kHistoryRows = 50;
 
 Json storeErrorEnvelope(const Error& error) { return errorEnvelope(storeErrToIpc(error)); }
 
+// The folder of a report file; a bare file name lies in the working folder ".".
+std::string folderOf(const std::string& file) {
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
 }  // namespace
 
 // Passes run events on to the page. An end event first takes its run out of
@@ -172,7 +178,7 @@ struct App::Impl {
     if (!rows) return errorEnvelope(kCodeInternal, rows.error().message());
     for (const auto& row : *rows) {
       if (row.RunID != runId || row.SavedFiles.empty()) continue;
-      std::string folder = std::filesystem::path(row.SavedFiles[0]).parent_path().string();
+      std::string folder = folderOf(row.SavedFiles[0]);
       if (ctx.platform == nullptr) return errorEnvelope(kCodeInternal, "ファイルマネージャーを起動できません");
       if (auto opened = ctx.platform->OpenFolder(folder); !opened) {
         return errorEnvelope(kCodeInternal, opened.error().message());

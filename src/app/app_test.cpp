@@ -202,6 +202,14 @@ TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   EXPECT_EQ(call("OpenOutputFolder", {"run-3"}), notFound);    // wrote no reports
   EXPECT_EQ(call("OpenOutputFolder", {"run-49"}), "{}");
   EXPECT_EQ(platform_.opened, std::vector<std::string>{"/reports/new"});
+
+  // Reports written to the working folder (output folder ".") carry a bare file name.
+  RunHistory here;
+  here.RunID = "run-here";
+  here.SavedFiles = {"problems.csv"};
+  ASSERT_TRUE(history.Save(here));
+  EXPECT_EQ(call("OpenOutputFolder", {"run-here"}), "{}");
+  EXPECT_EQ(platform_.opened.back(), ".");
 }
 
 TEST_F(AppTest, SelectOutputFolderAnswers) {
