@@ -167,7 +167,7 @@ struct App::Impl {
     data["results"] = std::move(results);
     data["total"] = page->Total;
     data["limit"] = limit;
-    data["has_more"] = offset + limit < page->Total;
+    data["has_more"] = offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
     return dataEnvelope(std::move(data));
   }
 

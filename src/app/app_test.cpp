@@ -169,7 +169,8 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
   for (const Case& c : {Case{0, 0, 5000, 5000, true, "http://h/0"}, Case{0, -1, 5000, 5000, true, "http://h/0"},
                         Case{0, 10000, 5000, 5000, true, "http://h/0"}, Case{5000, 5000, 5000, 5000, true, "http://h/5000"},
                         Case{10000, 5000, 2000, 5000, false, "http://h/10000"}, Case{12000, 5000, 0, 5000, false, ""},
-                        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"}}) {
+                        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"},
+                        Case{INT64_MAX, 10, 0, 10, false, ""}, Case{INT64_MAX - 4999, 0, 0, 5000, false, ""}}) {
     SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.limit));
     Json data = callJson("GetRunResult", {"run-1", c.offset, c.limit})["data"];
     ASSERT_EQ(data["results"].size(), c.count);
