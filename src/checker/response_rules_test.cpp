@@ -85,6 +85,8 @@ TEST(IsInternalHostTest, MatchesWholeHostNamesWithoutPort) {
       {"http://[::1]:8080/x", {"[::1]"}, false},
       {"http://user:pw@example.com/", {"other.org", "example.com"}, true},
       {"not a url", {"not a url"}, false},
+      {"http://127.1/", {"127.0.0.1"}, false},  // the host as written, not a rewritten address
+      {"http://127.1/", {"127.1"}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(isInternalHost(c.url, c.hosts), c.internal) << c.url;
 }

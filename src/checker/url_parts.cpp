@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "normalizer/url.h"
 
 namespace qm {
 namespace {
@@ -62,13 +63,12 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
   return part(handle, CURLUPART_URL, 0);
 }
 
+// The host as written (the same parse the crawl engine uses), not as libcurl
+// would rewrite it: "127.1" must not count as "127.0.0.1".
 std::optional<std::string> hostOf(std::string_view url) {
-  UrlHandle handle = parse(url);
-  if (!handle) return std::nullopt;
-  auto host = part(handle, CURLUPART_HOST, 0);
-  if (!host) return std::nullopt;
-  if (host->size() >= 2 && host->front() == '[' && host->back() == ']') *host = host->substr(1, host->size() - 2);
-  return toLowerAscii(*host);
+  Result<URL> parsed = parseURLReference(url);
+  if (!parsed || !parsed->hasAuthority) return std::nullopt;
+  return toLowerAscii(parsed->hostName());
 }
 
 std::optional<std::string> pathOf(std::string_view url) {

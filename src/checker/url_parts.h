@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Small URL questions the checker asks, answered by libcurl's URL parser.
+// Small URL questions the checker asks, answered by libcurl's URL parser
+// (hosts by the normaliser's, so that they read as written).
 namespace qm {
 
 // `reference` (a Location value) resolved against the absolute `base`;
