@@ -10,7 +10,9 @@ namespace {
 
 // Joins and cleans lexically: no "." or ".." steps, no doubled or trailing slash.
 std::string joinClean(std::string_view base, std::string_view rest) {
-  std::string joined = (std::filesystem::path(base) / std::filesystem::path(rest)).lexically_normal().string();
+  // Joined as text: a rest that starts with "/" stays below the base.
+  std::string text = base.empty() ? std::string(rest) : std::string(base) + "/" + std::string(rest);
+  std::string joined = std::filesystem::path(text).lexically_normal().string();
   if (joined.size() > 1 && joined.back() == '/') joined.pop_back();
   return joined.empty() ? "." : joined;
 }

@@ -47,6 +47,8 @@ TEST(ExpandDirTest, HomeFolderAndDefaults) {
       {"~/", "/home/tester"},
       {"~/reports", "/home/tester/reports"},
       {"~/a//b/./c/../d/", "/home/tester/a/b/d"},
+      {"~//srv/reports", "/home/tester/srv/reports"},  // still inside the home folder
+      {"~/../../..", "/"},
       {"~", "~"},
       {"~\\reports", "~\\reports"},
       {"~user/x", "~user/x"},
