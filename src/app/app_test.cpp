@@ -146,6 +146,8 @@ TEST_F(AppTest, UndecodableArgumentsAnswerInternalAndUnknownCommandsNothing) {
   for (const auto& [method, args] : std::vector<std::pair<std::string, Json>>{
            {"GetProfile", Json::array()}, {"GetProfile", {42}}, {"SaveProfile", {"text"}},
            {"SaveProfile", Json::array({{{"sort_order", "x"}}})}, {"GetRunResult", {"id", "a", 5}},
+           {"GetRunResult", Json::parse(R"(["id", 1e19, 5])")}, {"GetRunResult", Json::parse(R"(["id", 0.5, 5])")},
+           {"GetRunResult", Json::parse(R"(["id", 9223372036854775808, 5])")},
            {"ReorderProfiles", {"not a list"}}}) {
     Json answer = callJson(method, args);
     EXPECT_EQ(answer["error"]["code"], "INTERNAL") << method << args;

@@ -1,5 +1,8 @@
 #include "app/command_args.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace qm {
 
 Result<const Json*> CommandArgs::at(size_t index) const {
@@ -22,10 +25,14 @@ Result<int64_t> CommandArgs::integer(size_t index) const {
   if (!arg) return std::unexpected(arg.error());
   const Json& value = **arg;
   if (value.is_null()) return int64_t{0};
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_number_float()) {
+  if (value.is_number_unsigned()) {
+    if (value.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) return static_cast<int64_t>(value.get<uint64_t>());
+  } else if (value.is_number_integer()) {
+    return value.get<int64_t>();
+  } else if (value.is_number_float()) {
+    // Whole numbers in the signed 64-bit range only; the conversion is undefined outside it.
     double number = value.get<double>();
-    if (number == static_cast<double>(static_cast<int64_t>(number))) return static_cast<int64_t>(number);
+    if (number >= -0x1p63 && number < 0x1p63 && number == std::trunc(number)) return static_cast<int64_t>(number);
   }
   return std::unexpected(Error("argument " + std::to_string(index + 1) + " is not an integer"));
 }

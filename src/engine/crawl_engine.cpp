@@ -35,8 +35,10 @@ std::vector<std::string> startOrigins(const TextList& startUrls) {
 }  // namespace
 
 void sleepRateLimiter::Wait(double seconds) {
-  if (seconds <= 0) return;
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  if (!(seconds > 0)) return;
+  // A pause beyond a year is taken as a year: longer ones overflow the clock's count.
+  constexpr double kLongestPause = 365.0 * 24 * 3600;
+  std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, kLongestPause)));
 }
 
 // Everything one crawl keeps while it works.
