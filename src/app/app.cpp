@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <atomic>
+#include <type_traits>
 #include <cstdio>
 #include <filesystem>
 #include <unordered_map>
@@ -91,52 +92,43 @@ struct App::Impl {
 
   // ---- profile commands
 
+  // Runs one profile-store operation and answers its envelope: the store's
+  // absence, its error through storeErrToIpc, or its value as "data".
+  template <class Operation>
+  Json withProfileStore(Operation&& operation) {
+    auto w = parts();
+    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
+    auto outcome = operation(*w->profileStore);
+    if (!outcome) return storeErrorEnvelope(outcome.error());
+    using Value = typename decltype(outcome)::value_type;
+    if constexpr (std::is_void_v<Value>) {
+      return Json::object();
+    } else if constexpr (std::is_same_v<Value, std::vector<ProfileSummary>>) {
+      Json data = Json::array();
+      for (const auto& summary : *outcome) data.push_back(toJson(summary));
+      return dataEnvelope(std::move(data));
+    } else {
+      return dataEnvelope(toJson(*outcome));
+    }
+  }
+
   Json getProfiles() {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto list = w->profileStore->List();
-    if (!list) return storeErrorEnvelope(list.error());
-    Json data = Json::array();
-    for (const auto& summary : *list) data.push_back(toJson(summary));
-    return dataEnvelope(std::move(data));
+    return withProfileStore([](ProfileStore& store) { return store.List(); });
   }
-
   Json getProfile(const std::string& id) {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto profile = w->profileStore->Get(id);
-    if (!profile) return storeErrorEnvelope(profile.error());
-    return dataEnvelope(toJson(*profile));
+    return withProfileStore([&](ProfileStore& store) { return store.Get(id); });
   }
-
   Json saveProfile(const Profile& profile) {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto saved = w->profileStore->Save(profile);
-    if (!saved) return storeErrorEnvelope(saved.error());
-    return dataEnvelope(toJson(*saved));
+    return withProfileStore([&](ProfileStore& store) { return store.Save(profile); });
   }
-
   Json deleteProfile(const std::string& id) {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    if (auto deleted = w->profileStore->Delete(id); !deleted) return storeErrorEnvelope(deleted.error());
-    return Json::object();
+    return withProfileStore([&](ProfileStore& store) { return store.Delete(id); });
   }
-
   Json duplicateProfile(const std::string& id) {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto copy = w->profileStore->Duplicate(id);
-    if (!copy) return storeErrorEnvelope(copy.error());
-    return dataEnvelope(toJson(*copy));
+    return withProfileStore([&](ProfileStore& store) { return store.Duplicate(id); });
   }
-
   Json reorderProfiles(const std::vector<std::string>& ids) {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    if (auto reordered = w->profileStore->Reorder(ids); !reordered) return storeErrorEnvelope(reordered.error());
-    return Json::object();
+    return withProfileStore([&](ProfileStore& store) { return store.Reorder(ids); });
   }
 
   // ---- history, results and folders
