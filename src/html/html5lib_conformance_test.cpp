@@ -22,7 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::filesystem::path kSuiteDir = QM_TESTDATA_DIR "/html5lib-tokenizer";
+const std::filesystem::path kSuiteDir = QM_TESTDATA_DIR "/html5lib";
 
 // Files of the suite that are run, and those left out with the reason.
 const std::vector<std::string> kSuiteFiles = {
