@@ -102,7 +102,9 @@ test("a profile made in the editor runs from the home screen and can be stopped"
     const pages = Number(await definition(page, "チェックページ数").textContent());
     assert.ok(pages >= 3 && pages < pageCount + 1, `pages checked: ${pages}`);
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（0件）", `全URL一覧（全${pages}件）`]);
-    await page.getByText("問題は検出されませんでした。チェックした全URLが正常です。").waitFor();
+    // Stopped midway, the run is not called all clear.
+    await page.getByText("⏹ 実行を手動で停止しました。").waitFor();
+    assert.equal(await page.getByText("問題は検出されませんでした。チェックした全URLが正常です。").count(), 0);
     await screenshot(page, "result-stopped");
   }),
 );

@@ -61,7 +61,7 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
     await screenTitle(page, "実行結果");
     await page.getByText("読み込み中...").waitFor({ state: "hidden" });
     await page.getByText("正常完了", { exact: true }).waitFor();
-    assert.equal(await definition(page, "モード").textContent(), "Sitemap");
+    assert.equal(await definition(page, "モード").textContent(), "サイトマップ");
     assert.equal(await definition(page, "開始URL").textContent(), web.url("/sitemap_index.xml"));
     assert.equal(await definition(page, "チェックページ数").textContent(), "5");
     assert.equal(await definition(page, "チェックリソース数").textContent(), "1");

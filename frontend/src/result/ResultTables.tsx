@@ -39,11 +39,13 @@ function urlColumn(header: string): Column<ResultRow> {
   };
 }
 
+/** A followed redirect: an arrow whose name and hover text say where it led. */
 function RedirectMark({ note }: { note: string }) {
   return (
-    <span title={note} className="ml-1 text-gray-600">
-      <span aria-hidden="true">↪</span>
-      <span className="sr-only">{note}</span>
+    <span title={note} className="ml-1 inline-flex align-middle text-gray-600">
+      <svg role="img" aria-label={note} viewBox="0 0 16 16" className="size-3.5" fill="none" stroke="currentColor">
+        <path d="M3 3v5a3 3 0 0 0 3 3h7M10 8l3 3-3 3" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" />
+      </svg>
     </span>
   );
 }
@@ -84,7 +86,7 @@ const sourceColumn: Column<ResultRow> = {
 
 const anchorColumn: Column<ResultRow> = {
   header: "アンカー",
-  share: 0.5,
+  share: 0.6,
   sortKey: "anchor",
   className: greyText,
   title: (r) => r.result.anchor_text || undefined,
@@ -114,24 +116,43 @@ const nowColumn: Column<ResultRow> = {
   cell: (r) => (r.now ? <ResultBadge result={r.now} /> : <span className="text-xs text-gray-600">未チェック</span>),
 };
 
-const menuColumn: Column<ResultRow> = {
-  header: <span className="sr-only">操作</span>,
-  width: "48px",
-  cell: (r) => <RowMenu result={r.result} />,
-};
+/** The row's last column, with the row's menu at its end. */
+function withRowMenu(column: Column<ResultRow>): Column<ResultRow> {
+  return {
+    ...column,
+    className: undefined,
+    cell: (r) => (
+      <div className="flex items-center gap-1">
+        <div className={`min-w-0 flex-1 ${column.className ?? ""}`}>{column.cell(r)}</div>
+        <RowMenu result={r.result} />
+      </div>
+    ),
+  };
+}
 
-const problemColumns = [typeColumn, urlColumn("問題URL"), resultColumn("結果"), sourceColumn, anchorColumn, menuColumn];
+const problemColumns = [
+  typeColumn,
+  urlColumn("問題URL"),
+  resultColumn("結果"),
+  sourceColumn,
+  withRowMenu(anchorColumn),
+];
 const comparedProblemColumns = [
   typeColumn,
   urlColumn("問題URL"),
   resultColumn("結果"),
   changeColumn,
   sourceColumn,
-  anchorColumn,
-  menuColumn,
+  withRowMenu(anchorColumn),
 ];
-const allColumns = [typeColumn, urlColumn("URL"), resultColumn("結果"), depthColumn, sourceColumn, menuColumn];
-const resolvedColumns = [typeColumn, urlColumn("URL"), resultColumn("前回の結果"), nowColumn, sourceColumn, menuColumn];
+const allColumns = [typeColumn, urlColumn("URL"), resultColumn("結果"), depthColumn, withRowMenu(sourceColumn)];
+const resolvedColumns = [
+  typeColumn,
+  urlColumn("URL"),
+  resultColumn("前回の結果"),
+  nowColumn,
+  withRowMenu(sourceColumn),
+];
 
 export type TableKind = "problems" | "compared-problems" | "all" | "resolved";
 

@@ -126,9 +126,13 @@ export function RowMenu({ result }: { result: CheckResult }) {
             show();
           }
         }}
-        className="h-6 w-7 rounded text-base leading-none text-gray-600 hover:bg-gray-200 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500"
+        className="inline-flex h-6 w-7 shrink-0 items-center justify-center rounded text-gray-600 hover:bg-gray-200 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500"
       >
-        ⋯
+        <svg aria-hidden="true" viewBox="0 0 16 16" className="size-4" fill="currentColor">
+          <circle cx="3" cy="8" r="1.5" />
+          <circle cx="8" cy="8" r="1.5" />
+          <circle cx="13" cy="8" r="1.5" />
+        </svg>
       </button>
       {place &&
         createPortal(

@@ -59,7 +59,7 @@ export function TableControls({
           value={filter.side}
           onChange={(event) => onChange({ ...filter, side: event.target.value as Side })}
           aria-label="ドメイン"
-          className={fieldClasses}
+          className={`${fieldClasses} pr-8`}
         >
           {sideNames.map(([side, name]) => (
             <option key={side} value={side}>

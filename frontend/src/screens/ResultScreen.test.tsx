@@ -370,12 +370,10 @@ describe("ResultScreen", () => {
             .getAllByRole("cell")
             .map((cell) => cell.textContent),
         ),
-      ).toEqual(
-        [
-          ["内部HTML", at("/fixed"), "500", "200", at("/"), ""],
-          ["", at("/unchecked"), "timeout", "未チェック", at("/"), ""],
-        ].map((cells) => cells.map((text, i) => (i === 5 ? "⋯" : text))),
-      );
+      ).toEqual([
+        ["内部HTML", at("/fixed"), "500", "200", at("/")],
+        ["", at("/unchecked"), "timeout", "未チェック", at("/")],
+      ]);
     });
 
     it("copies only the new problems on request", async () => {
