@@ -78,8 +78,8 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
       assert.equal(await definition(page, label).textContent(), value, label);
     }
     assert.equal(await page.getByText("正常完了", { exact: true }).count(), 1);
-    await page.getByText("自ドメイン — 404/410: 3　5xx: 2　timeout: 0　blocked: 1", { exact: true }).waitFor();
-    await page.getByText("外部ドメイン — 404/410: 0　5xx: 0　timeout: 0　blocked: 0", { exact: true }).waitFor();
+    await page.getByText("自ドメイン — 404/410: 3　5xx: 2　タイムアウト: 0　アクセス拒否: 1", { exact: true }).waitFor();
+    await page.getByText("外部ドメイン — 404/410: 0　5xx: 0　タイムアウト: 0　アクセス拒否: 0", { exact: true }).waitFor();
     // A completed run has no notice about how it ended.
     assert.equal(await page.getByText(/スキャン上限|アクセス拒否が検出/).count(), 0);
 

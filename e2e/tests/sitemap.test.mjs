@@ -68,7 +68,7 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
     assert.equal(await definition(page, "検出リンク数").textContent(), "2");
     assert.equal(await definition(page, "問題URL数").textContent(), "2");
     // The editor has no hosts field in sitemap mode, so every address counts as external.
-    await page.getByText("外部ドメイン — 404/410: 2　5xx: 0　timeout: 0　blocked: 0", { exact: true }).waitFor();
+    await page.getByText("外部ドメイン — 404/410: 2　5xx: 0　タイムアウト: 0　アクセス拒否: 0", { exact: true }).waitFor();
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（2件）", "全URL一覧（全6件）"]);
     assert.deepEqual(await tableRows(page), [
       ["外部HTML", at("/docs/a-missing"), "404", at("/docs/a"), "—"],

@@ -2,7 +2,7 @@ import { memo } from "react";
 import { Badge } from "../ui/Badge";
 import { DataTable, type Column, type DataTableProps } from "../ui/DataTable";
 import { ResultBadge } from "./ResultBadge";
-import { RowMenu } from "./RowMenu";
+import { RowMenuButton } from "./RowMenu";
 import { urlTypeLabel } from "./findings";
 import { otherReferrerCount, redirectNote } from "./optionalFields";
 import { textsOf, type ResultRow } from "./tableView";
@@ -124,7 +124,7 @@ function withRowMenu(column: Column<ResultRow>): Column<ResultRow> {
     cell: (r) => (
       <div className="flex items-center gap-1">
         <div className={`min-w-0 flex-1 ${column.className ?? ""}`}>{column.cell(r)}</div>
-        <RowMenu result={r.result} />
+        <RowMenuButton result={r.result} />
       </div>
     ),
   };

@@ -1,15 +1,23 @@
-import { createContext, useContext, useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
 import { createPortal } from "react-dom";
 import type { CheckResult } from "../api/types";
-import { readableUrl } from "./readableUrl";
+import { textsOf } from "./tableView";
 
 /** What a row's menu does; the screen gives it, so that copy failures reach its banner. */
 export interface RowActions {
   copy: (text: string) => void;
   open: (url: string) => void;
 }
-
-export const RowActionsContext = createContext<RowActions | null>(null);
 
 interface MenuEntry {
   label: string;
@@ -44,55 +52,58 @@ export function menuEntries(result: CheckResult): MenuEntry[] {
   return entries;
 }
 
+type OpenMenu = (result: CheckResult, button: HTMLButtonElement) => void;
+
+const MenuContext = createContext<{ openMenu: OpenMenu; openFor: CheckResult | null } | null>(null);
+
 const menuWidth = 208;
 const entryHeight = 32;
 
-/** A row's "⋯" button and its menu (the menu button pattern: arrows, Home/End, Escape). */
-export function RowMenu({ result }: { result: CheckResult }) {
-  const actions = useContext(RowActionsContext);
-  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
-  const button = useRef<HTMLButtonElement>(null);
+interface Shown {
+  result: CheckResult;
+  button: HTMLButtonElement;
+  top: number;
+  left: number;
+}
+
+/**
+ * The one menu of a table's rows (the menu button pattern: arrows, Home/End, Escape, focus
+ * back to the row's button). Rows hold only their button, so scrolling past thousands of
+ * rows draws no menu machinery.
+ */
+export function RowMenuHost({ actions, children }: { actions: RowActions; children: ReactNode }) {
+  const [shown, setShown] = useState<Shown | null>(null);
   const menu = useRef<HTMLDivElement>(null);
-  const menuId = useId();
-  const entries = menuEntries(result);
-  const open = place !== null;
+
+  const openMenu = useCallback<OpenMenu>((result, button) => {
+    const box = button.getBoundingClientRect();
+    // Below the button, or above it when the window ends first.
+    const height = menuEntries(result).length * entryHeight + 8;
+    const top = box.bottom + 4 + height <= window.innerHeight ? box.bottom + 4 : Math.max(8, box.top - 4 - height);
+    setShown((current) =>
+      current?.result === result ? null : { result, button, top, left: Math.max(8, box.right - menuWidth) },
+    );
+  }, []);
 
   useEffect(() => {
-    if (!open) return;
+    if (!shown) return;
     menu.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();
-    const closeOutside = (event: Event) => {
+    const outside = (event: Event) => {
       const target = event.target as Node;
-      if (!menu.current?.contains(target) && !button.current?.contains(target)) setPlace(null);
+      if (!menu.current?.contains(target) && !shown.button.contains(target)) setShown(null);
     };
     // The menu stays where it was put; a scroll anywhere would leave it beside another row.
-    const closeOnScroll = (event: Event) => {
-      if (!menu.current?.contains(event.target as Node)) setPlace(null);
-    };
-    document.addEventListener("pointerdown", closeOutside);
-    window.addEventListener("scroll", closeOnScroll, true);
+    document.addEventListener("pointerdown", outside);
+    window.addEventListener("scroll", outside, true);
     return () => {
-      document.removeEventListener("pointerdown", closeOutside);
-      window.removeEventListener("scroll", closeOnScroll, true);
+      document.removeEventListener("pointerdown", outside);
+      window.removeEventListener("scroll", outside, true);
     };
-  }, [open]);
-
-  function show() {
-    const box = button.current?.getBoundingClientRect();
-    if (!box) return;
-    // Below the button, or above it when the window ends first.
-    const height = entries.length * entryHeight + 8;
-    const top = box.bottom + 4 + height <= window.innerHeight ? box.bottom + 4 : Math.max(8, box.top - 4 - height);
-    setPlace({ top, left: Math.max(8, box.right - menuWidth) });
-  }
+  }, [shown]);
 
   function close() {
-    setPlace(null);
-    button.current?.focus();
-  }
-
-  function choose(entry: MenuEntry) {
-    close();
-    if (actions) entry.run(actions);
+    shown?.button.focus();
+    setShown(null);
   }
 
   function onMenuKey(event: KeyboardEvent<HTMLDivElement>) {
@@ -106,43 +117,23 @@ export function RowMenu({ result }: { result: CheckResult }) {
       event.preventDefault();
       close();
     } else if (event.key === "Tab") {
-      setPlace(null);
+      setShown(null);
     }
   }
 
+  const entries = useMemo(() => (shown ? menuEntries(shown.result) : []), [shown]);
+  const context = useMemo(() => ({ openMenu, openFor: shown?.result ?? null }), [openMenu, shown]);
   return (
-    <>
-      <button
-        ref={button}
-        type="button"
-        aria-label={`${readableUrl(result.target_url)} の操作`}
-        aria-haspopup="menu"
-        aria-expanded={open}
-        aria-controls={open ? menuId : undefined}
-        onClick={() => (open ? setPlace(null) : show())}
-        onKeyDown={(event) => {
-          if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-            event.preventDefault();
-            show();
-          }
-        }}
-        className="inline-flex h-6 w-7 shrink-0 items-center justify-center rounded text-gray-600 hover:bg-gray-200 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500"
-      >
-        <svg aria-hidden="true" viewBox="0 0 16 16" className="size-4" fill="currentColor">
-          <circle cx="3" cy="8" r="1.5" />
-          <circle cx="8" cy="8" r="1.5" />
-          <circle cx="13" cy="8" r="1.5" />
-        </svg>
-      </button>
-      {place &&
+    <MenuContext.Provider value={context}>
+      {children}
+      {shown &&
         createPortal(
           <div
             ref={menu}
-            id={menuId}
             role="menu"
             aria-label="行の操作"
             onKeyDown={onMenuKey}
-            style={{ position: "fixed", top: place.top, left: place.left, width: menuWidth }}
+            style={{ position: "fixed", top: shown.top, left: shown.left, width: menuWidth }}
             className="z-40 flex flex-col rounded-md border border-gray-200 bg-white py-1 text-sm shadow-lg"
           >
             {entries.map((entry) => (
@@ -151,7 +142,10 @@ export function RowMenu({ result }: { result: CheckResult }) {
                 type="button"
                 role="menuitem"
                 tabIndex={-1}
-                onClick={() => choose(entry)}
+                onClick={() => {
+                  close();
+                  entry.run(actions);
+                }}
                 style={{ height: entryHeight }}
                 className="px-3 text-left text-gray-800 hover:bg-gray-100 focus:bg-gray-100 focus:outline-none"
               >
@@ -161,6 +155,28 @@ export function RowMenu({ result }: { result: CheckResult }) {
           </div>,
           document.body,
         )}
-    </>
+    </MenuContext.Provider>
+  );
+}
+
+/** A row's "⋯" button; its menu is drawn by the table's `RowMenuHost`. */
+export function RowMenuButton({ result }: { result: CheckResult }) {
+  const menu = useContext(MenuContext);
+  return (
+    <button
+      type="button"
+      aria-label={`${textsOf(result).target} の操作`}
+      aria-haspopup="menu"
+      aria-expanded={menu?.openFor === result}
+      onClick={(event) => menu?.openMenu(result, event.currentTarget)}
+      onKeyDown={(event) => {
+        if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+          event.preventDefault();
+          menu?.openMenu(result, event.currentTarget);
+        }
+      }}
+      // The dots come from the style sheet: one element less per row to lay out while scrolling.
+      className="inline-flex h-6 w-7 shrink-0 items-center justify-center rounded text-base leading-none text-gray-600 after:content-['⋯'] hover:bg-gray-200 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500"
+    />
   );
 }

@@ -69,11 +69,11 @@ export function SummaryField({
   );
 }
 
-/** "自ドメイン — 404/410: 1　5xx: 0　timeout: 0　blocked: 0"; the gaps are ideographic spaces. */
+/** "自ドメイン — 404/410: 1　5xx: 0　タイムアウト: 0　アクセス拒否: 0"; the gaps are ideographic spaces. */
 export function breakdownLine(side: "自ドメイン" | "外部ドメイン", counts: ErrorBreakdown): string {
   return (
     `${side} — 404/410: ${counts.not_found}` +
-    `\u30005xx: ${counts.server_error}\u3000timeout: ${counts.timeout}\u3000blocked: ${counts.blocked}`
+    `\u30005xx: ${counts.server_error}\u3000タイムアウト: ${counts.timeout}\u3000アクセス拒否: ${counts.blocked}`
   );
 }
 

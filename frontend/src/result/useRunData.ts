@@ -52,8 +52,8 @@ export interface RunNeighbours {
 
 /**
  * The run's history row and the profile's previous run with its results. The previous
- * results are asked for only once `ready` (this run's own results are in), so that the two
- * loads do not compete.
+ * results are asked for once `ready` (this run's first page is shown), so that they do not
+ * hold up what the user sees first, and then beside this run's remaining pages.
  */
 export function useRunNeighbours(runId: string, profileName: string | undefined, ready: boolean): RunNeighbours {
   const [history, setHistory] = useState<RunHistory[] | null>(null);

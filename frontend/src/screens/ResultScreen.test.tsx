@@ -223,10 +223,10 @@ describe("ResultScreen", () => {
     expect(screen.getByText("3")).toHaveClass("text-red-600");
     // Exact text: the gaps are ideographic spaces, which the text queries would fold into blanks.
     expect(screen.getByText(/^自ドメイン —/).textContent).toBe(
-      "自ドメイン — 404/410: 1\u30005xx: 2\u3000timeout: 0\u3000blocked: 0",
+      "自ドメイン — 404/410: 1\u30005xx: 2\u3000タイムアウト: 0\u3000アクセス拒否: 0",
     );
     expect(screen.getByText(/^外部ドメイン —/).textContent).toBe(
-      "外部ドメイン — 404/410: 0\u30005xx: 0\u3000timeout: 0\u3000blocked: 1234",
+      "外部ドメイン — 404/410: 0\u30005xx: 0\u3000タイムアウト: 0\u3000アクセス拒否: 1234",
     );
   });
 

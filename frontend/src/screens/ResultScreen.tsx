@@ -15,7 +15,7 @@ import {
 } from "../result/findings";
 import { historyText, type HistoryRow } from "../result/optionalFields";
 import { pathOf, withExcludedPath } from "../result/rerun";
-import { RowActionsContext, type RowActions } from "../result/RowMenu";
+import { RowMenuHost, type RowActions } from "../result/RowMenu";
 import { TabList, TabPanel } from "../result/ResultTabs";
 import { ResultTable, type TableKind } from "../result/ResultTables";
 import { endedNormally, isAllClear } from "../result/runOutcome";
@@ -73,7 +73,7 @@ export function ResultScreen({
   const navigate = useNavigate();
   const loaded = useRunResults(runId);
   const profileName = summary?.profile_name ?? historyRow?.profile_name;
-  const neighbours = useRunNeighbours(runId, profileName, loaded.done);
+  const neighbours = useRunNeighbours(runId, profileName, !loaded.waiting);
   // A run that ended in an error brings no summary: its history row tells what is known.
   const contextRow: HistoryRow | undefined = historyRow ?? neighbours.own;
   const status = executionStatus ?? summary?.execution_status ?? contextRow?.execution_status;
@@ -249,7 +249,7 @@ export function ResultScreen({
             total={tabRows.length}
           />
 
-          <RowActionsContext.Provider value={rowActions}>
+          <RowMenuHost actions={rowActions}>
             <ResultTable
               kind={tableKind}
               rows={shownRows}
@@ -264,7 +264,7 @@ export function ResultScreen({
               onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
               scrollKey={`${tab}\n${JSON.stringify(filter)}\n${view.sort?.key}\n${view.sort?.direction}`}
             />
-          </RowActionsContext.Provider>
+          </RowMenuHost>
         </TabPanel>
       </section>
 
@@ -288,7 +288,7 @@ export function ResultScreen({
 }
 
 function describeTab(tab: ResultTab, comparison: ComparisonState): string {
-  if (tab === "problems") return "エラーが発生したURLのみ表示します（404・5xx・timeout・blocked など）";
+  if (tab === "problems") return "エラーが発生したURLのみ表示します（404・5xx・タイムアウト・アクセス拒否 など）";
   if (tab === "all") return "チェックした全URLを表示します（正常 200 を含む）";
   const when = comparison.state === "ready" ? `（${formatDateTime(comparison.previous.started_at)}）` : "";
   return `前回の実行${when}にあって、今回はなくなった問題を表示します`;

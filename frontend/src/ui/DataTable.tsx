@@ -193,7 +193,16 @@ const VirtualRow = memo(function VirtualRow<Row>({ row, index, rowHeight, column
       role="row"
       aria-rowindex={index + 2}
       className={rowClasses}
-      style={{ ...grid, position: "absolute", left: 0, right: 0, top: index * rowHeight, height: rowHeight }}
+      // Each row is laid out and painted on its own: rows coming into sight leave the others alone.
+      style={{
+        ...grid,
+        position: "absolute",
+        left: 0,
+        right: 0,
+        top: index * rowHeight,
+        height: rowHeight,
+        contain: "strict",
+      }}
     >
       <Cells columns={columns} row={row} />
     </div>
@@ -235,7 +244,6 @@ export function DataTable<Row>({
   const template = columns.map((c) => c.width ?? `minmax(${flexibleMinimum}, ${c.share ?? 1}fr)`).join(" ");
   const minWidth = `calc(${columns.map((c) => c.width ?? flexibleMinimum).join(" + ")})`;
   const grid = useMemo<CSSProperties>(() => ({ display: "grid", gridTemplateColumns: template }), [template]);
-  const keys = useMemo(() => uniqueRowKeys(rows, rowKey), [rows, rowKey]);
   const header = (
     <HeaderRow columns={columns} grid={grid} sort={sort} onSort={onSort} sticky={rowHeight !== undefined} />
   );
@@ -245,7 +253,7 @@ export function DataTable<Row>({
       <VirtualTable
         columns={columns}
         rows={rows}
-        keys={keys}
+        rowKey={rowKey}
         grid={grid}
         minWidth={minWidth}
         header={header}
@@ -258,6 +266,7 @@ export function DataTable<Row>({
   }
 
   const rowStyle: CSSProperties = { ...grid, contentVisibility: "auto", containIntrinsicSize: "auto 2.75rem" };
+  const keys = uniqueRowKeys(rows, rowKey);
   return (
     <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
       <div role="table" aria-label={label} className="text-sm" style={{ minWidth }}>
@@ -281,7 +290,7 @@ export function DataTable<Row>({
 function VirtualTable<Row>({
   columns,
   rows,
-  keys,
+  rowKey,
   grid,
   minWidth,
   header,
@@ -292,7 +301,7 @@ function VirtualTable<Row>({
 }: {
   columns: Column<Row>[];
   rows: Row[];
-  keys: string[];
+  rowKey: (row: Row) => string;
   grid: CSSProperties;
   minWidth: string;
   header: ReactNode;
@@ -312,6 +321,9 @@ function VirtualTable<Row>({
   }, [scrollKey]);
 
   const { first, last } = rowsInSight(topRow * rowHeight, viewportHeight, rowHeight, rows.length, spareRows);
+  const shown = rows.slice(first, last);
+  // Keys need to differ among the rows drawn only.
+  const keys = uniqueRowKeys(shown, rowKey);
   return (
     <div
       ref={box}
@@ -329,9 +341,9 @@ function VirtualTable<Row>({
           </div>
         ) : (
           <div role="rowgroup" style={{ position: "relative", height: rows.length * rowHeight }}>
-            {rows.slice(first, last).map((row, offset) => (
+            {shown.map((row, offset) => (
               <VirtualRow
-                key={keys[first + offset]}
+                key={keys[offset]}
                 row={row}
                 index={first + offset}
                 rowHeight={rowHeight}
