@@ -84,7 +84,7 @@ function comparisonNote(comparison: ComparisonState): string {
     case "none":
       return "このプロファイルの前回の実行が履歴にないため、前回との比較はありません。";
     case "failed":
-      return "前回の実行の結果を読み込めなかったため、前回との比較はありません。";
+      return "前回の実行を読み込めなかったため、前回との比較はありません。";
     case "ready":
       return `前回の実行（${formatDateTime(comparison.previous.started_at)}）と比べた数です。`;
   }

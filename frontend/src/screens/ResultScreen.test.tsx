@@ -393,7 +393,7 @@ describe("ResultScreen", () => {
       const summary = { ...emptyCheckSummary("r1", "本番", "crawl", at("/")), execution_status: "completed" };
       renderScreen(<ResultScreen runId="r1" savedFiles={[]} summary={summary} />);
       expect(
-        await screen.findByText("前回の実行の結果を読み込めなかったため、前回との比較はありません。"),
+        await screen.findByText("前回の実行を読み込めなかったため、前回との比較はありません。"),
       ).toBeInTheDocument();
       expect(screen.getAllByRole("tab")).toHaveLength(2);
       expect(screen.queryByText("新規")).not.toBeInTheDocument();

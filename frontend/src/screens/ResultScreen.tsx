@@ -33,7 +33,7 @@ import {
   type SortOrder,
 } from "../result/tableView";
 import { useCopy } from "../result/useCopy";
-import { usePageLimit, useRunNeighbours, useRunResults } from "../result/useRunData";
+import { usePageLimit, useRunNeighbours, useRunResults, type RunNeighbours } from "../result/useRunData";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate, type ScreenState } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -119,18 +119,7 @@ export function ResultScreen({
   const shownRows = useMemo(() => viewRows(tabRows, filter, view.sort), [tabRows, filter, view.sort]);
   const labelCounts = useMemo(() => countLabels(tabRows), [tabRows]);
 
-  const comparison: ComparisonState = changes
-    ? {
-        state: "ready",
-        previous: neighbours.previous!,
-        newCount: changes.newCount,
-        resolvedCount: changes.resolved.length,
-      }
-    : neighbours.previous === null
-      ? { state: neighbours.failed ? "failed" : "none" }
-      : neighbours.failed
-        ? { state: "failed" }
-        : { state: "loading" };
+  const comparison = comparisonOf(changes, neighbours, loaded.failed);
 
   const overview = summary ? overviewOfSummary(summary) : contextRow ? overviewOfHistory(contextRow) : null;
   const reportFiles = savedFiles.filter((path) => !path.endsWith(".md"));
@@ -285,6 +274,18 @@ export function ResultScreen({
       )}
     </PageFrame>
   );
+}
+
+function comparisonOf(
+  changes: ReturnType<typeof compareRuns> | null,
+  { previous, failed }: RunNeighbours,
+  resultsFailed: boolean,
+): ComparisonState {
+  if (changes && previous) {
+    return { state: "ready", previous, newCount: changes.newCount, resolvedCount: changes.resolved.length };
+  }
+  if (failed || (resultsFailed && previous)) return { state: "failed" };
+  return previous === null ? { state: "none" } : { state: "loading" };
 }
 
 function describeTab(tab: ResultTab, comparison: ComparisonState): string {
