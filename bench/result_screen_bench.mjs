@@ -1,33 +1,43 @@
-// How fast the result screen shows a run of 5,000 stored results in Chromium.
+// How the result screen copes with a large run in Chromium: opening it from the history,
+// reading every stored result (and the previous run's, for the changes), switching tabs, and
+// scrolling the full list.
 //
-//   cd e2e && node ../bench/result_screen_bench.mjs [rounds]
+//   cd e2e && node ../bench/result_screen_bench.mjs [results, default 50000] [rounds, default 3]
 //
 // Uses the end-to-end tests' helpers (and their playwright-core), the program named by
-// $QUILLMARSH_WEB or build/release/quillmarsh-web, and Debian's /usr/bin/chromium. The run's
-// result file and history row are written into a fresh data folder in the stores' own format;
-// then the run is opened from the history screen, as a user does, and each tab is shown in turn.
-// Times are from the click to the frame after the active tab's table holds all its rows.
-// Target: under one second for each.
+// $QUILLMARSH_WEB or build/release/quillmarsh-web, and Debian's /usr/bin/chromium. Two runs of
+// one profile (the previous one with other problems) are written into a fresh data folder in
+// the stores' own format; the newer is opened from the history screen, as a user does.
+// Times run from the click to the frame that shows the outcome. Targets: opening and each tab
+// switch under one second; no frame dropped and no frame without rows in sight while scrolling.
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { startApp } from "../e2e/lib/app.mjs";
 import { openBrowser } from "../e2e/lib/journey.mjs";
 import { openApp, screenTitle } from "../e2e/lib/ui.mjs";
 
-const resultCount = 5000;
-const problemEvery = 10; // every tenth result is a problem: 500 rows in the problems tab
-const rounds = Number(process.argv[2] ?? 5);
+const resultCount = Number(process.argv[2] ?? 50_000);
+const rounds = Number(process.argv[3] ?? 3);
+const problemEvery = 10; // every tenth result is a problem
 const targetMs = 1000;
+const scrollFrames = 300;
+// Pixels per frame: brisk wheel scrolling (3,600 px/s) and a fast flick (14,400 px/s).
+const scrollSteps = [60, 240];
 
-const runId = "5f1c7a2e-9b3d-4e8a-a6f0-2d4c8b1e7f90";
+const runs = [
+  { runId: "5f1c7a2e-9b3d-4e8a-a6f0-2d4c8b1e7f90", startedAt: "2026-03-14T09:05:07+09:00", shift: 0 },
+  { runId: "0b7e4d21-6c3a-4f5e-9d8b-1a2c3e4f5a6b", startedAt: "2026-03-07T09:05:07+09:00", shift: 3 },
+];
 
-function storedResults() {
+function storedResults(shift) {
   const results = [];
   for (let i = 0; i < resultCount; i++) {
     const section = Math.floor(i / 100);
-    const problem = i % problemEvery === problemEvery - 1;
+    const problem = (i + shift) % problemEvery === problemEvery - 1;
     const page = i % 3 !== 0;
-    const target = `https://shop.example.jp/catalogue/section-${section}/${page ? `item-${i}` : `images/photo-${i}.jpg`}`;
+    // Some paths are Japanese, percent-encoded as stored.
+    const name = i % 7 === 0 ? `%E5%95%86%E5%93%81-${i}` : `item-${i}`;
+    const target = `https://shop.example.jp/catalogue/section-${section}/${page ? name : `images/photo-${i}.jpg`}`;
     results.push({
       source_url: i === 0 ? "" : `https://shop.example.jp/catalogue/section-${section}`,
       target_url: target,
@@ -44,53 +54,142 @@ function storedResults() {
   return results;
 }
 
-/** Writes the run's result file (compact) and history row (two-space indentation) as the stores do. */
-async function storeRun(dataDir) {
+/** Writes the runs' result files (compact) and history rows (two-space indentation), newest first. */
+async function storeRuns(dataDir) {
   await mkdir(join(dataDir, "results"), { recursive: true });
-  await writeFile(join(dataDir, "results", `${runId}.json`), JSON.stringify(storedResults()), { mode: 0o644 });
-  const row = {
-    run_id: runId,
-    profile_name: "大規模サイト",
-    started_at: "2026-03-14T09:05:07+09:00",
-    execution_status: "completed",
-    problem_urls_unique: resultCount / problemEvery,
-    pages_checked: resultCount - Math.ceil(resultCount / 3),
-  };
-  await writeFile(join(dataDir, "run_history.json"), JSON.stringify([row], null, 2), { mode: 0o644 });
+  const rows = [];
+  for (const { runId, startedAt, shift } of runs) {
+    const results = storedResults(shift);
+    await writeFile(join(dataDir, "results", `${runId}.json`), JSON.stringify(results), { mode: 0o644 });
+    rows.push({
+      run_id: runId,
+      profile_name: "大規模サイト",
+      started_at: startedAt,
+      execution_status: "completed",
+      problem_urls_unique: results.filter((r) => r.result !== "ok").length,
+      pages_checked: results.filter((r) => r.url_type === "internal_html").length,
+    });
+  }
+  await writeFile(join(dataDir, "run_history.json"), JSON.stringify(rows, null, 2), { mode: 0o644 });
 }
 
 /**
  * Clicks the element inside the page, so that the clock starts with the click itself, and
- * answers the milliseconds until the frame after the shown table holds `rows` rows.
+ * answers the milliseconds until the frame after the page-side expression `ready` holds.
  */
-async function timeUntilTableDrawn(page, clickSelector, rows) {
+function timeUntil(page, clickSelector, ready) {
   return page.evaluate(
-    ([selector, expected]) =>
+    ([selector, readyExpression]) =>
       new Promise((done) => {
+        const isReady = new Function(`return ${readyExpression};`);
         const start = performance.now();
         document.querySelector(selector).click();
-        const shownRows = () => {
-          const table = [...document.querySelectorAll('[role="table"]')].find((t) => !t.closest('[aria-hidden="true"]'));
-          return table ? table.querySelectorAll('[role="rowgroup"]:last-child > [role="row"]').length : 0;
-        };
         const check = () => {
-          if (shownRows() !== expected) return requestAnimationFrame(check);
+          if (!isReady()) return requestAnimationFrame(check);
           // The next frame is the one that shows it.
           requestAnimationFrame(() => done(performance.now() - start));
         };
         requestAnimationFrame(check);
       }),
-    [clickSelector, rows],
+    [clickSelector, ready],
   );
 }
 
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  return { median: Math.round(median), max: Math.round(sorted.at(-1)), met: sorted.at(-1) < targetMs };
+// Page-side conditions.
+const drawnRows = `document.querySelectorAll('[role="table"] [aria-rowindex]').length > 1`;
+const tableShowsRows = drawnRows;
+const tableHoldsAll = (count) =>
+  `document.querySelector('[role="table"]')?.getAttribute("aria-rowcount") === "${count + 1}" && ${drawnRows}`;
+const everythingRead =
+  `!document.querySelector("progress") && ` +
+  `[...document.querySelectorAll('[role="tab"]')].some((t) => t.textContent.startsWith("解決済み"))`;
+
+/**
+ * Scrolls the full list by a fixed step in every frame and answers the frame intervals and
+ * the number of frames in which the rows in sight were not drawn.
+ */
+function scrollThrough(page, step) {
+  return page.evaluate(
+    ([frames, step]) =>
+      new Promise((done) => {
+        const box = document.querySelector('[role="region"]');
+        const intervals = [];
+        let blank = 0;
+        let last = performance.now();
+        let frame = 0;
+        const covered = () => {
+          const rows = [...box.querySelectorAll("[aria-rowindex]")].filter((r) => r.style.top);
+          const view = box.getBoundingClientRect();
+          const boxes = rows.map((r) => r.getBoundingClientRect());
+          const top = Math.min(...boxes.map((b) => b.top));
+          const bottom = Math.max(...boxes.map((b) => b.bottom));
+          return rows.length > 0 && top <= view.top + 40 && bottom >= view.bottom - 1;
+        };
+        const tick = (now) => {
+          intervals.push(now - last);
+          last = now;
+          if (!covered()) blank++;
+          if (++frame > frames) return done({ intervals: intervals.slice(1), blank });
+          box.scrollTop += step;
+          requestAnimationFrame(tick);
+        };
+        requestAnimationFrame((now) => {
+          last = now;
+          requestAnimationFrame(tick);
+        });
+      }),
+    [scrollFrames, step],
+  );
 }
 
-/** Milliseconds the page waited for each GetRunResult answer, collected while it runs. */
+/** The frame interval of the idle page, the budget against which dropped frames are counted. */
+function idleFrameInterval(page) {
+  return page.evaluate(
+    () =>
+      new Promise((done) => {
+        const times = [];
+        const tick = (now) => {
+          times.push(now);
+          if (times.length < 61) return requestAnimationFrame(tick);
+          const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+          done(gaps[Math.floor(gaps.length / 2)]);
+        };
+        requestAnimationFrame(tick);
+      }),
+  );
+}
+
+/**
+ * Runs `action` while Chromium traces, and answers its value with the CPU time that the
+ * page's main thread spent meanwhile: on a machine shared with other work, dropped frames
+ * also count the time the thread waited for a processor, this does not.
+ */
+async function withMainThreadCpu(page, action) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on("Tracing.dataCollected", ({ value }) => events.push(...value));
+  const complete = new Promise((done) => cdp.once("Tracing.tracingComplete", done));
+  await cdp.send("Tracing.start", { categories: "devtools.timeline,disabled-by-default-devtools.timeline", transferMode: "ReportEvents" });
+  const value = await action();
+  await cdp.send("Tracing.end");
+  await complete;
+  await cdp.detach();
+  // The busiest renderer main thread is the page's.
+  const mainThreads = new Set(
+    events.filter((e) => e.ph === "M" && e.args?.name === "CrRendererMain").map((e) => `${e.pid}/${e.tid}`),
+  );
+  const cpuByThread = new Map();
+  for (const e of events) {
+    const thread = `${e.pid}/${e.tid}`;
+    if (e.ph === "X" && e.name === "RunTask" && mainThreads.has(thread)) {
+      cpuByThread.set(thread, (cpuByThread.get(thread) ?? 0) + (e.tdur ?? 0) / 1000);
+    }
+  }
+  const cpuMs = Math.max(0, ...cpuByThread.values());
+  return { value, cpuMs };
+}
+
+/** Milliseconds from sending each GetRunResult to its answer's end, collected while the page runs. */
 function watchResultAnswers(page) {
   const waits = [];
   page.on("requestfinished", (request) => {
@@ -101,28 +200,59 @@ function watchResultAnswers(page) {
   return waits;
 }
 
+function droppedFrames(intervals, budget) {
+  return intervals.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / budget) - 1), 0);
+}
+
+function stats(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { median: Math.round(sorted[Math.floor(sorted.length / 2)]), max: Math.round(sorted.at(-1)) };
+}
+
 const app = await startApp({ feedbackUrl: "http://127.0.0.1:9/feedback" });
 const browser = await openBrowser();
 const page = browser.page;
-const times = { open: [], answers: [], toAll: [], toProblems: [], toAllAgain: [] };
+const times = { open: [], allRead: [], answers: [], toAll: [], toProblems: [] };
+const scrolling = [];
 const problemRows = resultCount / problemEvery;
 try {
-  await storeRun(app.dataDir);
+  await storeRuns(app.dataDir);
   await openApp(page, app);
   const answerWaits = watchResultAnswers(page);
   for (let round = 0; round < rounds; round++) {
     await page.getByRole("button", { name: "実行履歴", exact: true }).click();
     await screenTitle(page, "実行履歴");
-    await page.getByRole("button", { name: "結果を開く →" }).waitFor();
+    await page.getByRole("button", { name: "結果を開く →" }).first().waitFor();
     answerWaits.length = 0;
-    times.open.push(await timeUntilTableDrawn(page, '[role="row"] button', problemRows));
-    // The history screen asks once whether the results can be read, the result screen once for them.
+    const opened = Date.now();
+    times.open.push(await timeUntil(page, '[role="row"] button', tableShowsRows));
+    await page.waitForFunction(everythingRead, null, { timeout: 120_000, polling: "raf" });
+    times.allRead.push(Date.now() - opened);
+    // The pages are asked for one after another, so their waits add up.
     times.answers.push(answerWaits.reduce((sum, ms) => sum + ms, 0));
     await screenTitle(page, "実行結果");
-    // At once, as a user who goes straight to the full list; then back; then again, both tables drawn.
-    times.toAll.push(await timeUntilTableDrawn(page, '[role="tab"]:nth-child(2)', resultCount));
-    times.toProblems.push(await timeUntilTableDrawn(page, '[role="tab"]:nth-child(1)', problemRows));
-    times.toAllAgain.push(await timeUntilTableDrawn(page, '[role="tab"]:nth-child(2)', resultCount));
+    await page.getByRole("tab", { name: `エラーURL一覧（${problemRows}件）` }).waitFor();
+    times.toAll.push(await timeUntil(page, '[role="tab"]:nth-child(2)', tableHoldsAll(resultCount)));
+    const budget = await idleFrameInterval(page);
+    // The same frames standing still: what the machine drops without any work of the page.
+    const idle = await scrollThrough(page, 0);
+    for (const step of scrollSteps) {
+      const { value, cpuMs } = await withMainThreadCpu(page, () => scrollThrough(page, step));
+      const { intervals, blank } = value;
+      scrolling.push({
+        step,
+        budget,
+        idleDropped: droppedFrames(idle.intervals, budget),
+        dropped: droppedFrames(intervals, budget),
+        blank,
+        worst: Math.max(...intervals),
+        cpuPerFrame: cpuMs / intervals.length,
+      });
+      await page.evaluate(() => (document.querySelector('[role="region"]').scrollTop = 0));
+    }
+    times.toProblems.push(await timeUntil(page, '[role="tab"]:nth-child(1)', tableHoldsAll(problemRows)));
+    await page.getByRole("button", { name: "← 戻る" }).click();
+    await screenTitle(page, "実行履歴");
     await page.getByRole("button", { name: "← 戻る" }).click();
     await screenTitle(page, "Quillmarsh");
   }
@@ -131,16 +261,24 @@ try {
   await app.stop();
 }
 
+console.log(`result screen, ${resultCount} stored results (and as many in the previous run), ${rounds} rounds`);
 const rows = [
-  ["open from the history, problems table drawn", times.open],
-  ["  of which waiting for the two GetRunResult answers", times.answers],
-  ["switch to all 5,000 results at once", times.toAll],
-  ["switch back to the problems", times.toProblems],
-  ["switch to all 5,000 results again", times.toAllAgain],
+  ["open from the history, first rows drawn", times.open, true],
+  ["every result of both runs read and compared", times.allRead, false],
+  ["  of which waiting for the GetRunResult answers", times.answers, false],
+  [`switch to all ${resultCount} results`, times.toAll, true],
+  ["switch back to the problems", times.toProblems, true],
 ];
-console.log(`result screen, ${resultCount} stored results, ${rounds} rounds (target: under ${targetMs} ms)`);
-for (const [what, list] of rows) {
-  const { median, max, met } = summary(list);
-  const verdict = what.startsWith(" ") ? "" : met ? "ok" : "OVER TARGET";
-  console.log(`${what.padEnd(52)} median ${String(median).padStart(5)} ms  max ${String(max).padStart(5)} ms  ${verdict}`);
+for (const [what, list, targeted] of rows) {
+  const { median, max } = stats(list);
+  const verdict = targeted ? (max < targetMs ? "ok" : "OVER TARGET") : "";
+  console.log(`${what.padEnd(48)} median ${String(median).padStart(6)} ms  max ${String(max).padStart(6)} ms  ${verdict}`);
+}
+for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame } of scrolling) {
+  const verdict = dropped === 0 && blank === 0 ? "ok" : "OVER TARGET";
+  console.log(
+    `scroll ${scrollFrames} frames of ${String(step).padStart(3)} px, frame ${budget.toFixed(1)} ms: ` +
+      `${dropped} dropped (${idleDropped} standing still), ${blank} without rows in sight, ` +
+      `worst frame ${Math.round(worst)} ms, main thread CPU ${cpuPerFrame.toFixed(1)} ms a frame  ${verdict}`,
+  );
 }

@@ -53,7 +53,9 @@ test("a run stopped on a blocked page offers the re-run that excludes its path",
     await screenTitle(page, "実行結果");
     await page.getByText("読み込み中...").waitFor({ state: "hidden" });
     await page.getByText("正常完了", { exact: true }).waitFor();
-    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（0件）", "全URL一覧（全3件）"]);
+    // Against the stopped run, the refused page is a problem resolved.
+    await page.getByRole("tab", { name: "解決済み（1件）" }).waitFor();
+    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（0件）", "全URL一覧（全3件）", "解決済み（1件）"]);
     assert.equal(web.requests.filter((path) => path.startsWith("/members/")).length, 1);
     assert.ok(web.requests.includes("/contact"));
 

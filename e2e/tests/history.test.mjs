@@ -7,7 +7,7 @@ import { backgroundFamily, textFamily } from "../lib/colours.mjs";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
 import { saveCrawlProfile } from "../lib/profiles.mjs";
 import { html, linkPage, robots } from "../lib/servers.mjs";
-import { button, openApp, screenTitle, tableRows, tabLabels } from "../lib/ui.mjs";
+import { button, definition, openApp, screenTitle, tableRows, tabLabels } from "../lib/ui.mjs";
 
 const site = {
   "/robots.txt": robots("Disallow:"),
@@ -57,16 +57,21 @@ test("the history lists past runs and reopens their results", journeyOptions, ()
     await page.getByText("読み込み中...").waitFor({ state: "hidden" });
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（1件）", "全URL一覧（全3件）"]);
     assert.deepEqual(await tableRows(page), [["内部HTML", web.url("/broken/b"), "404", web.url("/broken"), "—"]]);
-    // Opened from the history, the screen has no summary and no output-file card.
-    assert.equal(await page.getByText("実行サマリ").count(), 0);
-    assert.equal(await page.getByText("出力ファイル").count(), 0);
+    // Opened from the history, the screen tells what the history row knows, lists its report
+    // files and goes back to the history.
+    assert.equal(await definition(page, "プロファイル").textContent(), "壊れたサイト");
+    assert.equal(await definition(page, "実行日時").textContent(), japaneseDateTime(broken.started_at));
+    assert.equal(await definition(page, "チェックページ数").textContent(), "3");
+    assert.equal(await definition(page, "問題URL数").textContent(), "1");
+    await page.getByText("正常完了", { exact: true }).waitFor();
+    const files = page.getByText("出力ファイル").locator("xpath=..").getByRole("listitem");
+    assert.deepEqual(await files.allTextContents(), broken.saved_files);
     await screenshot(page, "result-from-history");
 
     // A run whose stored results are gone cannot be opened; the history stays.
     await rm(join(app.dataDir, "results", `${clean.run_id}.json`));
     await page.getByRole("button", { name: "← 戻る" }).click();
-    await screenTitle(page, "Quillmarsh");
-    await button(page, "実行履歴").click();
+    await screenTitle(page, "実行履歴");
     await page.getByRole("row").filter({ hasText: "きれいなサイト" }).getByRole("button", { name: "結果を開く →" }).click();
     await page.getByRole("alert").getByText("結果の取得に失敗しました", { exact: true }).waitFor();
     await screenTitle(page, "実行履歴");

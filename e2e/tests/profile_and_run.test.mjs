@@ -98,11 +98,13 @@ test("a profile made in the editor runs from the home screen and can be stopped"
     await page.getByText("読み込み中...").waitFor({ state: "hidden" });
     const badge = page.getByText("手動停止", { exact: true });
     assert.equal(await backgroundFamily(badge), "grey");
-    assert.equal(await page.getByText(/スキャン上限|アクセス拒否/).count(), 0, "a run stopped by hand has no such notice");
+    assert.equal(await page.getByText(/スキャン上限|アクセス拒否が検出/).count(), 0, "a run stopped by hand has no such notice");
     const pages = Number(await definition(page, "チェックページ数").textContent());
     assert.ok(pages >= 3 && pages < pageCount + 1, `pages checked: ${pages}`);
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（0件）", `全URL一覧（全${pages}件）`]);
-    await page.getByText("問題は検出されませんでした。チェックした全URLが正常です。").waitFor();
+    // Stopped midway, the run is not called all clear.
+    await page.getByText("⏹ 実行を手動で停止しました。").waitFor();
+    assert.equal(await page.getByText("問題は検出されませんでした。チェックした全URLが正常です。").count(), 0);
     await screenshot(page, "result-stopped");
   }),
 );

@@ -67,7 +67,7 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     // The summary that the end event carried.
     const summary = {
       プロファイル: "リンク集",
-      モード: "Crawl",
+      モード: "クロール",
       開始URL: web.url("/"),
       チェックページ数: "9",
       チェックリソース数: "1",
@@ -78,10 +78,10 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
       assert.equal(await definition(page, label).textContent(), value, label);
     }
     assert.equal(await page.getByText("正常完了", { exact: true }).count(), 1);
-    await page.getByText("自ドメイン — 404/410: 3　5xx: 2　timeout: 0　blocked: 1", { exact: true }).waitFor();
-    await page.getByText("外部ドメイン — 404/410: 0　5xx: 0　timeout: 0　blocked: 0", { exact: true }).waitFor();
+    await page.getByText("自ドメイン — 404/410: 3　5xx: 2　タイムアウト: 0　アクセス拒否: 1", { exact: true }).waitFor();
+    await page.getByText("外部ドメイン — 404/410: 0　5xx: 0　タイムアウト: 0　アクセス拒否: 0", { exact: true }).waitFor();
     // A completed run has no notice about how it ended.
-    assert.equal(await page.getByText(/スキャン上限|アクセス拒否/).count(), 0);
+    assert.equal(await page.getByText(/スキャン上限|アクセス拒否が検出/).count(), 0);
 
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（6件）", "全URL一覧（全10件）"]);
     assert.equal(await page.getByRole("tab", { selected: true }).textContent(), "エラーURL一覧（6件）");
@@ -123,6 +123,9 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
       const row = page.getByRole("row").filter({ hasText: at(path) + badge });
       assert.equal(await backgroundFamily(row.getByText(badge, { exact: true })), colour, `badge of ${path}`);
     }
+    // A followed redirect is marked beside its badge with where it led.
+    const movedRow = page.getByRole("row").filter({ hasText: at("/moved") });
+    assert.equal(await movedRow.getByRole("img").getAttribute("aria-label"), `→ ${at("/landing")}`);
     await screenshot(page, "result-all");
 
     await button(page, "クリップボードにコピー").click();

@@ -61,14 +61,14 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
     await screenTitle(page, "実行結果");
     await page.getByText("読み込み中...").waitFor({ state: "hidden" });
     await page.getByText("正常完了", { exact: true }).waitFor();
-    assert.equal(await definition(page, "モード").textContent(), "Sitemap");
+    assert.equal(await definition(page, "モード").textContent(), "サイトマップ");
     assert.equal(await definition(page, "開始URL").textContent(), web.url("/sitemap_index.xml"));
     assert.equal(await definition(page, "チェックページ数").textContent(), "5");
     assert.equal(await definition(page, "チェックリソース数").textContent(), "1");
     assert.equal(await definition(page, "検出リンク数").textContent(), "2");
     assert.equal(await definition(page, "問題URL数").textContent(), "2");
     // The editor has no hosts field in sitemap mode, so every address counts as external.
-    await page.getByText("外部ドメイン — 404/410: 2　5xx: 0　timeout: 0　blocked: 0", { exact: true }).waitFor();
+    await page.getByText("外部ドメイン — 404/410: 2　5xx: 0　タイムアウト: 0　アクセス拒否: 0", { exact: true }).waitFor();
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（2件）", "全URL一覧（全6件）"]);
     assert.deepEqual(await tableRows(page), [
       ["外部HTML", at("/docs/a-missing"), "404", at("/docs/a"), "—"],

@@ -1,63 +1,176 @@
 import { memo } from "react";
-import type { CheckResult } from "../api/types";
-import { DataTable, type Column } from "../ui/DataTable";
+import { Badge } from "../ui/Badge";
+import { DataTable, type Column, type DataTableProps } from "../ui/DataTable";
 import { ResultBadge } from "./ResultBadge";
+import { RowMenuButton } from "./RowMenu";
 import { urlTypeLabel } from "./findings";
+import { otherReferrerCount, redirectNote } from "./optionalFields";
+import { textsOf, type ResultRow } from "./tableView";
 
-// The type and result columns are a little wider than their labels' usual 100 and 90 px:
-// rows share one fixed grid, so a column cannot grow to fit "内部リソース" or "blocked (403)".
-const typeColumn: Column<CheckResult> = {
+/** Every row is one line of this height, so that only the rows in sight need drawing. */
+export const resultRowHeight = 37;
+
+const oneLine = "truncate";
+const urlClasses = `${oneLine} font-mono text-gray-800`;
+const greyText = `${oneLine} text-gray-600`;
+
+/** The whole address on hover: as read, and as stored when that differs. */
+function fullAddress(raw: string, readable: string): string | undefined {
+  if (raw === "") return undefined;
+  return readable === raw ? raw : `${readable}\n${raw}`;
+}
+
+const typeColumn: Column<ResultRow> = {
   header: "種別",
   width: "112px",
-  className: "whitespace-nowrap text-gray-500",
-  cell: (r) => urlTypeLabel(r.url_type),
+  sortKey: "type",
+  className: `whitespace-nowrap text-gray-600`,
+  cell: (r) => urlTypeLabel(r.result.url_type),
 };
 
-const urlClasses = "font-mono break-all text-gray-800";
+function urlColumn(header: string): Column<ResultRow> {
+  return {
+    header,
+    share: 1.4,
+    sortKey: "url",
+    className: urlClasses,
+    title: (r) => fullAddress(r.result.target_url, textsOf(r.result).target),
+    cell: (r) => textsOf(r.result).target,
+  };
+}
 
-const resultColumn: Column<CheckResult> = { header: "結果", width: "136px", cell: (r) => <ResultBadge result={r} /> };
+/** A followed redirect: an arrow whose name and hover text say where it led. */
+function RedirectMark({ note }: { note: string }) {
+  return (
+    <span title={note} className="ml-1 inline-flex align-middle text-gray-600">
+      <svg role="img" aria-label={note} viewBox="0 0 16 16" className="size-3.5" fill="none" stroke="currentColor">
+        <path d="M3 3v5a3 3 0 0 0 3 3h7M10 8l3 3-3 3" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" />
+      </svg>
+    </span>
+  );
+}
 
-const sourceColumn: Column<CheckResult> = {
+function resultColumn(header: string): Column<ResultRow> {
+  return {
+    header,
+    width: "150px",
+    sortKey: "result",
+    className: "whitespace-nowrap",
+    cell: (r) => {
+      const note = redirectNote(r.result);
+      return (
+        <>
+          <ResultBadge result={r.result} />
+          {note && <RedirectMark note={note} />}
+        </>
+      );
+    },
+  };
+}
+
+const sourceColumn: Column<ResultRow> = {
   header: "リンク元",
-  className: "break-all text-gray-500",
-  cell: (r) => r.source_url,
+  sortKey: "source",
+  className: greyText,
+  title: (r) => fullAddress(r.result.source_url, textsOf(r.result).source),
+  cell: (r) => {
+    const others = otherReferrerCount(r.result);
+    return (
+      <>
+        {textsOf(r.result).source}
+        {others > 0 && <span className="ml-1 text-gray-600">ほか{others}件</span>}
+      </>
+    );
+  },
 };
 
-const problemColumns: Column<CheckResult>[] = [
+const anchorColumn: Column<ResultRow> = {
+  header: "アンカー",
+  share: 0.6,
+  sortKey: "anchor",
+  className: greyText,
+  title: (r) => r.result.anchor_text || undefined,
+  cell: (r) => r.result.anchor_text || "—",
+};
+
+const changeColumn: Column<ResultRow> = {
+  header: "前回比",
+  width: "84px",
+  sortKey: "change",
+  cell: (r) => (r.isNew ? <Badge colour="bg-blue-100 text-blue-800">新規</Badge> : null),
+};
+
+const depthColumn: Column<ResultRow> = {
+  header: "深度",
+  width: "64px",
+  sortKey: "depth",
+  className: "text-gray-700 tabular-nums",
+  cell: (r) => r.result.depth,
+};
+
+const nowColumn: Column<ResultRow> = {
+  header: "今回",
+  width: "150px",
+  sortKey: "now",
+  className: "whitespace-nowrap",
+  cell: (r) => (r.now ? <ResultBadge result={r.now} /> : <span className="text-xs text-gray-600">未チェック</span>),
+};
+
+/** The row's last column, with the row's menu at its end. */
+function withRowMenu(column: Column<ResultRow>): Column<ResultRow> {
+  return {
+    ...column,
+    className: undefined,
+    cell: (r) => (
+      <div className="flex items-center gap-1">
+        <div className={`min-w-0 flex-1 ${column.className ?? ""}`}>{column.cell(r)}</div>
+        <RowMenuButton result={r.result} />
+      </div>
+    ),
+  };
+}
+
+const problemColumns = [
   typeColumn,
-  { header: "問題URL", className: urlClasses, cell: (r) => r.target_url },
-  resultColumn,
+  urlColumn("問題URL"),
+  resultColumn("結果"),
   sourceColumn,
-  { header: "アンカー", share: 0.5, className: "break-all text-gray-500", cell: (r) => r.anchor_text || "—" },
+  withRowMenu(anchorColumn),
+];
+const comparedProblemColumns = [
+  typeColumn,
+  urlColumn("問題URL"),
+  resultColumn("結果"),
+  changeColumn,
+  sourceColumn,
+  withRowMenu(anchorColumn),
+];
+const allColumns = [typeColumn, urlColumn("URL"), resultColumn("結果"), depthColumn, withRowMenu(sourceColumn)];
+const resolvedColumns = [
+  typeColumn,
+  urlColumn("URL"),
+  resultColumn("前回の結果"),
+  nowColumn,
+  withRowMenu(sourceColumn),
 ];
 
-const allColumns: Column<CheckResult>[] = [
-  typeColumn,
-  { header: "URL", className: urlClasses, cell: (r) => r.target_url },
-  resultColumn,
-  { header: "深度", width: "50px", className: "text-gray-700", cell: (r) => r.depth },
-  sourceColumn,
-];
+export type TableKind = "problems" | "compared-problems" | "all" | "resolved";
 
-const rowKey = (r: CheckResult) => `${r.target_url}\n${r.source_url}`;
+const columnsOf: Record<TableKind, Column<ResultRow>[]> = {
+  problems: problemColumns,
+  "compared-problems": comparedProblemColumns,
+  all: allColumns,
+  resolved: resolvedColumns,
+};
 
-// Memoised: a page holds up to 5000 rows, and nothing but a new list changes a table.
-export const ProblemsTable = memo(function ProblemsTable({
-  problems,
-  emptyMessage,
-}: {
-  problems: CheckResult[];
-  emptyMessage: string;
-}) {
-  return <DataTable columns={problemColumns} rows={problems} rowKey={rowKey} emptyMessage={emptyMessage} />;
-});
+const rowKey = (r: ResultRow) => `${r.result.target_url}\n${r.result.source_url}\n${r.result.result}`;
 
-export const AllResultsTable = memo(function AllResultsTable({
-  results,
-  emptyMessage,
-}: {
-  results: CheckResult[];
-  emptyMessage?: string;
-}) {
-  return <DataTable columns={allColumns} rows={results} rowKey={rowKey} emptyMessage={emptyMessage} />;
+type ResultTableProps = { kind: TableKind } & Pick<
+  DataTableProps<ResultRow>,
+  "rows" | "label" | "emptyMessage" | "sort" | "onSort" | "scrollKey"
+>;
+
+// Memoised: a list may hold 50,000 rows, and only a new list, sort or table changes a table.
+export const ResultTable = memo(function ResultTable({ kind, ...table }: ResultTableProps) {
+  return <DataTable columns={columnsOf[kind]} rowKey={rowKey} rowHeight={resultRowHeight} {...table} />;
 });

@@ -1,7 +1,54 @@
-import type { CheckSummary, ErrorBreakdown } from "../api/types";
+import type { CheckSummary, ErrorBreakdown, RunHistory } from "../api/types";
 import { Card } from "../ui/Card";
 import { StatusBadge } from "../ui/StatusBadge";
 import { formatDateTime, formatGroupedNumber } from "../ui/format";
+import { modeLabel } from "./runOutcome";
+
+/** What the card tells about a run: everything from the end event's summary, less from a history row. */
+export interface RunOverview {
+  profileName: string;
+  status: string;
+  startedAt: string;
+  mode?: string;
+  startUrl?: string;
+  pagesChecked: number;
+  resourcesChecked?: number;
+  linksFound?: number;
+  problems: number;
+  breakdown?: { internal: ErrorBreakdown; external: ErrorBreakdown };
+}
+
+export function overviewOfSummary(summary: CheckSummary): RunOverview {
+  return {
+    profileName: summary.profile_name,
+    status: summary.execution_status,
+    startedAt: summary.started_at,
+    mode: summary.mode,
+    startUrl: summary.start_url,
+    pagesChecked: summary.pages_checked,
+    resourcesChecked: summary.resources_checked,
+    linksFound: summary.links_found,
+    problems: summary.problem_urls_unique,
+    breakdown: { internal: summary.errors_internal, external: summary.errors_external },
+  };
+}
+
+export function overviewOfHistory(row: RunHistory): RunOverview {
+  return {
+    profileName: row.profile_name,
+    status: row.execution_status,
+    startedAt: row.started_at,
+    pagesChecked: row.pages_checked,
+    problems: row.problem_urls_unique,
+  };
+}
+
+/** Where the comparison with the profile's previous run stands. */
+export type ComparisonState =
+  | { state: "loading" }
+  | { state: "none" }
+  | { state: "failed" }
+  | { state: "ready"; previous: RunHistory; newCount: number; resolvedCount: number };
 
 export function SummaryField({
   label,
@@ -14,7 +61,7 @@ export function SummaryField({
 }) {
   return (
     <div className="min-w-0">
-      <dt className="text-[11px] text-gray-400">{label}</dt>
+      <dt className="text-[11px] text-gray-600">{label}</dt>
       <dd className={`mt-0.5 text-sm font-medium break-all ${highlighted ? "text-red-600" : "text-gray-800"}`}>
         {value}
       </dd>
@@ -22,39 +69,66 @@ export function SummaryField({
   );
 }
 
-/** "自ドメイン — 404/410: 1　5xx: 0　timeout: 0　blocked: 0"; the gaps are ideographic spaces. */
+/** "自ドメイン — 404/410: 1　5xx: 0　タイムアウト: 0　アクセス拒否: 0"; the gaps are ideographic spaces. */
 export function breakdownLine(side: "自ドメイン" | "外部ドメイン", counts: ErrorBreakdown): string {
   return (
     `${side} — 404/410: ${counts.not_found}` +
-    `\u30005xx: ${counts.server_error}\u3000timeout: ${counts.timeout}\u3000blocked: ${counts.blocked}`
+    `\u30005xx: ${counts.server_error}\u3000タイムアウト: ${counts.timeout}\u3000アクセス拒否: ${counts.blocked}`
   );
 }
 
-export function SummaryCard({ summary }: { summary: CheckSummary }) {
-  const fields: [string, string, boolean?][] = [
-    ["プロファイル", summary.profile_name],
-    ["モード", summary.mode === "crawl" ? "Crawl" : "Sitemap"],
-    ["開始URL", summary.start_url],
-    ["実行日時", formatDateTime(summary.started_at)],
-    ["チェックページ数", formatGroupedNumber(summary.pages_checked)],
-    ["チェックリソース数", formatGroupedNumber(summary.resources_checked)],
-    ["検出リンク数", formatGroupedNumber(summary.links_found)],
-    ["問題URL数", formatGroupedNumber(summary.problem_urls_unique), summary.problem_urls_unique > 0],
+function comparisonNote(comparison: ComparisonState): string {
+  switch (comparison.state) {
+    case "loading":
+      return "前回の実行との比較を準備しています...";
+    case "none":
+      return "このプロファイルの前回の実行が履歴にないため、前回との比較はありません。";
+    case "failed":
+      return "前回の実行を読み込めなかったため、前回との比較はありません。";
+    case "ready":
+      return `前回の実行（${formatDateTime(comparison.previous.started_at)}）と比べた数です。`;
+  }
+}
+
+export function SummaryCard({ overview, comparison }: { overview: RunOverview; comparison: ComparisonState }) {
+  const count = (value: number | undefined) => (value === undefined ? undefined : formatGroupedNumber(value));
+  const fields: [string, string | undefined, boolean?][] = [
+    ["プロファイル", overview.profileName],
+    ["モード", overview.mode === undefined ? undefined : modeLabel(overview.mode)],
+    ["開始URL", overview.startUrl],
+    ["実行日時", formatDateTime(overview.startedAt)],
+    ["チェックページ数", count(overview.pagesChecked)],
+    ["チェックリソース数", count(overview.resourcesChecked)],
+    ["検出リンク数", count(overview.linksFound)],
+    ["問題URL数", count(overview.problems), overview.problems > 0],
   ];
+  if (comparison.state === "ready") {
+    fields.push(
+      ["新規の問題", count(comparison.newCount), comparison.newCount > 0],
+      ["解決済み", count(comparison.resolvedCount)],
+    );
+  }
   return (
     <Card>
       <div className="mb-4 flex items-center gap-3">
         <h2 className="text-sm font-semibold text-gray-800">実行サマリ</h2>
-        <StatusBadge status={summary.execution_status} />
+        <StatusBadge status={overview.status} />
       </div>
       <dl className="grid grid-cols-2 gap-x-6 gap-y-4 sm:grid-cols-4">
-        {fields.map(([label, value, highlighted]) => (
-          <SummaryField key={label} label={label} value={value} highlighted={highlighted} />
-        ))}
+        {fields
+          .filter((field): field is [string, string, boolean?] => field[1] !== undefined)
+          .map(([label, value, highlighted]) => (
+            <SummaryField key={label} label={label} value={value} highlighted={highlighted} />
+          ))}
       </dl>
-      <div className="mt-4 flex flex-wrap gap-x-8 gap-y-1 border-t border-gray-100 pt-3 text-[11px] text-gray-500">
-        <p>{breakdownLine("自ドメイン", summary.errors_internal)}</p>
-        <p>{breakdownLine("外部ドメイン", summary.errors_external)}</p>
+      <div className="mt-4 flex flex-col gap-1 border-t border-gray-100 pt-3 text-[11px] text-gray-600">
+        {overview.breakdown && (
+          <div className="flex flex-wrap gap-x-8 gap-y-1">
+            <p>{breakdownLine("自ドメイン", overview.breakdown.internal)}</p>
+            <p>{breakdownLine("外部ドメイン", overview.breakdown.external)}</p>
+          </div>
+        )}
+        <p>{comparisonNote(comparison)}</p>
       </div>
     </Card>
   );

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { checkResult } from "../test/results";
-import { allCopyText, isProblem, problemsCopyText, tabLabel, urlTypeLabel } from "./findings";
+import { allCopyText, isProblem, problemsCopyText, resolvedCopyText, tabLabel, urlTypeLabel } from "./findings";
 
 const result = (target: string, source: string, label: string, detail: string) =>
   checkResult(target, label, detail, { source_url: source });
@@ -39,9 +39,38 @@ describe("copy text", () => {
     );
   });
 
-  it.each([
-    ["problems", problemsCopyText, "## リンクチェック結果（エラーURL）\n\n問題URLは検出されませんでした。\n"],
+  it("names a list of new problems as such", () => {
+    expect(problemsCopyText([results[2]!], true)).toBe(
+      "## リンクチェック結果（新規エラーURL）\n\n### 対象URL: https://a.example/b\n- https://a.example/y → blocked\n",
+    );
+  });
+
+  it("lists resolved problems with what this run found, or that it did not check them", () => {
+    expect(
+      resolvedCopyText([
+        { before: results[0]!, now: result("https://a.example/x", pageA, "ok", "200") },
+        { before: results[3]!, now: null },
+      ]),
+    ).toBe(
+      "## リンクチェック結果（解決済みURL）\n\n" +
+        "- https://a.example/x → 前回 410 / 今回 200\n" +
+        "- https://a.example/z → 前回 redirect_limit (302) / 今回 未チェック\n",
+    );
+  });
+
+  it.each<[string, (list: never[]) => string, string]>([
+    [
+      "problems",
+      (list) => problemsCopyText(list),
+      "## リンクチェック結果（エラーURL）\n\n問題URLは検出されませんでした。\n",
+    ],
+    [
+      "new problems",
+      (list) => problemsCopyText(list, true),
+      "## リンクチェック結果（新規エラーURL）\n\n新規の問題URLはありません。\n",
+    ],
     ["all", allCopyText, "## リンクチェック結果（全URL）\n\nURLが見つかりませんでした。\n"],
+    ["resolved", resolvedCopyText, "## リンクチェック結果（解決済みURL）\n\n解決済みの問題URLはありません。\n"],
   ])("says so when the %s list is empty", (_tab, copyText, expected) => {
     expect(copyText([])).toBe(expected);
   });
@@ -49,7 +78,11 @@ describe("copy text", () => {
 
 describe("labels", () => {
   it("counts the tabs", () => {
-    expect([tabLabel("problems", 3), tabLabel("all", 5000)]).toEqual(["エラーURL一覧（3件）", "全URL一覧（全5000件）"]);
+    expect([tabLabel("problems", 3), tabLabel("all", 5000), tabLabel("resolved", 2)]).toEqual([
+      "エラーURL一覧（3件）",
+      "全URL一覧（全5000件）",
+      "解決済み（2件）",
+    ]);
   });
 
   it.each([

@@ -1,10 +1,8 @@
 import type { CheckResult } from "../api/types";
 import { lookUp } from "../ui/lookup";
+import type { ResolvedProblem } from "./changes";
 
-/** One page holds everything that the result screen shows; no further pages are asked for. */
-export const resultPageSize = 5000;
-
-export type ResultTab = "problems" | "all";
+export type ResultTab = "problems" | "all" | "resolved";
 
 export function isProblem(result: CheckResult): boolean {
   return result.result !== "ok";
@@ -27,15 +25,21 @@ export function urlTypeLabel(urlType: string): string {
 }
 
 export function tabLabel(tab: ResultTab, count: number): string {
-  return tab === "problems" ? `エラーURL一覧（${count}件）` : `全URL一覧（全${count}件）`;
+  if (tab === "problems") return `エラーURL一覧（${count}件）`;
+  if (tab === "all") return `全URL一覧（全${count}件）`;
+  return `解決済み（${count}件）`;
 }
 
 const findingLine = (result: CheckResult) => `- ${result.target_url} → ${outcomeOf(result)}\n`;
 
-/** The problems as Markdown, one block per linking page in the order the pages first occur. */
-export function problemsCopyText(problems: CheckResult[]): string {
-  const heading = "## リンクチェック結果（エラーURL）\n\n";
-  if (problems.length === 0) return heading + "問題URLは検出されませんでした。\n";
+/**
+ * The problems as Markdown, one block per linking page in the order the pages first occur;
+ * `onlyNew` names the list as the problems that the previous run did not have.
+ */
+export function problemsCopyText(problems: CheckResult[], onlyNew = false): string {
+  const heading = onlyNew ? "## リンクチェック結果（新規エラーURL）\n\n" : "## リンクチェック結果（エラーURL）\n\n";
+  if (problems.length === 0)
+    return heading + (onlyNew ? "新規の問題URLはありません。\n" : "問題URLは検出されませんでした。\n");
   const bySource = new Map<string, CheckResult[]>();
   for (const problem of problems) {
     const group = bySource.get(problem.source_url);
@@ -51,4 +55,13 @@ export function allCopyText(results: CheckResult[]): string {
   const heading = "## リンクチェック結果（全URL）\n\n";
   if (results.length === 0) return heading + "URLが見つかりませんでした。\n";
   return heading + results.map(findingLine).join("");
+}
+
+/** The previous run's problems that are gone, with what this run found at each URL. */
+export function resolvedCopyText(resolved: ResolvedProblem[]): string {
+  const heading = "## リンクチェック結果（解決済みURL）\n\n";
+  if (resolved.length === 0) return heading + "解決済みの問題URLはありません。\n";
+  const line = ({ before, now }: ResolvedProblem) =>
+    `- ${before.target_url} → 前回 ${outcomeOf(before)} / 今回 ${now ? outcomeOf(now) : "未チェック"}\n`;
+  return heading + resolved.map(line).join("");
 }

@@ -48,16 +48,23 @@ describe("HistoryScreen", () => {
     expect(screen.getByRole("cell")).toHaveTextContent("実行履歴がありません");
   });
 
-  it("checks that a run's results can be read before it opens them", async () => {
-    const { bridge, navigate } = await showHistory({ data: [run("r1", "completed", 0)] });
+  it("checks with the smallest page that a run's results can be read, then opens them with the row's context", async () => {
+    const row = { ...run("r1", "stopped_manual", 0), saved_files: ["/out/a.csv"] };
+    const { bridge, navigate } = await showHistory({ data: [row] });
     bridge.hold("GetRunResult");
     const link = screen.getByRole("button", { name: "結果を開く →" });
     await userEvent.click(link);
-    expect(bridge.callsOf("GetRunResult")).toEqual([["r1", 0, 5000]]);
+    expect(bridge.callsOf("GetRunResult")).toEqual([["r1", 0, 1]]);
     expect(link).toBeEnabled();
     expect(navigate).not.toHaveBeenCalled();
     await act(async () => bridge.pending("GetRunResult")[0]!.resolve({ data: { results: [], total: 0 } }));
-    expect(navigate).toHaveBeenCalledWith({ name: "result", runId: "r1", savedFiles: [] });
+    expect(navigate).toHaveBeenCalledWith({
+      name: "result",
+      runId: "r1",
+      savedFiles: ["/out/a.csv"],
+      executionStatus: "stopped_manual",
+      historyRow: row,
+    });
   });
 
   it("stays with a banner when a run's results are gone", async () => {

@@ -1,7 +1,6 @@
 import { useEffect, useState } from "react";
 import { getRunHistory, getRunResult } from "../api/commands";
 import type { RunHistory } from "../api/types";
-import { resultPageSize } from "../result/findings";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -23,15 +22,21 @@ export function HistoryScreen() {
       .finally(() => setLoading(false));
   }, []);
 
-  async function openResult(runId: string) {
-    // Only asks whether the results can be read; the result screen loads them itself.
+  async function openResult(row: RunHistory) {
+    // Only asks whether the results can be read, with the smallest page; the result screen loads them itself.
     try {
-      await getRunResult(runId, 0, resultPageSize);
+      await getRunResult(row.run_id, 0, 1);
     } catch {
       setBanner("結果の取得に失敗しました");
       return;
     }
-    navigate({ name: "result", runId, savedFiles: [] });
+    navigate({
+      name: "result",
+      runId: row.run_id,
+      savedFiles: row.saved_files ?? [],
+      executionStatus: row.execution_status,
+      historyRow: row,
+    });
   }
 
   const columns: Column<RunHistory>[] = [
@@ -62,7 +67,7 @@ export function HistoryScreen() {
       header: "",
       width: "120px",
       cell: (r) => (
-        <Button variant="link" onClick={() => openResult(r.run_id)}>
+        <Button variant="link" onClick={() => openResult(r)}>
           結果を開く →
         </Button>
       ),

@@ -1,11 +1,12 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { CheckResult, CheckSummary } from "../api/types";
+import type { CheckResult, CheckSummary, RunHistory } from "../api/types";
 import { FakeBridge } from "../test/fakeBridge";
-import { storedProfile } from "../test/profiles";
+import { storedProfile, summaryOf } from "../test/profiles";
 import { checkResult, emptyCheckSummary } from "../test/results";
 import { renderScreen } from "../test/render";
+import { formatDateTime } from "../ui/format";
 import { ResultScreen, type ResultScreenProps } from "./ResultScreen";
 
 const result = checkResult;
@@ -13,26 +14,59 @@ const result = checkResult;
 const okResult = result("https://a.example/fine", "ok", "200");
 const missing = result("https://a.example/gone", "404", "404");
 
-function page(results: CheckResult[], hasMore = false) {
-  return { data: { results, total: results.length + (hasMore ? 1 : 0), limit: 5000, has_more: hasMore } };
+/** GetRunResult over stored result lists, paged as the back end pages them. */
+function storedRuns(byRun: Record<string, CheckResult[]>) {
+  return ([runId, offset, limit]: unknown[]) => {
+    const list = byRun[runId as string];
+    if (!list) return { error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" } };
+    const [from, size] = [offset as number, limit as number];
+    return {
+      data: {
+        results: list.slice(from, from + size),
+        total: list.length,
+        limit: size,
+        has_more: from + size < list.length,
+      },
+    };
+  };
 }
 
-async function showResult(props: Partial<ResultScreenProps>, results = [okResult, missing], hasMore = false) {
-  const bridge = FakeBridge.install().answer("GetRunResult", page(results, hasMore));
+/** The result screen of run r1 holding `results`; the run history stays unanswered unless a test answers it. */
+async function showResult(
+  props: Partial<ResultScreenProps>,
+  results = [okResult, missing],
+  answer: (bridge: FakeBridge) => void = () => {},
+) {
+  const bridge = FakeBridge.install().answer("GetRunResult", storedRuns({ r1: results }));
+  answer(bridge);
   const view = renderScreen(<ResultScreen runId="r1" savedFiles={[]} {...props} />);
   await screen.findByRole("tablist");
   return { bridge, ...view };
 }
 
-// The shown table; the other tab's table stays in the page, hidden from assistive technology.
+function historyRow(runId: string, changes: Partial<RunHistory> = {}): RunHistory {
+  return {
+    run_id: runId,
+    profile_name: "本番",
+    started_at: "2026-03-14T09:05:07+09:00",
+    execution_status: "completed",
+    problem_urls_unique: 0,
+    pages_checked: 0,
+    ...changes,
+  };
+}
+
+// The shown table.
 const shownTable = () => screen.getByRole("table");
+const bodyRows = () => within(shownTable()).getAllByRole("row").slice(1);
+const firstCells = () => bodyRows().map((row) => within(row).getAllByRole("cell")[1]!.textContent);
 
 afterEach(() => {
   vi.useRealTimers();
 });
 
 describe("ResultScreen", () => {
-  it("asks for one page of 5000 and counts both tabs", async () => {
+  it("asks for pages of 5000 and counts both tabs", async () => {
     const { bridge } = await showResult({});
     expect(bridge.callsOf("GetRunResult")).toEqual([["r1", 0, 5000]]);
     expect(screen.getByRole("tab", { name: "エラーURL一覧（1件）" })).toHaveAttribute("aria-selected", "true");
@@ -44,13 +78,99 @@ describe("ResultScreen", () => {
     expect(screen.getByText("チェックした全URLを表示します（正常 200 を含む）")).toBeInTheDocument();
   });
 
-  it.each<[string, { hasMore?: boolean; status?: string; onlyOk?: boolean }, string]>([
-    ["more than one page", { hasMore: true }, "⚠️ 結果が5000件を超えています。全件を表示できていない場合があります。"],
-    ["the page limit", { status: "limit_reached" }, "⚠️ スキャン上限（60件）に達したため、途中で停止しました。"],
-    ["no problem at all", { onlyOk: true }, "問題は検出されませんでした。チェックした全URLが正常です。"],
-  ])("shows the notice for %s", async (_case, { hasMore = false, status, onlyOk = false }, text) => {
-    await showResult({ executionStatus: status }, onlyOk ? [okResult] : [okResult, missing], hasMore);
-    expect(screen.getByRole("status")).toHaveTextContent(text);
+  it("reads every page until the back end has no more, so that the tabs count every stored result", async () => {
+    const stored = Array.from({ length: 10_001 }, (_, i) =>
+      i % 1000 === 999
+        ? result(`https://a.example/x${i}`, "404", "404")
+        : result(`https://a.example/p${i}`, "ok", "200"),
+    );
+    const { bridge } = await showResult({ executionStatus: "completed" }, stored);
+    await screen.findByRole("tab", { name: "全URL一覧（全10001件）" });
+    expect(bridge.callsOf("GetRunResult")).toEqual([
+      ["r1", 0, 5000],
+      ["r1", 5000, 5000],
+      ["r1", 10000, 5000],
+    ]);
+    expect(screen.getByRole("tab", { name: "エラーURL一覧（10件）" })).toBeInTheDocument();
+    // Only the rows in sight are drawn, while the table knows them all.
+    await userEvent.click(screen.getByRole("tab", { name: "全URL一覧（全10001件）" }));
+    expect(shownTable()).toHaveAttribute("aria-rowcount", "10002");
+    expect(bodyRows().length).toBeLessThan(100);
+  });
+
+  it("shows how far the pages have come while they arrive, and no all-clear before the last", async () => {
+    const bridge = FakeBridge.install().hold("GetRunResult");
+    renderScreen(<ResultScreen runId="r1" savedFiles={[]} executionStatus="completed" />);
+    const page = (from: number, count: number, hasMore: boolean) => ({
+      data: {
+        results: Array.from({ length: count }, (_, i) => result(`https://a.example/p${from + i}`, "ok", "200")),
+        total: 7000,
+        limit: 5000,
+        has_more: hasMore,
+      },
+    });
+    await act(async () => bridge.pending("GetRunResult")[0]!.resolve(page(0, 5000, true)));
+    expect(screen.getByText("結果を読み込んでいます（5,000 / 7,000件）")).toBeInTheDocument();
+    expect(screen.queryByText(/問題は検出されませんでした/)).not.toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "クリップボードにコピー" })).toBeDisabled();
+    await act(async () => bridge.pending("GetRunResult")[0]!.resolve(page(5000, 2000, false)));
+    expect(screen.queryByText(/結果を読み込んでいます/)).not.toBeInTheDocument();
+    expect(screen.getByRole("status")).toHaveTextContent("問題は検出されませんでした。チェックした全URLが正常です。");
+  });
+
+  it("says how much is missing when a later page fails", async () => {
+    const bridge = FakeBridge.install().answer("GetRunResult", ([, offset]: unknown[]) =>
+      offset === 0
+        ? { data: { results: [missing], total: 3, limit: 5000, has_more: true } }
+        : { error: { code: "INTERNAL", message: "x" } },
+    );
+    renderScreen(<ResultScreen runId="r1" savedFiles={[]} executionStatus="completed" />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("結果の取得に失敗しました");
+    expect(screen.getByRole("status")).toHaveTextContent("全3件のうち1件しか読み込めませんでした");
+    expect(bridge.callsOf("GetRunResult")).toHaveLength(2);
+  });
+
+  it("names the profile's own page limit, found by the profile's name", async () => {
+    const profile = storedProfile("p7", "本番", { mode: "sitemap" });
+    profile.sitemap.max_pages = 250;
+    await showResult({ executionStatus: "limit_reached", historyRow: historyRow("r1") }, [okResult], (bridge) =>
+      bridge
+        .answer("GetProfiles", { data: [summaryOf(storedProfile("p1", "検証")), summaryOf(profile)] })
+        .answer("GetProfile", ([id]: unknown[]) =>
+          id === "p7" ? { data: profile } : { error: { code: "NOT_FOUND" } },
+        ),
+    );
+    expect(await screen.findByText(/スキャン上限（250件）に達したため/)).toBeInTheDocument();
+  });
+
+  it.each<[string, Partial<ResultScreenProps>, RegExp]>([
+    ["a manual stop", { executionStatus: "stopped_manual", stopReason: "手動停止" }, /⏹ 実行を手動で停止しました。/],
+    [
+      "a failed run with its message",
+      { executionStatus: "error", stopReason: "sitemap が HTTP 404 を返しました" },
+      /（sitemap が HTTP 404 を返しました）/,
+    ],
+    [
+      "a failed run from the history, which keeps no message",
+      { executionStatus: "error", historyRow: historyRow("r1", { execution_status: "error" }) },
+      /エラーの内容は記録されていません/,
+    ],
+    ["a blocked stop", { executionStatus: "stopped_blocked" }, /🚫 アクセス拒否が検出されたため停止しました。/],
+  ])("claims no all-clear after %s without problems, and says how it ended", async (_case, props, notice) => {
+    await showResult(props, [okResult]);
+    expect(screen.getByRole("status")).toHaveTextContent(notice);
+    expect(screen.queryByText(/問題は検出されませんでした/)).not.toBeInTheDocument();
+    expect(within(shownTable()).getByRole("cell")).toHaveTextContent(
+      "止まるまでにチェックしたURLに問題は見つかりませんでした",
+    );
+  });
+
+  it.each([
+    ["completed", []],
+    ["limit_reached", []],
+  ])("gives the all-clear after a run that ended %s without problems", async (status) => {
+    await showResult({ executionStatus: status }, [okResult]);
+    expect(screen.getByText("問題は検出されませんでした。チェックした全URLが正常です。")).toBeInTheDocument();
   });
 
   it.each([
@@ -72,7 +192,7 @@ describe("ResultScreen", () => {
     });
     expect(screen.getByRole("button", { name: "除外パスに追加して再実行" })).toBeEnabled();
     expect(screen.getByText("/members/login").closest("p")).toHaveTextContent(
-      "クリックで /members/login を除外パスに追加し、スキャンを再開します",
+      "クリックで /members/login を除外パスに追加し、新しい実行を開始します",
     );
   });
 
@@ -98,15 +218,15 @@ describe("ResultScreen", () => {
       errors_external: { not_found: 0, server_error: 0, timeout: 0, blocked: 1234 },
     };
     await showResult({ executionStatus: "completed", summary });
-    expect(screen.getByText("Sitemap")).toBeInTheDocument();
+    expect(screen.getByText("サイトマップ")).toBeInTheDocument();
     expect(screen.getByText("12,345")).toBeInTheDocument();
     expect(screen.getByText("3")).toHaveClass("text-red-600");
     // Exact text: the gaps are ideographic spaces, which the text queries would fold into blanks.
-    expect(screen.getByText(/^自ドメイン/).textContent).toBe(
-      "自ドメイン — 404/410: 1\u30005xx: 2\u3000timeout: 0\u3000blocked: 0",
+    expect(screen.getByText(/^自ドメイン —/).textContent).toBe(
+      "自ドメイン — 404/410: 1\u30005xx: 2\u3000タイムアウト: 0\u3000アクセス拒否: 0",
     );
-    expect(screen.getByText(/^外部ドメイン/).textContent).toBe(
-      "外部ドメイン — 404/410: 0\u30005xx: 0\u3000timeout: 0\u3000blocked: 1234",
+    expect(screen.getByText(/^外部ドメイン —/).textContent).toBe(
+      "外部ドメイン — 404/410: 0\u30005xx: 0\u3000タイムアウト: 0\u3000アクセス拒否: 1234",
     );
   });
 
@@ -172,6 +292,208 @@ describe("ResultScreen", () => {
     expect(bridge.callsOf("OpenOutputFolder")).toEqual([["r1"]]);
     expect(screen.getByRole("alert")).toHaveTextContent("フォルダを開けませんでした");
     expect(screen.getByRole("button", { name: "出力フォルダを開く" })).toBeEnabled();
+  });
+
+  it("shows the context of a run opened from the history and goes back to the history", async () => {
+    const row = historyRow("r1", {
+      execution_status: "stopped_manual",
+      problem_urls_unique: 1,
+      pages_checked: 1234,
+      saved_files: ["/out/本番_problems.csv", "/out/本番_all.csv"],
+    });
+    const { navigate } = await showResult(
+      { savedFiles: row.saved_files, executionStatus: row.execution_status, historyRow: row },
+      [okResult, missing],
+      (bridge) => bridge.answer("GetRunHistory", { data: [row] }),
+    );
+    const card = screen.getByText("実行サマリ").closest("div")!.parentElement!;
+    expect(within(card).getByText("本番")).toBeInTheDocument();
+    expect(within(card).getByText(formatDateTime(row.started_at))).toBeInTheDocument();
+    expect(within(card).getByText("手動停止")).toBeInTheDocument();
+    expect(within(card).getByText("1,234")).toBeInTheDocument();
+    expect(
+      await within(card).findByText("このプロファイルの前回の実行が履歴にないため、前回との比較はありません。"),
+    ).toBeInTheDocument();
+    expect(screen.getByText("/out/本番_all.csv")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "← 戻る" }));
+    expect(navigate).toHaveBeenCalledWith({ name: "history" });
+  });
+
+  describe("changes since the profile's previous run", () => {
+    const at = (path: string) => `https://a.example${path}`;
+    const previous = [
+      result(at("/kept"), "404", "404"),
+      result(at("/fixed"), "5xx", "500"),
+      result(at("/unchecked"), "timeout", "timeout", { url_type: "" }),
+    ];
+    const current = [
+      result(at("/kept"), "404", "404"),
+      result(at("/fixed"), "ok", "200"),
+      result(at("/fresh"), "404", "410"),
+    ];
+    const history = [
+      historyRow("r1"),
+      historyRow("r0", { profile_name: "検証" }),
+      historyRow("r-1", { started_at: "2026-03-13T08:00:00+09:00" }),
+    ];
+
+    async function showChanges() {
+      const bridge = FakeBridge.install()
+        .answer("GetRunResult", storedRuns({ r1: current, "r-1": previous }))
+        .answer("GetRunHistory", { data: history });
+      const summary = { ...emptyCheckSummary("r1", "本番", "crawl", at("/")), execution_status: "completed" };
+      const view = renderScreen(
+        <ResultScreen runId="r1" savedFiles={[]} executionStatus="completed" summary={summary} />,
+      );
+      await screen.findByRole("tab", { name: "解決済み（2件）" });
+      return { bridge, ...view };
+    }
+
+    it("marks new problems, counts both changes in the summary and lists the resolved ones in a tab of their own", async () => {
+      await showChanges();
+      const newMarks = bodyRows().map((row) => within(row).queryByText("新規") !== null);
+      expect(firstCells()).toEqual([at("/kept"), at("/fresh")]);
+      expect(newMarks).toEqual([false, true]);
+      expect(screen.getByText("新規の問題").nextSibling).toHaveTextContent("1");
+      expect(screen.getByText("解決済み").nextSibling).toHaveTextContent("2");
+      expect(
+        screen.getByText(`前回の実行（${formatDateTime("2026-03-13T08:00:00+09:00")}）と比べた数です。`),
+      ).toBeInTheDocument();
+
+      await userEvent.click(screen.getByRole("checkbox", { name: "新規のみ" }));
+      expect(firstCells()).toEqual([at("/fresh")]);
+
+      await userEvent.click(screen.getByRole("tab", { name: "解決済み（2件）" }));
+      expect(
+        bodyRows().map((row) =>
+          within(row)
+            .getAllByRole("cell")
+            .map((cell) => cell.textContent),
+        ),
+      ).toEqual([
+        ["内部HTML", at("/fixed"), "500", "200", at("/")],
+        ["", at("/unchecked"), "timeout", "未チェック", at("/")],
+      ]);
+    });
+
+    it("copies only the new problems on request", async () => {
+      await showChanges();
+      const user = userEvent.setup();
+      const writeText = vi.spyOn(navigator.clipboard, "writeText");
+      await user.click(screen.getByRole("button", { name: "新規のみコピー" }));
+      expect(writeText).toHaveBeenCalledWith(
+        `## リンクチェック結果（新規エラーURL）\n\n### 対象URL: ${at("/")}\n- ${at("/fresh")} → 410\n`,
+      );
+    });
+
+    it("compares nothing when the previous run's results are gone", async () => {
+      FakeBridge.install()
+        .answer("GetRunResult", storedRuns({ r1: current }))
+        .answer("GetRunHistory", { data: history });
+      const summary = { ...emptyCheckSummary("r1", "本番", "crawl", at("/")), execution_status: "completed" };
+      renderScreen(<ResultScreen runId="r1" savedFiles={[]} summary={summary} />);
+      expect(
+        await screen.findByText("前回の実行を読み込めなかったため、前回との比較はありません。"),
+      ).toBeInTheDocument();
+      expect(screen.getAllByRole("tab")).toHaveLength(2);
+      expect(screen.queryByText("新規")).not.toBeInTheDocument();
+    });
+  });
+
+  describe("the table", () => {
+    const at = (path: string) => `https://a.example${path}`;
+    const results = [
+      result(at("/b"), "404", "404", { anchor_text: "お知らせ" }),
+      result(at("/%E4%BC%9A%E7%A4%BE"), "5xx", "503"),
+      result("https://other.example/a", "blocked", "blocked (403)", { url_type: "external_html" }),
+      result(at("/%E3%83"), "404", "410"),
+    ];
+
+    it("sorts by a column on click, says so with aria-sort, and goes back to the order of checking", async () => {
+      await showResult({ executionStatus: "completed" }, results);
+      const header = () => screen.getByRole("columnheader", { name: /問題URL/ });
+      const sortButton = within(header()).getByRole("button");
+      expect(header()).not.toHaveAttribute("aria-sort");
+      await userEvent.click(sortButton);
+      expect(header()).toHaveAttribute("aria-sort", "ascending");
+      expect(firstCells()).toEqual([at("/%E3%83"), at("/b"), at("/会社"), "https://other.example/a"]);
+      sortButton.focus();
+      await userEvent.keyboard("{Enter}");
+      expect(header()).toHaveAttribute("aria-sort", "descending");
+      expect(firstCells()).toEqual(["https://other.example/a", at("/会社"), at("/b"), at("/%E3%83")]);
+      await userEvent.keyboard("{Enter}");
+      expect(header()).not.toHaveAttribute("aria-sort");
+      expect(firstCells()).toEqual([at("/b"), at("/会社"), "https://other.example/a", at("/%E3%83")]);
+    });
+
+    it("filters by label, by side and by a search over addresses and link texts", async () => {
+      await showResult({ executionStatus: "completed" }, results);
+      const user = userEvent.setup();
+      await user.click(screen.getByRole("button", { name: "404・410（2）" }));
+      expect(firstCells()).toEqual([at("/b"), at("/%E3%83")]);
+      expect(screen.getByText("2件を表示（全4件）")).toBeInTheDocument();
+      await user.click(screen.getByRole("button", { name: "絞り込みを解除" }));
+      await user.selectOptions(screen.getByRole("combobox", { name: "ドメイン" }), "外部ドメイン");
+      expect(firstCells()).toEqual(["https://other.example/a"]);
+      await user.selectOptions(screen.getByRole("combobox", { name: "ドメイン" }), "すべてのドメイン");
+      await user.type(screen.getByRole("searchbox"), "会社");
+      expect(firstCells()).toEqual([at("/会社")]);
+      await user.clear(screen.getByRole("searchbox"));
+      await user.type(screen.getByRole("searchbox"), "お知らせ");
+      expect(firstCells()).toEqual([at("/b")]);
+      await user.type(screen.getByRole("searchbox"), "ない");
+      expect(within(shownTable()).getByRole("cell")).toHaveTextContent("条件に合うURLはありません");
+    });
+
+    it("shows an address decoded, whole on hover, and copies it exactly", async () => {
+      await showResult({ executionStatus: "completed" }, results);
+      const cell = screen.getByText(at("/会社"));
+      expect(cell).toHaveAttribute("title", `${at("/会社")}\n${at("/%E4%BC%9A%E7%A4%BE")}`);
+      const user = userEvent.setup();
+      const writeText = vi.spyOn(navigator.clipboard, "writeText");
+      await user.click(screen.getByRole("button", { name: `${at("/会社")} の操作` }));
+      expect(screen.getByRole("menuitem", { name: "URLをコピー" })).toHaveFocus();
+      await user.keyboard("{Enter}");
+      expect(writeText).toHaveBeenCalledWith(at("/%E4%BC%9A%E7%A4%BE"));
+      expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+    });
+
+    it("opens the linking page in the browser from the row menu, by keyboard", async () => {
+      const { bridge } = await showResult({ executionStatus: "completed" }, results);
+      const user = userEvent.setup();
+      screen.getByRole("button", { name: `${at("/b")} の操作` }).focus();
+      await user.keyboard("{ArrowDown}");
+      expect(screen.getByRole("menuitem", { name: "URLをコピー" })).toHaveFocus();
+      await user.keyboard("{End}");
+      expect(screen.getByRole("menuitem", { name: "リンク元をブラウザで開く" })).toHaveFocus();
+      await user.keyboard("{Enter}");
+      expect(bridge.opened).toEqual([at("/")]);
+      await user.keyboard("{ArrowDown}");
+      await user.keyboard("{Escape}");
+      expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+      expect(screen.getByRole("button", { name: `${at("/b")} の操作` })).toHaveFocus();
+    });
+  });
+
+  it("moves between the tabs with the arrow keys, Home and End, with only the chosen tab in the Tab order", async () => {
+    await showResult({});
+    const [problemsTab, allTab] = screen.getAllByRole("tab");
+    const tabIndexes = () => screen.getAllByRole("tab").map((tab) => tab.getAttribute("tabindex"));
+    expect(tabIndexes()).toEqual(["0", "-1"]);
+    problemsTab!.focus();
+    await userEvent.keyboard("{ArrowRight}");
+    expect(allTab).toHaveFocus();
+    expect(allTab).toHaveAttribute("aria-selected", "true");
+    expect(tabIndexes()).toEqual(["-1", "0"]);
+    expect(screen.getByRole("tabpanel")).toHaveAccessibleName(allTab!.textContent!);
+    await userEvent.keyboard("{ArrowRight}");
+    expect(problemsTab).toHaveFocus();
+    await userEvent.keyboard("{End}");
+    expect(allTab).toHaveFocus();
+    await userEvent.keyboard("{Home}");
+    expect(problemsTab).toHaveAttribute("aria-selected", "true");
+    await userEvent.keyboard("{ArrowLeft}");
+    expect(allTab).toHaveAttribute("aria-selected", "true");
   });
 
   describe("re-run without the blocked path", () => {

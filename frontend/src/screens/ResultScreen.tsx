@@ -1,28 +1,64 @@
-import { startTransition, useEffect, useMemo, useRef, useState } from "react";
-import { getProfile, getRunResult, openOutputFolder, saveProfile } from "../api/commands";
+import { useCallback, useDeferredValue, useEffect, useId, useMemo, useState } from "react";
+import { getProfile, openOutputFolder, saveProfile } from "../api/commands";
 import { startRun } from "../api/runEvents";
-import type { RunResultPage } from "../api/types";
-import { writeClipboard } from "../result/clipboard";
-import { allCopyText, isProblem, problemsCopyText, resultPageSize, tabLabel, type ResultTab } from "../result/findings";
+import type { CheckResult } from "../api/types";
+import { openExternal } from "../bridge";
+import { compareRuns } from "../result/changes";
+import { EndNotice } from "../result/EndNotices";
+import {
+  allCopyText,
+  isProblem,
+  problemsCopyText,
+  resolvedCopyText,
+  tabLabel,
+  type ResultTab,
+} from "../result/findings";
+import { historyText, type HistoryRow } from "../result/optionalFields";
 import { pathOf, withExcludedPath } from "../result/rerun";
-import { AllResultsTable, ProblemsTable } from "../result/ResultTables";
-import { SummaryCard } from "../result/SummaryCard";
+import { RowMenuHost, type RowActions } from "../result/RowMenu";
+import { TabList, TabPanel } from "../result/ResultTabs";
+import { ResultTable, type TableKind } from "../result/ResultTables";
+import { endedNormally, isAllClear } from "../result/runOutcome";
+import { overviewOfHistory, overviewOfSummary, SummaryCard, type ComparisonState } from "../result/SummaryCard";
+import { TableControls } from "../result/TableControls";
+import {
+  countLabels,
+  isFiltered,
+  nextSort,
+  noFilter,
+  viewRows,
+  type ResultRow,
+  type RowFilter,
+  type SortKey,
+  type SortOrder,
+} from "../result/tableView";
+import { useCopy } from "../result/useCopy";
+import { usePageLimit, useRunNeighbours, useRunResults, type RunNeighbours } from "../result/useRunData";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate, type ScreenState } from "../shell/navigation";
 import { Button } from "../ui/Button";
 import { Card, SectionHeading } from "../ui/Card";
+import { formatDateTime, formatGroupedNumber } from "../ui/format";
 import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
 import { Notice } from "../ui/Notice";
 
 export type ResultScreenProps = Omit<Extract<ScreenState, { name: "result" }>, "name">;
 
-const copiedMillis = 2000;
+interface TableView {
+  filter: RowFilter;
+  sort: SortOrder | null;
+}
 
-const tabDescriptions: Record<ResultTab, string> = {
-  problems: "エラーが発生したURLのみ表示します（404・5xx・timeout・blocked など）",
-  all: "チェックした全URLを表示します（正常 200 を含む）",
+const initialViews: Record<ResultTab, TableView> = {
+  problems: { filter: noFilter, sort: null },
+  all: { filter: noFilter, sort: null },
+  resolved: { filter: noFilter, sort: null },
 };
+
+function rowsOf(results: CheckResult[], isNew: (result: CheckResult) => boolean): ResultRow[] {
+  return results.map((result, order) => ({ result, order, isNew: isNew(result) }));
+}
 
 export function ResultScreen({
   runId,
@@ -32,46 +68,76 @@ export function ResultScreen({
   blockedUrl,
   profileId,
   summary,
+  historyRow,
 }: ResultScreenProps) {
   const navigate = useNavigate();
-  const [page, setPage] = useState<RunResultPage | null>(null);
-  const [loading, setLoading] = useState(true);
+  const loaded = useRunResults(runId);
+  const profileName = summary?.profile_name ?? historyRow?.profile_name;
+  const neighbours = useRunNeighbours(runId, profileName, !loaded.waiting);
+  // A run that ended in an error brings no summary: its history row tells what is known.
+  const contextRow: HistoryRow | undefined = historyRow ?? neighbours.own;
+  const status = executionStatus ?? summary?.execution_status ?? contextRow?.execution_status;
+  const reason =
+    stopReason || summary?.stop_reason || (contextRow ? historyText(contextRow, "stop_reason") : undefined);
+  const blocked = blockedUrl ?? (contextRow ? historyText(contextRow, "blocked_url") : undefined);
+  const pageLimit = usePageLimit(status === "limit_reached", profileId, profileName ?? contextRow?.profile_name);
+
   const [tab, setTab] = useState<ResultTab>("problems");
-  const [allShown, setAllShown] = useState(false);
+  const [views, setViews] = useState(initialViews);
   const [opening, setOpening] = useState(false);
-  const [copied, setCopied] = useState(false);
   const [rerunning, setRerunning] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
-  const copiedTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const idPrefix = useId();
+  const { copied, copy } = useCopy(useCallback(() => setBanner("クリップボードへのコピーに失敗しました"), []));
 
   useEffect(() => {
-    getRunResult(runId, 0, resultPageSize)
-      .then(setPage, () => setBanner("結果の取得に失敗しました"))
-      .finally(() => setLoading(false));
-  }, [runId]);
+    if (loaded.failed) setBanner("結果の取得に失敗しました");
+  }, [loaded.failed]);
 
-  useEffect(() => () => clearTimeout(copiedTimer.current), []);
+  const changes = useMemo(
+    () => (loaded.done && neighbours.previousResults ? compareRuns(loaded.results, neighbours.previousResults) : null),
+    [loaded.done, loaded.results, neighbours.previousResults],
+  );
+  const problems = useMemo(() => loaded.results.filter(isProblem), [loaded.results]);
+  const rowsByTab = useMemo<Record<ResultTab, ResultRow[]>>(() => {
+    const isNew = changes?.isNew ?? (() => false);
+    return {
+      problems: rowsOf(problems, isNew),
+      all: rowsOf(loaded.results, isNew),
+      resolved: (changes?.resolved ?? []).map(({ before, now }, order) => ({
+        result: before,
+        order,
+        isNew: false,
+        now,
+      })),
+    };
+  }, [problems, loaded.results, changes]);
 
-  // The full list is drawn out of sight while the user reads the problems, in slices that
-  // keep the screen responsive, so that the first switch only has to show it.
-  useEffect(() => {
-    if (page) startTransition(() => setAllShown(true));
-  }, [page]);
+  const view = views[tab];
+  const filter = useDeferredValue(view.filter);
+  const tabRows = rowsByTab[tab];
+  const shownRows = useMemo(() => viewRows(tabRows, filter, view.sort), [tabRows, filter, view.sort]);
+  const labelCounts = useMemo(() => countLabels(tabRows), [tabRows]);
 
-  const all = useMemo(() => page?.results ?? [], [page]);
-  const problems = useMemo(() => all.filter(isProblem), [all]);
+  const comparison = comparisonOf(changes, neighbours, loaded.failed);
+
+  const overview = summary ? overviewOfSummary(summary) : contextRow ? overviewOfHistory(contextRow) : null;
   const reportFiles = savedFiles.filter((path) => !path.endsWith(".md"));
 
-  async function copy() {
-    try {
-      await writeClipboard(tab === "problems" ? problemsCopyText(problems) : allCopyText(all));
-    } catch {
-      setBanner("クリップボードへのコピーに失敗しました");
-      return;
-    }
-    setCopied(true);
-    clearTimeout(copiedTimer.current);
-    copiedTimer.current = setTimeout(() => setCopied(false), copiedMillis);
+  function changeView(change: Partial<TableView>) {
+    setViews((all) => ({ ...all, [tab]: { ...all[tab], ...change } }));
+  }
+
+  const rowActions = useMemo<RowActions>(
+    () => ({ copy: (text) => void copy(text, "row"), open: (url) => openExternal(url) }),
+    [copy],
+  );
+
+  function copyTab() {
+    const shown = shownRows.map((row) => row.result);
+    if (tab === "problems") return copy(problemsCopyText(shown), "tab");
+    if (tab === "all") return copy(allCopyText(shown), "tab");
+    return copy(resolvedCopyText(shownRows.map((row) => ({ before: row.result, now: row.now ?? null }))), "tab");
   }
 
   async function openFolder() {
@@ -86,11 +152,11 @@ export function ResultScreen({
   }
 
   async function rerunWithoutBlockedPath() {
-    if (!blockedUrl || !profileId) return;
+    if (!blocked || !profileId) return;
     setRerunning(true);
     try {
       const profile = await getProfile(profileId);
-      const path = pathOf(blockedUrl);
+      const path = pathOf(blocked);
       if (path === null) throw new Error("the blocked address does not parse");
       const saved = await saveProfile(withExcludedPath(profile, path));
       const newRunId = await startRun(profileId, saved.mode);
@@ -101,79 +167,94 @@ export function ResultScreen({
     }
   }
 
-  if (loading) {
+  const backTo: ScreenState = historyRow ? { name: "history" } : { name: "home" };
+
+  if (loaded.waiting) {
     return (
-      <PageFrame title="実行結果" backTo={{ name: "home" }}>
+      <PageFrame title="実行結果" backTo={backTo}>
         <LoadingText />
       </PageFrame>
     );
   }
 
-  // Without a page nothing is known about the run's findings, so no all-clear is claimed.
-  const noPageMessage = page ? undefined : "結果を読み込めませんでした";
+  const tabs: ResultTab[] = changes ? ["problems", "all", "resolved"] : ["problems", "all"];
+  const tableKind: TableKind = tab === "problems" && changes ? "compared-problems" : tab;
+  const newProblems = changes ? problems.filter(changes.isNew) : [];
 
   return (
-    <PageFrame title="実行結果" backTo={{ name: "home" }}>
+    <PageFrame title="実行結果" backTo={backTo}>
       <MessageBanner message={banner} onClose={() => setBanner(null)} />
 
-      {page?.has_more && (
-        <Notice tone="yellow">⚠️ 結果が5000件を超えています。全件を表示できていない場合があります。</Notice>
-      )}
-      {executionStatus === "limit_reached" && <LimitNotice />}
-      {executionStatus === "stopped_blocked" && (
-        <BlockedNotice
-          stopReason={stopReason}
-          blockedUrl={blockedUrl}
-          canRerun={Boolean(blockedUrl && profileId)}
-          rerunning={rerunning}
-          onRerun={rerunWithoutBlockedPath}
-        />
-      )}
+      <LoadState loaded={loaded.results.length} total={loaded.total} done={loaded.done} failed={loaded.failed} />
+      <EndNotice
+        status={status}
+        reason={reason}
+        pageLimit={pageLimit}
+        blockedUrl={blocked}
+        canRerun={Boolean(blocked && profileId)}
+        rerunning={rerunning}
+        onRerun={rerunWithoutBlockedPath}
+      />
 
-      {summary && <SummaryCard summary={summary} />}
+      {overview && <SummaryCard overview={overview} comparison={comparison} />}
 
       <section className="flex flex-col gap-3">
-        <div role="tablist" className="flex gap-6 border-b border-gray-200">
-          {(["problems", "all"] as const).map((name) => (
-            <button
-              key={name}
-              type="button"
-              role="tab"
-              aria-selected={tab === name}
-              onClick={() => {
-                setTab(name);
-                if (name === "all") setAllShown(true);
-              }}
-              className={`-mb-px border-b-2 px-1 pb-2 text-sm font-medium transition-colors ${
-                tab === name ? "border-blue-600 text-blue-600" : "border-transparent text-gray-500 hover:text-gray-800"
-              }`}
-            >
-              {tabLabel(name, name === "problems" ? problems.length : all.length)}
-            </button>
-          ))}
-        </div>
+        <TabList
+          idPrefix={idPrefix}
+          active={tab}
+          onChoose={setTab}
+          tabs={tabs.map((name) => ({ name, label: tabLabel(name, rowsByTab[name].length) }))}
+        />
+        <TabPanel idPrefix={idPrefix} active={tab}>
+          <div className="flex flex-wrap items-center justify-between gap-4">
+            <p className="text-xs text-gray-600">{describeTab(tab, comparison)}</p>
+            <div className="flex items-center gap-2">
+              <span aria-live="polite" className="text-xs text-gray-600">
+                {copied === "row" ? "コピーしました" : ""}
+              </span>
+              {tab === "problems" && changes && (
+                <Button onClick={() => copy(problemsCopyText(newProblems, true), "new")} disabled={!loaded.done}>
+                  {copied === "new" ? "コピーしました" : "新規のみコピー"}
+                </Button>
+              )}
+              <Button onClick={copyTab} disabled={!loaded.done} className="min-w-44">
+                {copied === "tab" ? "コピーしました" : "クリップボードにコピー"}
+              </Button>
+            </div>
+          </div>
 
-        <div className="flex items-center justify-between gap-4">
-          <p className="text-xs text-gray-400">{tabDescriptions[tab]}</p>
-          <Button onClick={copy} disabled={!page} className="min-w-44">
-            {copied ? "コピーしました" : "クリップボードにコピー"}
-          </Button>
-        </div>
-
-        {/* Both tables stay drawn once shown, so that switching back does not draw thousands of rows again. */}
-        <div {...panelVisibility(tab === "problems")} className="flex flex-col gap-3">
-          {page && problems.length === 0 && (
+          {tab === "problems" && isAllClear(status, problems.length, loaded.done) && (
             <Notice tone="green" className="font-medium">
               問題は検出されませんでした。チェックした全URLが正常です。
             </Notice>
           )}
-          <ProblemsTable problems={problems} emptyMessage={noPageMessage ?? "問題URLは検出されませんでした"} />
-        </div>
-        {allShown && (
-          <div {...panelVisibility(tab === "all")}>
-            <AllResultsTable results={all} emptyMessage={noPageMessage} />
-          </div>
-        )}
+
+          <TableControls
+            filter={view.filter}
+            onChange={(next) => changeView({ filter: next })}
+            labelCounts={labelCounts}
+            canFilterNew={changes !== null && tab !== "resolved"}
+            shown={shownRows.length}
+            total={tabRows.length}
+          />
+
+          <RowMenuHost actions={rowActions}>
+            <ResultTable
+              kind={tableKind}
+              rows={shownRows}
+              label={tabLabel(tab, tabRows.length)}
+              emptyMessage={emptyMessage(tab, {
+                filtered: isFiltered(view.filter),
+                done: loaded.done,
+                failed: loaded.failed,
+                normalEnd: endedNormally(status),
+              })}
+              sort={view.sort}
+              onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
+              scrollKey={`${tab}\n${JSON.stringify(filter)}\n${view.sort?.key}\n${view.sort?.direction}`}
+            />
+          </RowMenuHost>
+        </TabPanel>
       </section>
 
       {reportFiles.length > 0 && (
@@ -181,7 +262,7 @@ export function ResultScreen({
           <SectionHeading className="mb-3">出力ファイル</SectionHeading>
           <ul className="flex flex-col gap-1">
             {reportFiles.map((path, i) => (
-              <li key={i} className="font-mono text-sm break-all text-gray-500">
+              <li key={i} className="font-mono text-sm break-all text-gray-600">
                 {path}
               </li>
             ))}
@@ -195,64 +276,55 @@ export function ResultScreen({
   );
 }
 
-/**
- * A tab's panel stays in the page when the other tab is chosen, skipped by drawing and by
- * assistive technology: the browser keeps its layout, so showing thousands of rows again is quick.
- */
-function panelVisibility(shown: boolean) {
-  return shown
-    ? {}
-    : {
-        "aria-hidden": true,
-        inert: true,
-        style: { contentVisibility: "hidden" as const, height: 0, overflow: "hidden" },
-      };
+function comparisonOf(
+  changes: ReturnType<typeof compareRuns> | null,
+  { previous, failed }: RunNeighbours,
+  resultsFailed: boolean,
+): ComparisonState {
+  if (changes && previous) {
+    return { state: "ready", previous, newCount: changes.newCount, resolvedCount: changes.resolved.length };
+  }
+  if (failed || (resultsFailed && previous)) return { state: "failed" };
+  return previous === null ? { state: "none" } : { state: "loading" };
 }
 
-function LimitNotice() {
-  return (
-    <Notice tone="amber">
-      <p className="font-medium">
-        ⚠️ スキャン上限（60件）に達したため、途中で停止しました。未チェックのページが残っている可能性があります。
-      </p>
-      <p className="mt-1">ヒント: 除外拡張子や除外クエリキーを設定するとチェック対象URLを絞り込めます。</p>
-    </Notice>
-  );
+function describeTab(tab: ResultTab, comparison: ComparisonState): string {
+  if (tab === "problems") return "エラーが発生したURLのみ表示します（404・5xx・タイムアウト・アクセス拒否 など）";
+  if (tab === "all") return "チェックした全URLを表示します（正常 200 を含む）";
+  const when = comparison.state === "ready" ? `（${formatDateTime(comparison.previous.started_at)}）` : "";
+  return `前回の実行${when}にあって、今回はなくなった問題を表示します`;
 }
 
-function BlockedNotice({
-  stopReason,
-  blockedUrl,
-  canRerun,
-  rerunning,
-  onRerun,
-}: {
-  stopReason?: string;
-  blockedUrl?: string;
-  canRerun: boolean;
-  rerunning: boolean;
-  onRerun: () => void;
-}) {
+function emptyMessage(
+  tab: ResultTab,
+  { filtered, done, failed, normalEnd }: { filtered: boolean; done: boolean; failed: boolean; normalEnd: boolean },
+): string | undefined {
+  if (filtered) return "条件に合うURLはありません";
+  if (failed) return "結果を読み込めませんでした";
+  if (!done) return "読み込み中...";
+  if (tab === "resolved") return "解決済みの問題はありません";
+  if (tab === "all") return undefined;
+  return normalEnd ? "問題URLは検出されませんでした" : "止まるまでにチェックしたURLに問題は見つかりませんでした";
+}
+
+/** Progress while the stored results arrive page by page, and what is missing when that failed. */
+function LoadState({ loaded, total, done, failed }: { loaded: number; total: number; done: boolean; failed: boolean }) {
+  if (done) return null;
+  if (failed) {
+    if (loaded === 0) return null;
+    return (
+      <Notice tone="yellow">
+        ⚠️ 全{formatGroupedNumber(total)}件のうち{formatGroupedNumber(loaded)}
+        件しか読み込めませんでした。一覧と件数は一部のみです。
+      </Notice>
+    );
+  }
   return (
-    <Notice tone="orange">
-      <p className="font-medium">
-        🚫 アクセス拒否が検出されたため停止しました。{stopReason ? `（${stopReason}）` : ""}
-      </p>
-      <p className="mt-1">除外パスに追加するか、サイト管理者にご確認ください。</p>
-      {canRerun && blockedUrl && (
-        <div className="mt-3 flex flex-col items-start gap-1.5">
-          <Button variant="caution" disabled={rerunning} onClick={onRerun}>
-            {rerunning ? "準備中..." : "除外パスに追加して再実行"}
-          </Button>
-          <p className="text-xs text-orange-700">
-            クリックで{" "}
-            <code className="rounded bg-orange-100 px-1 py-0.5 font-mono text-xs break-all text-orange-800">
-              {pathOf(blockedUrl) ?? blockedUrl}
-            </code>{" "}
-            を除外パスに追加し、スキャンを再開します
-          </p>
-        </div>
-      )}
-    </Notice>
+    <div className="flex items-center gap-3 rounded-lg border border-gray-200 bg-white px-4 py-3 text-sm text-gray-700">
+      <span>
+        結果を読み込んでいます（{formatGroupedNumber(loaded)} / {formatGroupedNumber(total)}件）
+      </span>
+      <progress value={loaded} max={Math.max(total, 1)} aria-label="結果の読み込み" className="h-2 flex-1" />
+    </div>
   );
 }

@@ -60,7 +60,13 @@ describe("RunningScreen", () => {
     [
       "run:error",
       { run_id: "r1", execution_status: "error", message: "sitemap unreadable", saved_files: ["/o/b.csv"] },
-      { name: "result", runId: "r1", savedFiles: ["/o/b.csv"], executionStatus: "error" },
+      {
+        name: "result",
+        runId: "r1",
+        savedFiles: ["/o/b.csv"],
+        executionStatus: "error",
+        stopReason: "sitemap unreadable",
+      },
     ],
   ])("moves on to the result screen on %s", (event, payload, expected) => {
     const bridge = FakeBridge.install();

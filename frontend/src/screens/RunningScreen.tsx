@@ -55,7 +55,14 @@ export function RunningScreen({ runId, profileId }: { runId: string; profileId: 
         profileId,
         summary: p.summary,
       }),
-    error: (p) => navigate({ name: "result", runId, savedFiles: p.saved_files ?? [], executionStatus: "error" }),
+    error: (p) =>
+      navigate({
+        name: "result",
+        runId,
+        savedFiles: p.saved_files ?? [],
+        executionStatus: "error",
+        stopReason: p.message,
+      }),
   };
   const handlersRef = useRef(handlers);
   handlersRef.current = handlers;

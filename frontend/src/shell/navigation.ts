@@ -1,5 +1,5 @@
 import { createContext, useContext } from "react";
-import type { CheckSummary } from "../api/types";
+import type { CheckSummary, RunHistory } from "../api/types";
 
 export type ScreenState =
   | { name: "home" }
@@ -15,6 +15,8 @@ export type ScreenState =
       blockedUrl?: string;
       profileId?: string;
       summary?: CheckSummary;
+      /** The history row that the run was opened from; its screen's back link returns to the history. */
+      historyRow?: RunHistory;
     }
   | { name: "history" };
 

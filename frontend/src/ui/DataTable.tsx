@@ -1,4 +1,14 @@
-import type { ComponentType, CSSProperties, ReactNode } from "react";
+import {
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ComponentType,
+  type CSSProperties,
+  type ReactNode,
+} from "react";
 
 export interface Column<Row> {
   header: ReactNode;
@@ -9,6 +19,17 @@ export interface Column<Row> {
   share?: number;
   /** Classes of each cell of the column (text size, colour, wrapping). */
   className?: string;
+  /** The text shown on hover, for cells that cut their text short. */
+  title?: (row: Row) => string | undefined;
+  /** Makes the header a button that asks the table's owner to sort by this key. */
+  sortKey?: string;
+}
+
+export type SortDirection = "ascending" | "descending";
+
+export interface TableSort {
+  key: string;
+  direction: SortDirection;
 }
 
 /** What a custom row element gets: it must draw one element with these props and the cells. */
@@ -26,6 +47,18 @@ export interface DataTableProps<Row> {
   emptyMessage?: string;
   /** Draws each row instead of the plain one, for rows that do more (dragging). */
   rowComponent?: ComponentType<DataRowProps<Row>>;
+  /** The table's name for assistive technology. */
+  label?: string;
+  /** The column that the rows are sorted by, as the owner sorted them. */
+  sort?: TableSort | null;
+  onSort?: (key: string) => void;
+  /**
+   * Draws only the rows in sight, each exactly this many pixels high, in a box of its own
+   * that scrolls: for lists of tens of thousands of rows. Cells must then keep to one line.
+   */
+  rowHeight?: number;
+  /** A change of this value scrolls a list of rows in sight back to its top (a new sort or filter). */
+  scrollKey?: unknown;
 }
 
 function PlainRow<Row>({ className, style, children }: DataRowProps<Row>) {
@@ -50,12 +83,151 @@ export function uniqueRowKeys<Row>(rows: Row[], rowKey: (row: Row) => string): s
   });
 }
 
+/** The rows to draw: those in sight and a few on either side, so that scrolling finds them ready. */
+export function rowsInSight(
+  scrollTop: number,
+  viewportHeight: number,
+  rowHeight: number,
+  rowCount: number,
+  spare: number,
+): { first: number; last: number } {
+  // A list that just became shorter may still be scrolled beyond its end: show its last rows.
+  const top = Math.max(0, Math.min(scrollTop, rowCount * rowHeight - viewportHeight));
+  const first = Math.max(0, Math.floor(top / rowHeight) - spare);
+  const last = Math.min(rowCount, Math.ceil((top + viewportHeight) / rowHeight) + spare);
+  return { first, last };
+}
+
 const flexibleMinimum = "7rem";
+const rowClasses = "items-start border-t border-gray-200 hover:bg-gray-50";
+// Rows drawn beyond each edge of the box.
+const spareRows = 12;
+// Where the box cannot be measured (no layout), it counts as this high.
+const unmeasuredHeight = 800;
+
+function Cells<Row>({ columns, row }: { columns: Column<Row>[]; row: Row }) {
+  return columns.map((column, i) => (
+    <div key={i} role="cell" title={column.title?.(row)} className={`min-w-0 px-3 py-2 ${column.className ?? ""}`}>
+      {column.cell(row)}
+    </div>
+  ));
+}
+
+function SortMark({ direction }: { direction: SortDirection | undefined }) {
+  const mark = direction === "ascending" ? "▲" : direction === "descending" ? "▼" : "↕";
+  return (
+    <span aria-hidden="true" className={`text-[10px] ${direction ? "text-blue-700" : "text-gray-400"}`}>
+      {mark}
+    </span>
+  );
+}
+
+function HeaderRow<Row>({
+  columns,
+  grid,
+  sort,
+  onSort,
+  sticky,
+}: {
+  columns: Column<Row>[];
+  grid: CSSProperties;
+  sort: TableSort | null | undefined;
+  onSort: ((key: string) => void) | undefined;
+  sticky: boolean;
+}) {
+  return (
+    <div role="rowgroup" className={sticky ? "sticky top-0 z-10" : undefined}>
+      <div role="row" aria-rowindex={sticky ? 1 : undefined} className="bg-gray-50" style={grid}>
+        {columns.map((column, i) => {
+          const direction = column.sortKey !== undefined && sort?.key === column.sortKey ? sort.direction : undefined;
+          const sortKey = column.sortKey;
+          return (
+            <div
+              key={i}
+              role="columnheader"
+              aria-sort={direction}
+              className="px-3 py-2 text-left text-xs font-semibold whitespace-nowrap text-gray-600"
+            >
+              {sortKey !== undefined && onSort ? (
+                <button
+                  type="button"
+                  onClick={() => onSort(sortKey)}
+                  className="-mx-1 inline-flex items-center gap-1 rounded px-1 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500"
+                >
+                  {column.header}
+                  <SortMark direction={direction} />
+                </button>
+              ) : (
+                column.header
+              )}
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
+function EmptyBody({ grid, message }: { grid: CSSProperties; message: string }) {
+  return (
+    <div role="row" className="border-t border-gray-200" style={grid}>
+      <div role="cell" className="col-span-full px-3 py-8 text-center text-sm text-gray-600">
+        {message}
+      </div>
+    </div>
+  );
+}
+
+interface VirtualRowProps<Row> {
+  row: Row;
+  index: number;
+  rowHeight: number;
+  columns: Column<Row>[];
+  grid: CSSProperties;
+}
+
+// Memoised: while scrolling, only the rows that come into sight are drawn anew.
+const VirtualRow = memo(function VirtualRow<Row>({ row, index, rowHeight, columns, grid }: VirtualRowProps<Row>) {
+  return (
+    <div
+      role="row"
+      aria-rowindex={index + 2}
+      className={rowClasses}
+      // Each row is laid out and painted on its own: rows coming into sight leave the others alone.
+      style={{
+        ...grid,
+        position: "absolute",
+        left: 0,
+        right: 0,
+        top: index * rowHeight,
+        height: rowHeight,
+        contain: "strict",
+      }}
+    >
+      <Cells columns={columns} row={row} />
+    </div>
+  );
+}) as <Row>(props: VirtualRowProps<Row>) => ReactNode;
+
+function useViewportHeight(box: React.RefObject<HTMLDivElement | null>): number {
+  const [height, setHeight] = useState(unmeasuredHeight);
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const measure = () => setHeight(element.clientHeight || unmeasuredHeight);
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [box]);
+  return height;
+}
 
 /**
- * A table of rows that all share one column grid. Each row is its own box that the browser
- * may skip drawing while it is out of sight, so a table of thousands of rows stays quick to
- * show; every row is still in the page (no paging, nothing left out).
+ * A table of rows that all share one column grid. By default every row is in the page and
+ * the browser may skip drawing rows out of sight; with `rowHeight` only the rows in sight
+ * are drawn, inside a box of its own that scrolls.
  */
 export function DataTable<Row>({
   columns,
@@ -63,52 +235,124 @@ export function DataTable<Row>({
   rowKey,
   emptyMessage = "データがありません",
   rowComponent: RowElement = PlainRow,
+  label,
+  sort,
+  onSort,
+  rowHeight,
+  scrollKey,
 }: DataTableProps<Row>) {
   const template = columns.map((c) => c.width ?? `minmax(${flexibleMinimum}, ${c.share ?? 1}fr)`).join(" ");
   const minWidth = `calc(${columns.map((c) => c.width ?? flexibleMinimum).join(" + ")})`;
-  const grid: CSSProperties = { display: "grid", gridTemplateColumns: template };
+  const grid = useMemo<CSSProperties>(() => ({ display: "grid", gridTemplateColumns: template }), [template]);
+  const header = (
+    <HeaderRow columns={columns} grid={grid} sort={sort} onSort={onSort} sticky={rowHeight !== undefined} />
+  );
+
+  if (rowHeight !== undefined) {
+    return (
+      <VirtualTable
+        columns={columns}
+        rows={rows}
+        rowKey={rowKey}
+        grid={grid}
+        minWidth={minWidth}
+        header={header}
+        emptyMessage={emptyMessage}
+        label={label}
+        rowHeight={rowHeight}
+        scrollKey={scrollKey}
+      />
+    );
+  }
+
   const rowStyle: CSSProperties = { ...grid, contentVisibility: "auto", containIntrinsicSize: "auto 2.75rem" };
   const keys = uniqueRowKeys(rows, rowKey);
   return (
     <div className="overflow-x-auto rounded-lg border border-gray-200 bg-white">
-      <div role="table" className="text-sm" style={{ minWidth }}>
-        <div role="rowgroup">
-          <div role="row" className="bg-gray-50" style={grid}>
-            {columns.map((column, i) => (
-              <div
-                key={i}
-                role="columnheader"
-                className="px-3 py-2 text-left text-xs font-semibold whitespace-nowrap text-gray-500"
-              >
-                {column.header}
-              </div>
-            ))}
-          </div>
-        </div>
+      <div role="table" aria-label={label} className="text-sm" style={{ minWidth }}>
+        {header}
         <div role="rowgroup">
           {rows.length === 0 ? (
-            <div role="row" className="border-t border-gray-200" style={grid}>
-              <div role="cell" className="col-span-full px-3 py-8 text-center text-sm text-gray-400">
-                {emptyMessage}
-              </div>
-            </div>
+            <EmptyBody grid={grid} message={emptyMessage} />
           ) : (
             rows.map((row, index) => (
-              <RowElement
-                key={keys[index]}
-                row={row}
-                className="items-start border-t border-gray-200 hover:bg-gray-50"
-                style={rowStyle}
-              >
-                {columns.map((column, i) => (
-                  <div key={i} role="cell" className={`min-w-0 px-3 py-2 ${column.className ?? ""}`}>
-                    {column.cell(row)}
-                  </div>
-                ))}
+              <RowElement key={keys[index]} row={row} className={rowClasses} style={rowStyle}>
+                <Cells columns={columns} row={row} />
               </RowElement>
             ))
           )}
         </div>
+      </div>
+    </div>
+  );
+}
+
+function VirtualTable<Row>({
+  columns,
+  rows,
+  rowKey,
+  grid,
+  minWidth,
+  header,
+  emptyMessage,
+  label,
+  rowHeight,
+  scrollKey,
+}: {
+  columns: Column<Row>[];
+  rows: Row[];
+  rowKey: (row: Row) => string;
+  grid: CSSProperties;
+  minWidth: string;
+  header: ReactNode;
+  emptyMessage: string;
+  label: string | undefined;
+  rowHeight: number;
+  scrollKey: unknown;
+}) {
+  const box = useRef<HTMLDivElement>(null);
+  const viewportHeight = useViewportHeight(box);
+  // Kept as a row number, so that scrolling within one row draws nothing anew.
+  const [topRow, setTopRow] = useState(0);
+
+  useEffect(() => {
+    if (box.current) box.current.scrollTop = 0;
+    setTopRow(0);
+  }, [scrollKey]);
+
+  const { first, last } = rowsInSight(topRow * rowHeight, viewportHeight, rowHeight, rows.length, spareRows);
+  const shown = rows.slice(first, last);
+  // Keys need to differ among the rows drawn only.
+  const keys = uniqueRowKeys(shown, rowKey);
+  return (
+    <div
+      ref={box}
+      role="region"
+      aria-label={label}
+      tabIndex={0}
+      onScroll={(event) => setTopRow(Math.floor(event.currentTarget.scrollTop / rowHeight))}
+      className="max-h-[calc(100vh-8rem)] min-h-40 overflow-auto rounded-lg border border-gray-200 bg-white focus-visible:outline-2 focus-visible:outline-blue-500"
+    >
+      <div role="table" aria-label={label} aria-rowcount={rows.length + 1} className="text-sm" style={{ minWidth }}>
+        {header}
+        {rows.length === 0 ? (
+          <div role="rowgroup">
+            <EmptyBody grid={grid} message={emptyMessage} />
+          </div>
+        ) : (
+          <div role="rowgroup" style={{ position: "relative", height: rows.length * rowHeight }}>
+            {shown.map((row, offset) => (
+              <VirtualRow
+                key={keys[offset]}
+                row={row}
+                index={first + offset}
+                rowHeight={rowHeight}
+                columns={columns}
+                grid={grid}
+              />
+            ))}
+          </div>
+        )}
       </div>
     </div>
   );

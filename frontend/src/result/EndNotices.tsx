@@ -1,0 +1,108 @@
+import { Button } from "../ui/Button";
+import { Notice } from "../ui/Notice";
+import { formatGroupedNumber } from "../ui/format";
+import { pathOf } from "./rerun";
+
+/** The notice that says how a run ended when it did not simply check everything. */
+export function EndNotice({
+  status,
+  reason,
+  pageLimit,
+  blockedUrl,
+  canRerun,
+  rerunning,
+  onRerun,
+}: {
+  status: string | undefined;
+  /** The stop reason, or the error's message. */
+  reason: string | undefined;
+  pageLimit: number | null;
+  blockedUrl: string | undefined;
+  canRerun: boolean;
+  rerunning: boolean;
+  onRerun: () => void;
+}) {
+  switch (status) {
+    case "limit_reached":
+      return <LimitNotice limit={pageLimit} />;
+    case "stopped_blocked":
+      return (
+        <BlockedNotice
+          stopReason={reason}
+          blockedUrl={blockedUrl}
+          canRerun={canRerun}
+          rerunning={rerunning}
+          onRerun={onRerun}
+        />
+      );
+    case "stopped_manual":
+      return (
+        <Notice tone="grey">
+          <p className="font-medium">⏹ 実行を手動で停止しました。</p>
+          <p className="mt-1">停止するまでにチェックしたURLだけを表示しています。未チェックのURLが残っています。</p>
+        </Notice>
+      );
+    case "error":
+      return (
+        <Notice tone="red">
+          <p className="font-medium">⛔ エラーのため実行が止まりました。{reason ? `（${reason}）` : ""}</p>
+          <p className="mt-1">
+            {reason
+              ? "止まるまでにチェックしたURLだけを表示しています。"
+              : "エラーの内容は記録されていません。止まるまでにチェックしたURLだけを表示しています。"}
+          </p>
+        </Notice>
+      );
+    default:
+      return null;
+  }
+}
+
+function LimitNotice({ limit }: { limit: number | null }) {
+  const bound = limit === null ? "スキャン上限" : `スキャン上限（${formatGroupedNumber(limit)}件）`;
+  return (
+    <Notice tone="amber">
+      <p className="font-medium">
+        ⚠️ {bound}に達したため、途中で停止しました。未チェックのページが残っている可能性があります。
+      </p>
+      <p className="mt-1">ヒント: 除外拡張子や除外クエリキーを設定するとチェック対象URLを絞り込めます。</p>
+    </Notice>
+  );
+}
+
+function BlockedNotice({
+  stopReason,
+  blockedUrl,
+  canRerun,
+  rerunning,
+  onRerun,
+}: {
+  stopReason: string | undefined;
+  blockedUrl: string | undefined;
+  canRerun: boolean;
+  rerunning: boolean;
+  onRerun: () => void;
+}) {
+  return (
+    <Notice tone="orange">
+      <p className="font-medium">
+        🚫 アクセス拒否が検出されたため停止しました。{stopReason ? `（${stopReason}）` : ""}
+      </p>
+      <p className="mt-1">除外パスに追加するか、サイト管理者にご確認ください。</p>
+      {canRerun && blockedUrl && (
+        <div className="mt-3 flex flex-col items-start gap-1.5">
+          <Button variant="caution" disabled={rerunning} onClick={onRerun}>
+            {rerunning ? "準備中..." : "除外パスに追加して再実行"}
+          </Button>
+          <p className="text-xs text-orange-800">
+            クリックで{" "}
+            <code className="rounded bg-orange-100 px-1 py-0.5 font-mono text-xs break-all text-orange-900">
+              {pathOf(blockedUrl) ?? blockedUrl}
+            </code>{" "}
+            を除外パスに追加し、新しい実行を開始します
+          </p>
+        </div>
+      )}
+    </Notice>
+  );
+}

@@ -1,0 +1,40 @@
+// Fields that the back end may send beside the records' usual keys. The screens show them
+// when present and do without them otherwise.
+import type { CheckResult, RunHistory } from "../api/types";
+import { readableUrl } from "./readableUrl";
+
+export interface ResultExtras {
+  /** How many pages link to the target: the true count, also beyond the pages listed. */
+  referrer_count?: number;
+  /** The status of the first response when the check followed a redirect (301, 302, ...). */
+  redirect_status?: number;
+}
+
+export interface HistoryRowExtras {
+  /** Why the run ended early: the stop reason, or the error's message. */
+  stop_reason?: string;
+  /** The URL that stopped the run as blocked. */
+  blocked_url?: string;
+}
+
+export type HistoryRow = RunHistory & HistoryRowExtras;
+
+const positiveInteger = (value: unknown): value is number => Number.isInteger(value) && (value as number) > 0;
+
+/** "301 → https://..." for a followed redirect (without the status when it is not sent), else null. */
+export function redirectNote(result: CheckResult & ResultExtras): string | null {
+  if (!result.final_url || result.final_url === result.target_url) return null;
+  const status = positiveInteger(result.redirect_status) ? `${result.redirect_status} ` : "";
+  return `${status}→ ${readableUrl(result.final_url)}`;
+}
+
+/** The number of linking pages beyond the one shown in the row. */
+export function otherReferrerCount(result: CheckResult & ResultExtras): number {
+  return positiveInteger(result.referrer_count) ? Math.max(0, result.referrer_count - 1) : 0;
+}
+
+/** A history row's text field, or undefined when it is absent or not text. */
+export function historyText(row: HistoryRow, key: keyof HistoryRowExtras): string | undefined {
+  const value = row[key];
+  return typeof value === "string" && value !== "" ? value : undefined;
+}

@@ -1,0 +1,120 @@
+// What the result screen loads besides the page it was given: every stored result, the
+// history around the run with the previous run's results, and the profile's page limit.
+import { useEffect, useState } from "react";
+import { getProfile, getProfiles, getRunHistory } from "../api/commands";
+import type { CheckResult, RunHistory } from "../api/types";
+import { previousRunOf } from "./changes";
+import { loadAllResults } from "./loadResults";
+import type { HistoryRow } from "./optionalFields";
+import { pageLimitOf } from "./runOutcome";
+
+export interface RunResults {
+  results: CheckResult[];
+  total: number;
+  /** No answer yet. */
+  waiting: boolean;
+  /** Every stored result is here. */
+  done: boolean;
+  failed: boolean;
+}
+
+/** Every stored result of the run, growing page by page while they arrive. */
+export function useRunResults(runId: string): RunResults {
+  const [state, setState] = useState<RunResults>({ results: [], total: 0, waiting: true, done: false, failed: false });
+  useEffect(() => {
+    let left = false;
+    loadAllResults(
+      runId,
+      ({ results, total, done }) => {
+        if (!left) setState({ results, total, done, waiting: false, failed: false });
+      },
+      () => left,
+    ).catch(() => {
+      if (!left) setState((state) => ({ ...state, waiting: false, done: false, failed: true }));
+    });
+    return () => {
+      left = true;
+    };
+  }, [runId]);
+  return state;
+}
+
+export interface RunNeighbours {
+  /** The run's own history row, once the history is read (a run that just ended has one too). */
+  own?: HistoryRow;
+  /** The profile's previous run: undefined while unknown, null when there is none. */
+  previous?: RunHistory | null;
+  /** That run's stored results, once read. */
+  previousResults?: CheckResult[];
+  /** The history or the previous run's results could not be read. */
+  failed: boolean;
+}
+
+/**
+ * The run's history row and the profile's previous run with its results. The previous
+ * results are asked for once `ready` (this run's first page is shown), so that they do not
+ * hold up what the user sees first, and then beside this run's remaining pages.
+ */
+export function useRunNeighbours(runId: string, profileName: string | undefined, ready: boolean): RunNeighbours {
+  const [history, setHistory] = useState<RunHistory[] | null>(null);
+  const [state, setState] = useState<RunNeighbours>({ failed: false });
+
+  useEffect(() => {
+    let left = false;
+    getRunHistory().then(
+      (rows) => !left && setHistory(rows),
+      () => !left && setState((s) => ({ ...s, previous: null, failed: true })),
+    );
+    return () => {
+      left = true;
+    };
+  }, [runId]);
+
+  useEffect(() => {
+    if (!history) return;
+    const own = history.find((row) => row.run_id === runId);
+    const name = profileName ?? own?.profile_name;
+    setState((s) => ({ ...s, own, previous: name === undefined ? null : previousRunOf(history, runId, name) }));
+  }, [history, runId, profileName]);
+
+  const previousId = state.previous?.run_id;
+  useEffect(() => {
+    if (!ready || previousId === undefined) return;
+    let left = false;
+    loadAllResults(
+      previousId,
+      () => {},
+      () => left,
+    ).then(
+      ({ results, done }) => !left && done && setState((s) => ({ ...s, previousResults: results })),
+      () => !left && setState((s) => ({ ...s, failed: true })),
+    );
+    return () => {
+      left = true;
+    };
+  }, [ready, previousId]);
+
+  return state;
+}
+
+/**
+ * The page limit that the run's profile sets, looked up by id or else by name (names are
+ * unique); null while unknown, when the profile is gone, or when `wanted` is false.
+ */
+export function usePageLimit(wanted: boolean, profileId: string | undefined, profileName: string | undefined) {
+  const [limit, setLimit] = useState<number | null>(null);
+  useEffect(() => {
+    if (!wanted || (profileId === undefined && profileName === undefined)) return;
+    let left = false;
+    const findId = async () =>
+      profileId ?? (await getProfiles()).find((p) => p.profile_name === profileName)?.id ?? null;
+    findId()
+      .then((id) => (id === null ? null : getProfile(id)))
+      .then((profile) => !left && profile && setLimit(pageLimitOf(profile)))
+      .catch(() => {});
+    return () => {
+      left = true;
+    };
+  }, [wanted, profileId, profileName]);
+  return limit;
+}

@@ -1,0 +1,111 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it, vi } from "vitest";
+import { DataTable, rowsInSight, uniqueRowKeys, type Column, type DataRowProps } from "./DataTable";
+
+describe("row keys", () => {
+  it("keeps unique keys and numbers the repeats of a key", () => {
+    const keys = uniqueRowKeys(["a", "b", "a", "a"], (row) => row);
+    expect(keys.slice(0, 2)).toEqual(["a", "b"]);
+    expect(new Set(keys).size).toBe(4);
+  });
+});
+
+describe("rows in sight", () => {
+  it.each([
+    ["at the top", 0, { first: 0, last: 15 }],
+    ["scrolled part of a row", 1015, { first: 45, last: 66 }],
+    ["at the end", 9800, { first: 485, last: 500 }],
+    ["beyond the end after the list shrank", 50_000, { first: 485, last: 500 }],
+  ])("%s", (_case, scrollTop, expected) => {
+    expect(rowsInSight(scrollTop, 200, 20, 500, 5)).toEqual(expected);
+  });
+});
+
+interface Item {
+  id: number;
+  name: string;
+}
+
+const items = (count: number): Item[] => Array.from({ length: count }, (_, id) => ({ id, name: `item ${id}` }));
+const columns: Column<Item>[] = [
+  { header: "番号", sortKey: "id", cell: (item) => item.id },
+  { header: "名前", cell: (item) => item.name, title: (item) => `whole ${item.name}` },
+];
+const bodyRows = () => within(screen.getByRole("table")).getAllByRole("row").slice(1);
+
+describe("a table of rows in sight", () => {
+  it("draws only the rows in sight and those just beyond, while telling how many there are", () => {
+    render(<DataTable columns={columns} rows={items(1000)} rowKey={(i) => String(i.id)} rowHeight={40} label="一覧" />);
+    expect(screen.getByRole("table")).toHaveAttribute("aria-rowcount", "1001");
+    // Unmeasured (no layout here), the box counts as 800 px: 20 rows and 12 spare.
+    expect(bodyRows()).toHaveLength(32);
+    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", "2");
+    expect(within(bodyRows()[0]!).getAllByRole("cell")[1]).toHaveAttribute("title", "whole item 0");
+
+    const box = screen.getByRole("region", { name: "一覧" });
+    box.scrollTop = 4000;
+    fireEvent.scroll(box);
+    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", String(100 - 12 + 2));
+    expect(bodyRows()[0]).toHaveStyle({ top: `${88 * 40}px` });
+    expect(bodyRows()).toHaveLength(12 + 20 + 12);
+  });
+
+  it("goes back to the top when its scroll key changes", () => {
+    const table = (key: string) => (
+      <DataTable
+        columns={columns}
+        rows={items(1000)}
+        rowKey={(i) => String(i.id)}
+        rowHeight={40}
+        label="一覧"
+        scrollKey={key}
+      />
+    );
+    const { rerender } = render(table("a"));
+    const box = screen.getByRole("region", { name: "一覧" });
+    box.scrollTop = 4000;
+    fireEvent.scroll(box);
+    rerender(table("b"));
+    expect(box.scrollTop).toBe(0);
+    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", "2");
+  });
+
+  it("shows its empty message", () => {
+    render(<DataTable columns={columns} rows={[]} rowKey={(i) => String(i.id)} rowHeight={40} emptyMessage="なし" />);
+    expect(screen.getByRole("cell")).toHaveTextContent("なし");
+  });
+});
+
+describe("sorting", () => {
+  it("asks its owner to sort by a column's key and marks the sorted column", async () => {
+    const onSort = vi.fn();
+    render(
+      <DataTable
+        columns={columns}
+        rows={items(3)}
+        rowKey={(i) => String(i.id)}
+        sort={{ key: "id", direction: "descending" }}
+        onSort={onSort}
+      />,
+    );
+    const [numberHeader, nameHeader] = screen.getAllByRole("columnheader");
+    expect(numberHeader).toHaveAttribute("aria-sort", "descending");
+    expect(within(nameHeader!).queryByRole("button")).not.toBeInTheDocument();
+    await userEvent.click(within(numberHeader!).getByRole("button", { name: /番号/ }));
+    expect(onSort).toHaveBeenCalledWith("id");
+  });
+});
+
+describe("a table of every row", () => {
+  it("draws every row through the given row element", () => {
+    const Marked = ({ row, className, style, children }: DataRowProps<Item>) => (
+      <div role="row" data-id={row.id} className={className} style={style}>
+        {children}
+      </div>
+    );
+    render(<DataTable columns={columns} rows={items(300)} rowKey={(i) => String(i.id)} rowComponent={Marked} />);
+    expect(bodyRows()).toHaveLength(300);
+    expect(bodyRows()[299]).toHaveAttribute("data-id", "299");
+  });
+});
