@@ -1,7 +1,7 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
-import { App } from "../shell/App";
+import { App } from "../App";
 import { FakeBridge } from "../test/fakeBridge";
 import { HelpMenu } from "./HelpMenu";
 

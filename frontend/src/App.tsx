@@ -1,13 +1,13 @@
 import { useCallback, useState, type ComponentType } from "react";
-import { HelpMenu } from "../help/HelpMenu";
-import { HistoryScreen } from "../screens/HistoryScreen";
-import { HomeScreen } from "../screens/HomeScreen";
-import { ProfileEditScreen } from "../screens/ProfileEditScreen";
-import { ProfileListScreen } from "../screens/ProfileListScreen";
-import { ResultScreen } from "../screens/ResultScreen";
-import { RunningScreen } from "../screens/RunningScreen";
-import { HelpMenuSlot } from "./helpMenuSlot";
-import { NavigationContext, type ScreenState } from "./navigation";
+import { HelpMenu } from "./help/HelpMenu";
+import { HistoryScreen } from "./screens/HistoryScreen";
+import { HomeScreen } from "./screens/HomeScreen";
+import { ProfileEditScreen } from "./screens/ProfileEditScreen";
+import { ProfileListScreen } from "./screens/ProfileListScreen";
+import { ResultScreen } from "./screens/ResultScreen";
+import { RunningScreen } from "./screens/RunningScreen";
+import { HelpMenuSlot } from "./shell/helpMenuSlot";
+import { NavigationContext, type ScreenState } from "./shell/navigation";
 
 function Screen({ state }: { state: ScreenState }) {
   switch (state.name) {
