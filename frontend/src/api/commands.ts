@@ -17,6 +17,19 @@ export function isIpcError(err: unknown, code?: string): err is IpcError {
   return err instanceof IpcError && (code === undefined || err.code === code);
 }
 
+const leadingCode = /^[A-Z][A-Z_]*(?::\s*|$)/;
+
+/**
+ * What a failure says to the user: the back end's own message without a leading error code
+ * (a name taken answers "CONFLICT: プロファイル名…"), or the fallback when the failure is no
+ * answer of the back end or its message is nothing but a code.
+ */
+export function failureText(err: unknown, fallback: string): string {
+  if (!isIpcError(err)) return fallback;
+  const words = err.message.replace(leadingCode, "").trim();
+  return words === "" ? fallback : words;
+}
+
 type Envelope = Record<string, unknown>;
 
 /** Sends a command and returns its envelope; an envelope with an error throws, even if it also has data. */

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 import { getProfile, getProfiles, isIpcError } from "../api/commands";
 import { startRun } from "../api/runEvents";
 import type { Profile, ProfileSummary } from "../api/types";
-import { extensionDisplay, modeLabel, targetUrlOf } from "../profile/fields";
+import { extensionDisplay, targetUrlOf } from "../profile/fields";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -10,6 +10,7 @@ import { Card, SectionHeading } from "../ui/Card";
 import { ChipList } from "../ui/ChipList";
 import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
+import { modeLabel } from "../ui/runLabels";
 
 export type HomeViewState = "load-failure" | "initial" | "config-missing" | "normal";
 

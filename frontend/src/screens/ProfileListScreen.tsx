@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { deleteProfile, duplicateProfile, getProfiles, reorderProfiles } from "../api/commands";
 import type { ProfileSummary } from "../api/types";
-import { modeLabel } from "../profile/fields";
 import { orderAfterDrop } from "../profileList/reorder";
 import { DragHandle, SortableRow, SortableRows } from "../profileList/SortableRows";
 import { PageFrame } from "../shell/PageFrame";
@@ -12,6 +11,7 @@ import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { DataTable, type Column } from "../ui/DataTable";
 import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
+import { modeLabel } from "../ui/runLabels";
 import { formatDate } from "../ui/format";
 
 export function ProfileListScreen() {
