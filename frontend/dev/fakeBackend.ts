@@ -270,8 +270,5 @@ export function createFakeBackend(options: FakeOptions): Transport {
       );
     },
     onEvent: (name, listener) => listeners.add(name, listener),
-    openExternal(url) {
-      console.info("open in browser:", url);
-    },
   };
 }

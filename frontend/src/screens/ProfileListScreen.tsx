@@ -73,6 +73,8 @@ export function ProfileListScreen() {
     reorderProfiles(reordered.map((p) => p.id)).catch(() => setBanner("並べ替えの保存に失敗しました"));
   }
 
+  const nameOf = (id: string) => profiles.find((p) => p.id === id)?.profile_name ?? "";
+
   const createButton = (
     <Button variant="primary" onClick={() => openEditor(null)}>
       ＋ 新規作成
@@ -88,7 +90,7 @@ export function ProfileListScreen() {
   }
 
   const columns: Column<ProfileSummary>[] = [
-    { header: "", width: "40px", cell: () => <DragHandle /> },
+    { header: "", width: "40px", cell: (p) => <DragHandle name={p.profile_name} /> },
     { header: "プロファイル名", className: "font-medium break-all text-gray-900", cell: (p) => p.profile_name },
     { header: "モード", width: "110px", className: "whitespace-nowrap text-gray-500", cell: (p) => modeLabel(p.mode) },
     { header: "メモ", className: "break-all text-gray-600", cell: (p) => p.memo || "—" },
@@ -123,7 +125,12 @@ export function ProfileListScreen() {
       <ConfirmDialog
         open={toDelete !== null}
         title="プロファイルを削除しますか？"
-        message={`「${toDelete?.profile_name ?? ""}」を削除します。この操作は元に戻せません。`}
+        message={
+          <>
+            「{toDelete?.profile_name}」を削除します。
+            <span className="whitespace-nowrap">この操作は元に戻せません。</span>
+          </>
+        }
         confirmLabel="削除"
         onConfirm={confirmDelete}
         onCancel={() => setToDelete(null)}
@@ -135,7 +142,7 @@ export function ProfileListScreen() {
           <div className="mt-4">{createButton}</div>
         </Card>
       ) : (
-        <SortableRows ids={profiles.map((p) => p.id)} onDrop={drop}>
+        <SortableRows ids={profiles.map((p) => p.id)} nameOf={nameOf} onDrop={drop}>
           <DataTable columns={columns} rows={profiles} rowKey={(p) => p.id} rowComponent={SortableRow} />
         </SortableRows>
       )}

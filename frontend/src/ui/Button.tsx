@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes } from "react";
+import type { ComponentPropsWithRef } from "react";
 
 export type ButtonRole = "primary" | "secondary" | "danger" | "caution" | "link";
 export type LinkTone = "blue" | "grey" | "red";
@@ -24,7 +24,7 @@ const linkTones: Record<LinkTone, string> = {
   red: "text-red-600",
 };
 
-export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+export interface ButtonProps extends ComponentPropsWithRef<"button"> {
   variant?: ButtonRole;
   tone?: LinkTone;
 }
