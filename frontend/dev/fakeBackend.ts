@@ -170,11 +170,13 @@ export function createFakeBackend(options: FakeOptions): Transport {
 
   function answer(method: string, args: unknown[]): unknown {
     if (options.failing.includes(method as CommandName)) {
-      // The feedback form shows the back end's own words, so they are the real ones here.
-      const message =
-        method === Command.SubmitFeedback
-          ? "送信に失敗しました。ネットワーク接続を確認してください。"
-          : `${method} に失敗しました（開発用）`;
+      // Where a screen shows the back end's own words, they are the real ones here.
+      const realMessages: Partial<Record<CommandName, string>> = {
+        [Command.SubmitFeedback]: "送信に失敗しました。ネットワーク接続を確認してください。",
+        [Command.SelectOutputFolder]:
+          "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。",
+      };
+      const message = realMessages[method as CommandName] ?? `${method} に失敗しました（開発用）`;
       return { error: { code: "INTERNAL", message } };
     }
     switch (method) {

@@ -46,7 +46,7 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
         </>
       ) : (
         <>
-          <p id={noteId} className="mt-1 text-xs text-gray-500">
+          <p id={noteId} className="mt-1 text-xs text-gray-600">
             発生した問題・操作手順・期待する動作などをご記入ください。
           </p>
           {error && (

@@ -138,7 +138,7 @@ export function ProfileListScreen() {
       {profiles.length === 0 ? (
         <Card className="flex flex-col items-center gap-1 py-12 text-center">
           <p className="text-sm text-gray-500">プロファイルがまだありません</p>
-          <p className="text-xs text-gray-400">新規プロファイルを作成してください</p>
+          <p className="text-xs text-gray-500">新規プロファイルを作成してください</p>
           <div className="mt-4">{createButton}</div>
         </Card>
       ) : (
