@@ -237,24 +237,26 @@ function ProblemList({ problems, count }: { problems: LiveProblem[]; count: numb
     <Card>
       <h2 className="text-sm font-semibold text-gray-800">見つかった問題</h2>
       {count === 0 && <p className="mt-2 text-sm text-gray-600">まだ見つかっていません</p>}
-      <ul role="log" aria-label="見つかった問題" className="mt-2 flex flex-col divide-y divide-gray-100">
-        {newestFirst.map((problem, i) => (
-          <li key={problems.length - i} className="flex items-start gap-3 py-2">
-            <span className="w-36 shrink-0">
-              <Badge colour="bg-red-100 text-red-800">
-                {problem.result ? resultDetailText(problem.detail || problem.result) : "問題あり"}
-              </Badge>
-              {problem.result && <span className="sr-only">（{resultLabelName(problem.result)}）</span>}
-            </span>
-            <span className="min-w-0 flex-1">
-              <span className="block font-mono text-sm break-all text-gray-800">{problem.url}</span>
-              {problem.source && (
-                <span className="block text-xs break-all text-gray-600">リンク元: {problem.source}</span>
-              )}
-            </span>
-          </li>
-        ))}
-      </ul>
+      <div role="log" aria-label="見つかった問題">
+        <ul className="mt-2 flex flex-col divide-y divide-gray-100">
+          {newestFirst.map((problem, i) => (
+            <li key={problems.length - i} className="flex items-start gap-3 py-2">
+              <span className="w-36 shrink-0">
+                <Badge colour="bg-red-100 text-red-800">
+                  {problem.result ? resultDetailText(problem.detail || problem.result) : "問題あり"}
+                </Badge>
+                {problem.result && <span className="sr-only">（{resultLabelName(problem.result)}）</span>}
+              </span>
+              <span className="min-w-0 flex-1">
+                <span className="block font-mono text-sm break-all text-gray-800">{problem.url}</span>
+                {problem.source && (
+                  <span className="block text-xs break-all text-gray-600">リンク元: {problem.source}</span>
+                )}
+              </span>
+            </li>
+          ))}
+        </ul>
+      </div>
       {unlisted > 0 && (
         <p className="mt-2 text-xs text-gray-600">
           ほか {formatGroupedNumber(unlisted)} 件は、実行が終わると結果画面に表示されます
