@@ -159,12 +159,13 @@ describe("ProfileEditScreen", () => {
 
   it.each([
     [
-      "the back end's message",
+      "the back end's message, at the name too, which takes the focus,",
       { error: { code: "CONFLICT", message: "CONFLICT: プロファイル名「本番」は既に使用されています" } },
       "プロファイル名「本番」は既に使用されています",
+      "プロファイル名",
     ],
-    ["a fixed text for any other failure", new Error("gone"), "保存に失敗しました"],
-  ])("shows %s when saving fails and allows another try", async (_name, answer, message) => {
+    ["a fixed text for any other failure, the focus back on 保存,", new Error("gone"), "保存に失敗しました", "保存"],
+  ])("shows %s when saving fails and allows another try", async (_name, answer, message, focused) => {
     const profile = storedProfile("p1", "本番", {
       crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"], allow_hosts: ["a.example"] },
     });
@@ -177,6 +178,12 @@ describe("ProfileEditScreen", () => {
     expect(screen.getByRole("alert")).toHaveTextContent(new RegExp(`^${message}✕$`));
     expect(screen.getByRole("button", { name: "保存" })).toBeEnabled();
     expect(field("プロファイル名")).toHaveValue("本番");
+    expect(screen.getByRole(focused === "保存" ? "button" : "textbox", { name: focused })).toHaveFocus();
+    if (focused === "プロファイル名") {
+      expect(field("プロファイル名")).toHaveAccessibleDescription(message);
+      await user.type(field("プロファイル名"), "2");
+      expect(field("プロファイル名")).not.toHaveAttribute("aria-invalid");
+    }
     expect(navigate).not.toHaveBeenCalled();
   });
 

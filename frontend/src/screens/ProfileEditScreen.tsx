@@ -1,5 +1,6 @@
-import { useEffect, useId, useState } from "react";
-import { failureText, getProfile, saveProfile } from "../api/commands";
+import { useEffect, useId, useRef, useState } from "react";
+import { flushSync } from "react-dom";
+import { failureText, getProfile, isIpcError, saveProfile } from "../api/commands";
 import type { Profile } from "../api/types";
 import { errorProps, FormField } from "../forms/FormField";
 import { LineListInput } from "../forms/LineListInput";
@@ -17,10 +18,6 @@ import { Card } from "../ui/Card";
 import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
 
-function scrollToTop() {
-  window.scrollTo({ top: 0, behavior: "smooth" });
-}
-
 export function ProfileEditScreen({
   profileId,
   cancelTo,
@@ -34,7 +31,10 @@ export function ProfileEditScreen({
   const [saving, setSaving] = useState(false);
   const [problems, setProblems] = useState<FieldProblem[]>([]);
   const [banner, setBanner] = useState<string | null>(null);
+  // The back end's word that the name is taken, shown at the name until it is changed.
+  const [nameTaken, setNameTaken] = useState<string | undefined>(undefined);
   const [manualHosts, setManualHosts] = useState(false);
+  const saveButton = useRef<HTMLButtonElement>(null);
   const ids = useId();
   const id = (field: CheckedField | "memo" | "mode" | "depth") => `${ids}-${field}`;
 
@@ -67,9 +67,15 @@ export function ProfileEditScreen({
       await saveProfile(form);
       navigate({ name: "profile-list" });
     } catch (err) {
-      setBanner(failureText(err, "保存に失敗しました"));
-      setSaving(false);
-      scrollToTop();
+      const message = failureText(err, "保存に失敗しました");
+      flushSync(() => {
+        setBanner(message);
+        setSaving(false);
+        // A name in use is the one conflict a save meets: the name field says so and takes the focus.
+        if (isIpcError(err, "CONFLICT")) setNameTaken(message);
+      });
+      if (isIpcError(err, "CONFLICT")) document.getElementById(id("profile_name"))?.focus();
+      else saveButton.current?.focus();
     }
   }
 
@@ -84,7 +90,8 @@ export function ProfileEditScreen({
     );
   }
 
-  const problemOf = (field: CheckedField) => problems.find((p) => p.field === field)?.message;
+  const problemOf = (field: CheckedField) =>
+    problems.find((p) => p.field === field)?.message ?? (field === "profile_name" ? nameTaken : undefined);
   /** The label, the error and the control's attributes of one required field. */
   const required = (field: CheckedField) => ({
     field: { htmlFor: id(field), required: true, error: problemOf(field) },
@@ -118,7 +125,10 @@ export function ProfileEditScreen({
             className={textFieldClass}
             placeholder="例: 本番サイト"
             value={form.profile_name}
-            onChange={(e) => setForm((p) => ({ ...p, profile_name: e.target.value }))}
+            onChange={(e) => {
+              setNameTaken(undefined);
+              setForm((p) => ({ ...p, profile_name: e.target.value }));
+            }}
           />
         </FormField>
         <FormField label="メモ" htmlFor={id("memo")}>
@@ -223,7 +233,7 @@ export function ProfileEditScreen({
 
       <div className="flex justify-end gap-2 pb-4">
         <Button onClick={() => navigate(back)}>キャンセル</Button>
-        <Button variant="primary" disabled={saving} onClick={save} className="min-w-24">
+        <Button ref={saveButton} variant="primary" disabled={saving} onClick={save} className="min-w-24">
           {saving ? "保存中..." : "保存"}
         </Button>
       </div>

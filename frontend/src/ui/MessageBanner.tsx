@@ -1,9 +1,17 @@
 import { useLayoutEffect, useRef } from "react";
 
+/** Whether the banner lies over part of the element. */
+function covers(banner: HTMLElement, element: Element): boolean {
+  const a = banner.getBoundingClientRect();
+  const b = element.getBoundingClientRect();
+  return a.height > 0 && b.bottom > a.top && b.top < a.bottom && b.right > a.left && b.left < a.right;
+}
+
 /**
  * Keeps the bottom of the window that the banner covers free of the page: the page may scroll
- * on past its end by that much, and scrolling an element into view (focus, keyboard, a click
- * by a test driver) stops above the banner. Answers the function that gives the space back.
+ * on past its end by that much, scrolling an element into view stops above the banner, and a
+ * control that has or gets the focus is moved out from under it. Answers the function that
+ * gives the space back.
  */
 function keepClearBelow(banner: HTMLElement): () => void {
   const root = document.documentElement;
@@ -14,13 +22,20 @@ function keepClearBelow(banner: HTMLElement): () => void {
     root.style.scrollPaddingBottom = covered ? `${covered}px` : "";
     document.body.style.paddingBottom = covered ? `${covered}px` : "";
   };
+  const reveal = () => {
+    const focused = document.activeElement;
+    if (focused && focused !== document.body && covers(banner, focused)) focused.scrollIntoView({ block: "nearest" });
+  };
   reserve();
+  reveal();
   const observer = typeof ResizeObserver === "function" ? new ResizeObserver(reserve) : null;
   observer?.observe(banner);
   window.addEventListener("resize", reserve);
+  document.addEventListener("focusin", reveal);
   return () => {
     observer?.disconnect();
     window.removeEventListener("resize", reserve);
+    document.removeEventListener("focusin", reveal);
     root.style.scrollPaddingBottom = "";
     document.body.style.paddingBottom = "";
   };
