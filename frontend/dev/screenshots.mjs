@@ -254,7 +254,10 @@ try {
   }
   await shot("profile-list-keyboard", "", async (p) => {
     await openList(p);
-    await p.getByRole("button", { name: /を並べ替え$/ }).first().focus();
+    await p
+      .getByRole("button", { name: /を並べ替え$/ })
+      .first()
+      .focus();
     await p.keyboard.press("Space");
     await p.keyboard.press("ArrowDown");
   });

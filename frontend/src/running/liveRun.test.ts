@@ -58,6 +58,12 @@ describe("what the run is doing", () => {
       { phase: "waiting", seconds: 4, lastUrl: checked.url },
     ],
     [
+      "with a clock that last ticked before the check",
+      { lastCheck: checked, checkingUrl: null, intervalSeconds: 5 },
+      9_400,
+      { phase: "waiting", seconds: 5, lastUrl: checked.url },
+    ],
+    [
       "after the pause, the next URL unknown",
       { lastCheck: checked, checkingUrl: null, intervalSeconds: 5 },
       15_000,

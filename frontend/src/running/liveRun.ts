@@ -63,8 +63,9 @@ export function activityAt(clock: ActivityClock, now: number): Activity {
   const { lastCheck, checkingUrl, intervalSeconds } = clock;
   if (checkingUrl !== null) return { phase: "checking", url: checkingUrl, lastUrl: lastCheck?.url ?? "" };
   if (!lastCheck) return { phase: "starting" };
-  const waitEnds = lastCheck.at + intervalSeconds * 1000;
-  if (now < waitEnds) return { phase: "waiting", seconds: Math.ceil((waitEnds - now) / 1000), lastUrl: lastCheck.url };
+  // The clock ticks once a second, so it may still read a time from before the newest check.
+  const left = lastCheck.at + intervalSeconds * 1000 - Math.max(now, lastCheck.at);
+  if (left > 0) return { phase: "waiting", seconds: Math.ceil(left / 1000), lastUrl: lastCheck.url };
   return { phase: "checking", url: null, lastUrl: lastCheck.url };
 }
 

@@ -241,7 +241,7 @@ function ProblemList({ problems, count }: { problems: LiveProblem[]; count: numb
         <ul className="mt-2 flex flex-col divide-y divide-gray-100">
           {newestFirst.map((problem, i) => (
             <li key={problems.length - i} className="flex items-start gap-3 py-2">
-              <span className="w-36 shrink-0">
+              <span className="shrink-0">
                 <Badge colour="bg-red-100 text-red-800">
                   {problem.result ? resultDetailText(problem.detail || problem.result) : "問題あり"}
                 </Badge>
