@@ -17,8 +17,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
 
 if [ -f frontend/package.json ]; then
-  echo "== Front-end unit tests"
-  (cd frontend && npm test --silent)
+  echo "== Front-end lint and unit tests"
+  (cd frontend && npm run lint --silent && npm test --silent)
 fi
 
 if [ -f e2e/package.json ]; then

@@ -38,7 +38,7 @@ test("a run stopped on a blocked page offers the re-run that excludes its path",
     await notice.getByText("除外パスに追加するか、サイト管理者にご確認ください。", { exact: true }).waitFor();
     assert.equal(await notice.locator("code").textContent(), "/members/area");
     assert.equal(await backgroundFamily(notice), "orange");
-    assert.equal(await backgroundFamily(page.getByText("blocked停止", { exact: true })), "orange");
+    assert.equal(await backgroundFamily(page.getByText("アクセス拒否で停止", { exact: true })), "orange");
     // The blocked result is recorded before the run stops; /contact is never reached.
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（1件）", "全URL一覧（全3件）"]);
     await screenshot(page, "result-blocked");

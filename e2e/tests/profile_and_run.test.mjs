@@ -30,14 +30,18 @@ test("a profile made in the editor runs from the home screen and can be stopped"
     await button(page, "保存").click();
     const messages = page.getByRole("alert").getByRole("listitem");
     await messages.first().waitFor();
-    assert.deepEqual(await messages.allTextContents(), ["プロファイル名を入力してください", "起点URLを入力してください"]);
+    assert.deepEqual(await messages.allTextContents(), [
+      "プロファイル名を入力してください",
+      "起点URLを入力してください",
+      "内部ホストを入力してください",
+    ]);
     await screenshot(page, "editor-validation");
 
     await page.getByLabel("プロファイル名").fill("ステージング");
     await page.getByLabel("メモ").fill("夜間チェック");
     // An address typed without its scheme gets https:// on leaving the field; the hosts follow it.
     const startField = page.getByLabel("起点URL");
-    const hostsField = page.getByLabel("内部ホスト（allow_hosts）");
+    const hostsField = page.getByLabel("内部ホスト");
     await startField.fill(hostAndPath);
     await startField.blur();
     assert.equal(await startField.inputValue(), `https://${hostAndPath}`);
@@ -74,7 +78,11 @@ test("a profile made in the editor runs from the home screen and can be stopped"
     await screenTitle(page, "実行中");
     const seen = await waitFor(() => tileNumber(page, "チェックページ数"), (n) => n >= 2, "pages checked");
     await waitFor(() => tileNumber(page, "チェックページ数"), (n) => n > seen, "pages checked moving on");
-    assert.match(await page.getByText(/\/slow\/\d+$/).textContent(), new RegExp(`^${startUrl}/\\d+$`));
+    // Without a pause between requests, a finished URL is shown only as the last one checked.
+    assert.match(
+      await page.getByText(/^直前にチェックした URL:/).textContent(),
+      new RegExp(`^直前にチェックした URL: ${startUrl}/\\d+$`),
+    );
     assert.ok((await tileNumber(page, "検出リンク数")) >= pageCount);
     assert.equal(await tileNumber(page, "問題URL数"), 0);
     await screenshot(page, "running");

@@ -36,12 +36,12 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
     await button(page, "＋ 新規作成").click();
     await screenTitle(page, "プロファイル新規作成");
     await page.getByLabel("プロファイル名").fill("ドキュメント");
-    await page.getByLabel("モード").selectOption({ label: "サイトマップモード" });
+    await page.getByLabel("モード").selectOption({ label: "サイトマップ" });
     const sitemapField = page.getByLabel("sitemap.xml URL");
     await sitemapField.fill(web.origin);
     await sitemapField.blur();
     await button(page, "保存").click();
-    await page.getByText("sitemap URLにパスを指定してください（例: /sitemap.xml）").waitFor();
+    await page.getByRole("alert").getByText("sitemap URLにパスを指定してください（例: /sitemap.xml）").waitFor();
     await sitemapField.fill(web.url("/sitemap_index.xml"));
     await sitemapField.blur();
     await page.getByRole("button", { name: /^詳細設定（除外設定・実行設定・出力設定）/ }).click();

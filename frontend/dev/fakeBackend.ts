@@ -1,5 +1,6 @@
 // A simulated back end for looking at the page in a browser: a few profiles in memory,
 // runs that count up on a timer, and a history of finished runs. Development only.
+import { Command, type CommandName } from "../src/api/commandNames";
 import type { Transport } from "../src/bridge";
 import { ListenerTable } from "../src/bridge/transport";
 import type { CheckResult, CheckSummary, Profile, RunHistory } from "../src/api/types";
@@ -22,7 +23,7 @@ export interface FakeOptions {
   /** Results that a run holds when it ends: the steps' results, filled up to this many. */
   rows: number;
   /** Commands that answer an "INTERNAL" error. */
-  failing: string[];
+  failing: CommandName[];
 }
 
 export function optionsFromQuery(search: string): FakeOptions {
@@ -35,7 +36,7 @@ export function optionsFromQuery(search: string): FakeOptions {
     empty: q.has("empty"),
     end: (q.get("end") ?? "") as FakeOptions["end"],
     rows: num("rows", 0),
-    failing: (q.get("fail") ?? "").split(",").filter(Boolean),
+    failing: (q.get("fail") ?? "").split(",").filter(Boolean) as CommandName[],
   };
 }
 
@@ -168,22 +169,24 @@ export function createFakeBackend(options: FakeOptions): Transport {
   }
 
   function answer(method: string, args: unknown[]): unknown {
-    if (options.failing.includes(method)) {
-      // The feedback form shows the back end's own words, so they are the real ones here.
-      const message =
-        method === "SubmitFeedback"
-          ? "送信に失敗しました。ネットワーク接続を確認してください。"
-          : `${method} に失敗しました（開発用）`;
+    if (options.failing.includes(method as CommandName)) {
+      // Where a screen shows the back end's own words, they are the real ones here.
+      const realMessages: Partial<Record<CommandName, string>> = {
+        [Command.SubmitFeedback]: "送信に失敗しました。ネットワーク接続を確認してください。",
+        [Command.SelectOutputFolder]:
+          "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。",
+      };
+      const message = realMessages[method as CommandName] ?? `${method} に失敗しました（開発用）`;
       return { error: { code: "INTERNAL", message } };
     }
     switch (method) {
-      case "GetProfiles":
+      case Command.GetProfiles:
         return nonEmpty([...profiles].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0)).map(summaryOf));
-      case "GetProfile": {
+      case Command.GetProfile: {
         const p = find(args[0]);
         return p ? { data: p } : notFound;
       }
-      case "SaveProfile": {
+      case Command.SaveProfile: {
         const incoming = args[0] as Profile;
         const clash = profiles.find((p) => p.profile_name === incoming.profile_name && p.id !== incoming.id);
         if (clash) {
@@ -204,13 +207,13 @@ export function createFakeBackend(options: FakeOptions): Transport {
         }
         return { data: saved };
       }
-      case "DeleteProfile": {
+      case Command.DeleteProfile: {
         const index = profiles.findIndex((p) => p.id === args[0]);
         if (index < 0) return notFound;
         profiles.splice(index, 1);
         return {};
       }
-      case "DuplicateProfile": {
+      case Command.DuplicateProfile: {
         const p = find(args[0]);
         if (!p) return notFound;
         const copy: Profile = {
@@ -222,21 +225,21 @@ export function createFakeBackend(options: FakeOptions): Transport {
         profiles.push(copy);
         return { data: copy };
       }
-      case "ReorderProfiles":
+      case Command.ReorderProfiles:
         (args[0] as string[]).forEach((id, i) => {
           const p = find(id);
           if (p) p.sort_order = i + 1;
         });
         return {};
-      case "StartCrawl":
-      case "StartSitemap":
+      case Command.StartCrawl:
+      case Command.StartSitemap:
         return startRun(args[0]);
-      case "StopRun":
+      case Command.StopRun:
         if (active && active.runId === args[0]) active.stop();
         return {};
-      case "GetRunHistory":
+      case Command.GetRunHistory:
         return nonEmpty(history);
-      case "GetRunResult": {
+      case Command.GetRunResult: {
         const list = results.get(String(args[0]));
         if (!list) return { error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" } };
         const offset = Number(args[1]);
@@ -250,11 +253,11 @@ export function createFakeBackend(options: FakeOptions): Transport {
           },
         };
       }
-      case "OpenOutputFolder":
+      case Command.OpenOutputFolder:
         return {};
-      case "SelectOutputFolder":
+      case Command.SelectOutputFolder:
         return { path: "/home/user/Documents/linkcheck-reports" };
-      case "SubmitFeedback":
+      case Command.SubmitFeedback:
         return {};
       default:
         return { error: { code: "INTERNAL", message: `unknown command ${method}` } };
@@ -269,8 +272,5 @@ export function createFakeBackend(options: FakeOptions): Transport {
       );
     },
     onEvent: (name, listener) => listeners.add(name, listener),
-    openExternal(url) {
-      console.info("open in browser:", url);
-    },
   };
 }

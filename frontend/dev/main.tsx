@@ -2,7 +2,7 @@
 import { createRoot } from "react-dom/client";
 import "../src/index.css";
 import { setTransport } from "../src/bridge";
-import { App } from "../src/shell/App";
+import { App } from "../src/App";
 import { createFakeBackend, optionsFromQuery } from "./fakeBackend";
 
 setTransport(createFakeBackend(optionsFromQuery(location.search)));

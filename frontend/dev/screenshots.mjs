@@ -1,5 +1,5 @@
-// Serves the page on the simulated back end and saves 1200 × 800 screenshots of each
-// screen state: node dev/screenshots.mjs [output folder] [name filter]
+// Serves the page on the simulated back end and saves screenshots of each screen state:
+// node dev/screenshots.mjs [output folder] [name filter] [window size, 1200x800 unless given]
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
@@ -7,6 +7,7 @@ import { createServer } from "vite";
 
 const out = process.argv[2] ?? "/tmp/quillmarsh-screens";
 const only = process.argv[3] ?? "";
+const [width, height] = (process.argv[4] ?? "1200x800").split("x").map(Number);
 mkdirSync(out, { recursive: true });
 
 const server = await createServer({ server: { host: "127.0.0.1", port: 0 }, logLevel: "warn" });
@@ -29,7 +30,7 @@ const browser = await chromium.launch({
 
 async function shot(name, query, act = async () => {}) {
   if (!name.includes(only)) return;
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  const page = await browser.newPage({ viewport: { width, height } });
   await page.goto(`${base}${query}`);
   await page.getByRole("heading").first().waitFor();
   await act(page);
@@ -88,6 +89,12 @@ try {
     await p.getByText("https://blog.example.com/sitemap.xml").waitFor();
     await p.getByRole("button", { name: "詳細設定 →" }).click();
     await p.getByText("?").first().hover();
+  });
+  await shot("editor-folder-failed", "?fail=SelectOutputFolder", async (p) => {
+    await p.getByRole("button", { name: "＋ 新規作成" }).click();
+    await p.getByRole("button", { name: /詳細設定（/ }).click();
+    await p.getByRole("button", { name: "参照..." }).click();
+    await p.getByRole("alert").waitFor();
   });
   await shot("editor-save-conflict", "", async (p) => {
     await loaded(p);
@@ -237,6 +244,22 @@ try {
     await openFeedback(p);
     await p.getByRole("button", { name: "送信" }).click();
     await p.getByRole("alert").waitFor();
+  });
+  for (const page of ["クイックガイド", "FAQ", "プライバシーポリシー", "利用規約"]) {
+    await shot(`help-page-${page}`, "", async (p) => {
+      await openMenu(p);
+      await p.getByRole("menuitem", { name: page }).click();
+      await p.getByRole("heading", { level: 1, name: page }).waitFor();
+    });
+  }
+  await shot("profile-list-keyboard", "", async (p) => {
+    await openList(p);
+    await p
+      .getByRole("button", { name: /を並べ替え$/ })
+      .first()
+      .focus();
+    await p.keyboard.press("Space");
+    await p.keyboard.press("ArrowDown");
   });
   await shot("help-feedback-sent", "", async (p) => {
     await openFeedback(p);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { FakeBridge } from "../test/fakeBridge";
 import {
+  failureText,
   getProfile,
   getProfiles,
   getRunHistory,
@@ -79,5 +80,25 @@ describe("profiles", () => {
     expect(profile.crawl.allow_hosts).toEqual(["a.example"]);
     expect(profile.exclude).toEqual({ paths: [], extensions: [], remove_query_keys: [], keep_query_keys: [] });
     expect(profile.crawl.max_pages).toBe(stored.crawl.max_pages);
+  });
+});
+
+describe("failure texts", () => {
+  it.each([
+    [
+      "a code before the message",
+      new IpcError("CONFLICT", "CONFLICT: プロファイル名「本番」は既に使用されています"),
+      "プロファイル名「本番」は既に使用されています",
+    ],
+    ["a message without code", new IpcError("INTERNAL", "パスを直接入力してください"), "パスを直接入力してください"],
+    ["a message that is only a code", new IpcError("NOT_FOUND", "NOT_FOUND"), "保存に失敗しました"],
+    [
+      "a message that starts with Latin words",
+      new IpcError("INTERNAL", "HTTP 500: サーバーエラー"),
+      "HTTP 500: サーバーエラー",
+    ],
+    ["a failure that is no answer of the back end", new Error("bridge gone"), "保存に失敗しました"],
+  ])("%s", (_case, err, shown) => {
+    expect(failureText(err, "保存に失敗しました")).toBe(shown);
   });
 });

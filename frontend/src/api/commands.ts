@@ -1,4 +1,5 @@
 import { call } from "../bridge";
+import { Command, type CommandName } from "./commandNames";
 import type { Profile, ProfileSummary, RunHistory, RunIDData, RunResultPage } from "./types";
 
 /** A failure that the back end answered in its envelope. */
@@ -16,10 +17,23 @@ export function isIpcError(err: unknown, code?: string): err is IpcError {
   return err instanceof IpcError && (code === undefined || err.code === code);
 }
 
+const leadingCode = /^[A-Z][A-Z_]*(?::\s*|$)/;
+
+/**
+ * What a failure says to the user: the back end's own message without a leading error code
+ * (a name taken answers "CONFLICT: プロファイル名…"), or the fallback when the failure is no
+ * answer of the back end or its message is nothing but a code.
+ */
+export function failureText(err: unknown, fallback: string): string {
+  if (!isIpcError(err)) return fallback;
+  const words = err.message.replace(leadingCode, "").trim();
+  return words === "" ? fallback : words;
+}
+
 type Envelope = Record<string, unknown>;
 
 /** Sends a command and returns its envelope; an envelope with an error throws, even if it also has data. */
-async function invoke(method: string, ...args: unknown[]): Promise<Envelope> {
+async function invoke(method: CommandName, ...args: unknown[]): Promise<Envelope> {
   const envelope = await call(method, args);
   if (typeof envelope !== "object" || envelope === null || Array.isArray(envelope)) {
     throw new Error(`${method}: the answer is not an envelope`);
@@ -61,63 +75,63 @@ export function withProfileLists(profile: Profile): Profile {
 }
 
 export async function getProfiles(): Promise<ProfileSummary[]> {
-  return listOf<ProfileSummary>(await invoke("GetProfiles"));
+  return listOf<ProfileSummary>(await invoke(Command.GetProfiles));
 }
 
 export async function getProfile(id: string): Promise<Profile> {
-  const envelope = await invoke("GetProfile", id);
+  const envelope = await invoke(Command.GetProfile, id);
   return withProfileLists(envelope.data as Profile);
 }
 
 export async function saveProfile(profile: Profile): Promise<Profile> {
   // The store stamps the time of change itself.
   const { updated_at: _ignored, ...withoutTime } = profile;
-  const envelope = await invoke("SaveProfile", withoutTime);
+  const envelope = await invoke(Command.SaveProfile, withoutTime);
   return withProfileLists(envelope.data as Profile);
 }
 
 export async function duplicateProfile(id: string): Promise<void> {
-  await invoke("DuplicateProfile", id);
+  await invoke(Command.DuplicateProfile, id);
 }
 
 export async function deleteProfile(id: string): Promise<void> {
-  await invoke("DeleteProfile", id);
+  await invoke(Command.DeleteProfile, id);
 }
 
 export async function reorderProfiles(ids: string[]): Promise<void> {
-  await invoke("ReorderProfiles", ids);
+  await invoke(Command.ReorderProfiles, ids);
 }
 
 export async function startCrawl(profileId: string): Promise<RunIDData> {
-  return (await invoke("StartCrawl", profileId)).data as RunIDData;
+  return (await invoke(Command.StartCrawl, profileId)).data as RunIDData;
 }
 
 export async function startSitemap(profileId: string): Promise<RunIDData> {
-  return (await invoke("StartSitemap", profileId)).data as RunIDData;
+  return (await invoke(Command.StartSitemap, profileId)).data as RunIDData;
 }
 
 export async function stopRun(runId: string): Promise<void> {
-  await invoke("StopRun", runId);
+  await invoke(Command.StopRun, runId);
 }
 
 export async function getRunHistory(): Promise<RunHistory[]> {
-  return listOf<RunHistory>(await invoke("GetRunHistory"));
+  return listOf<RunHistory>(await invoke(Command.GetRunHistory));
 }
 
 export async function getRunResult(runId: string, offset: number, limit: number): Promise<RunResultPage> {
-  return (await invoke("GetRunResult", runId, offset, limit)).data as RunResultPage;
+  return (await invoke(Command.GetRunResult, runId, offset, limit)).data as RunResultPage;
 }
 
 export async function openOutputFolder(runId: string): Promise<void> {
-  await invoke("OpenOutputFolder", runId);
+  await invoke(Command.OpenOutputFolder, runId);
 }
 
 /** The chosen folder, or undefined when the user cancelled the dialog. */
 export async function selectOutputFolder(): Promise<string | undefined> {
-  const path = (await invoke("SelectOutputFolder")).path;
+  const path = (await invoke(Command.SelectOutputFolder)).path;
   return typeof path === "string" && path !== "" ? path : undefined;
 }
 
 export async function submitFeedback(message: string): Promise<void> {
-  await invoke("SubmitFeedback", message);
+  await invoke(Command.SubmitFeedback, message);
 }

@@ -3,7 +3,7 @@ import { FakeBridge } from "../test/fakeBridge";
 import { PendingRunEvents, RunEventSubscription, startRun } from "./runEvents";
 
 function handlers() {
-  return { progress: vi.fn(), complete: vi.fn(), stopped: vi.fn(), error: vi.fn() };
+  return { progress: vi.fn(), complete: vi.fn(), stopped: vi.fn(), error: vi.fn(), checking: vi.fn() };
 }
 
 describe("RunEventSubscription", () => {
@@ -16,7 +16,10 @@ describe("RunEventSubscription", () => {
     bridge.emit("run:stopped", { run_id: "r1", execution_status: "stopped_manual" });
     bridge.emit("run:complete", { run_id: "other" });
     bridge.emit("run:error", { run_id: "r1", saved_files: [] });
+    bridge.emit("run:checking", { run_id: "r0", url: "https://a.example/0" });
+    bridge.emit("run:checking", { run_id: "r1", url: "https://a.example/1" });
     expect(h.progress.mock.calls).toEqual([[{ run_id: "r1", pages_checked: 1 }]]);
+    expect(h.checking.mock.calls).toEqual([[{ run_id: "r1", url: "https://a.example/1" }]]);
     expect(h.stopped).toHaveBeenCalledTimes(1);
     expect(h.complete).not.toHaveBeenCalled();
     expect(h.error).toHaveBeenCalledTimes(1);
@@ -26,9 +29,11 @@ describe("RunEventSubscription", () => {
     const bridge = FakeBridge.install();
     const h = handlers();
     new RunEventSubscription("r1", h).close();
-    for (const name of ["run:progress", "run:complete", "run:stopped", "run:error"])
+    for (const name of ["run:progress", "run:complete", "run:stopped", "run:error", "run:checking"])
       bridge.emit(name, { run_id: "r1" });
-    expect([h.progress, h.complete, h.stopped, h.error].map((f) => f.mock.calls.length)).toEqual([0, 0, 0, 0]);
+    expect([h.progress, h.complete, h.stopped, h.error, h.checking].map((f) => f.mock.calls.length)).toEqual([
+      0, 0, 0, 0, 0,
+    ]);
   });
 });
 

@@ -5,11 +5,23 @@ import type { CompletePayload, ErrorPayload, ProgressPayload, StoppedPayload } f
 export const runEventNames = ["run:progress", "run:complete", "run:stopped", "run:error"] as const;
 export type RunEventName = (typeof runEventNames)[number];
 
+/**
+ * Sent, by a back end that knows it, right before each request of a run (after the pause):
+ * the URL that is being fetched now. Only the running screen listens; nothing depends on it.
+ */
+export const checkingEventName = "run:checking";
+
+export interface CheckingPayload {
+  run_id: string;
+  url: string;
+}
+
 export interface RunEventHandlers {
   progress(payload: ProgressPayload): void;
   complete(payload: CompletePayload): void;
   stopped(payload: StoppedPayload): void;
   error(payload: ErrorPayload): void;
+  checking?(payload: CheckingPayload): void;
 }
 
 type Subscribe = (name: string, listener: (payload: unknown) => void) => Unsubscribe;
@@ -45,6 +57,13 @@ export class RunEventSubscription {
         if (runIdOf(payload) === this.runId) deliver(this.handlers, name, payload);
       }),
     );
+    if (handlers.checking) {
+      this.cancels.push(
+        subscribe(checkingEventName, (payload) => {
+          if (runIdOf(payload) === this.runId) this.handlers.checking?.(payload as CheckingPayload);
+        }),
+      );
+    }
   }
 
   /** Replays events that arrived before this subscription existed, as if they came now. */

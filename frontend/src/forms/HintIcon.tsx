@@ -11,7 +11,7 @@ export function HintIcon({ hint }: { hint: string }) {
         tabIndex={0}
         onFocus={() => setShown(true)}
         onBlur={() => setShown(false)}
-        className="inline-flex h-4 w-4 cursor-help items-center justify-center rounded-full bg-gray-300 text-[10px] leading-none font-bold text-white"
+        className="inline-flex h-4 w-4 cursor-help items-center justify-center rounded-full bg-gray-500 text-[10px] leading-none font-bold text-white"
       >
         ?
       </span>

@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { textFieldClass } from "../forms/styles";
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
@@ -11,6 +11,12 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
   const [sent, setSent] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const noteId = useId();
+  const closeAfterSending = useRef<HTMLButtonElement>(null);
+
+  // The form is gone once the report is sent; the focus goes on to the one way out.
+  useEffect(() => {
+    if (sent) closeAfterSending.current?.focus();
+  }, [sent]);
 
   async function send() {
     if (!canSendFeedback(message, sending)) return;
@@ -23,7 +29,7 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
   }
 
   return (
-    <Modal title="不具合を報告" dim={40} boxClassName="w-full max-w-md">
+    <Modal title="不具合を報告" dim={40} boxClassName="w-full max-w-md" onClose={sending ? undefined : onClose}>
       {sent ? (
         <>
           <p
@@ -33,14 +39,14 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
             ✓ 送信しました。ご報告ありがとうございます。
           </p>
           <div className="mt-5 flex justify-end">
-            <Button variant="primary" onClick={onClose}>
+            <Button ref={closeAfterSending} variant="primary" onClick={onClose}>
               閉じる
             </Button>
           </div>
         </>
       ) : (
         <>
-          <p id={noteId} className="mt-1 text-xs text-gray-500">
+          <p id={noteId} className="mt-1 text-xs text-gray-600">
             発生した問題・操作手順・期待する動作などをご記入ください。
           </p>
           {error && (
@@ -51,7 +57,6 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
           <textarea
             aria-label="不具合の内容"
             aria-describedby={noteId}
-            autoFocus
             rows={6}
             value={message}
             onChange={(e) => setMessage(e.target.value)}

@@ -1,6 +1,7 @@
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
-import { appVersion } from "./addresses";
+
+export const appVersion = "1.0.0";
 
 export function VersionDialog({ onClose }: { onClose: () => void }) {
   return (
@@ -9,10 +10,11 @@ export function VersionDialog({ onClose }: { onClose: () => void }) {
       dim={40}
       boxClassName="w-60 text-center"
       titleClassName="text-base font-semibold text-gray-900"
+      onClose={onClose}
       onBackdropClick={onClose}
     >
-      <p className="mt-1 text-sm text-gray-500">v{appVersion}</p>
-      <p className="mt-3 text-xs text-gray-400">© 2026 Quillmarsh</p>
+      <p className="mt-1 text-sm text-gray-600">v{appVersion}</p>
+      <p className="mt-3 text-xs text-gray-600">© 2026 Quillmarsh</p>
       <Button className="mt-5" onClick={onClose}>
         閉じる
       </Button>

@@ -1,4 +1,4 @@
-import { isIpcError, submitFeedback } from "../api/commands";
+import { failureText, submitFeedback } from "../api/commands";
 
 /** The text that is sent: the user's message without surrounding blanks and line breaks. */
 export function feedbackText(message: string): string {
@@ -15,6 +15,6 @@ export async function sendFeedback(message: string): Promise<string | null> {
     await submitFeedback(feedbackText(message));
     return null;
   } catch (err) {
-    return isIpcError(err) ? err.message : "送信に失敗しました";
+    return failureText(err, "送信に失敗しました");
   }
 }

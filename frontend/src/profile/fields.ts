@@ -7,10 +7,6 @@ export function targetUrlOf(profile: Profile | null): string {
   return profile.crawl.start_urls[0] ?? "";
 }
 
-export function modeLabel(mode: string): string {
-  return mode === "crawl" ? "クロール" : "サイトマップ";
-}
-
 /** Extensions are kept with their dot (".zip") and shown without it ("zip"). */
 export function extensionDisplay(item: string): string {
   return item.startsWith(".") ? item.slice(1) : item;

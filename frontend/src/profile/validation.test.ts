@@ -6,12 +6,28 @@ import { validateProfile } from "./validation";
 const sitemap = (url: string): Profile =>
   storedProfile("p", "name", { mode: "sitemap", sitemap: { sitemap_url: url, max_pages: 60 } });
 
+const crawl = (startUrls: string[], hosts: string[]): Profile =>
+  storedProfile("p", "name", {
+    crawl: { ...storedProfile("", "").crawl, start_urls: startUrls, allow_hosts: hosts },
+  });
+
+const messages = (profile: Profile) => validateProfile(profile).map((p) => p.message);
+
 describe("validation before saving", () => {
-  it("names an empty name before an empty start URL", () => {
+  it("names each empty required field of a crawl, in the order of the form", () => {
     expect(validateProfile(storedProfile("", "  "))).toEqual([
-      "プロファイル名を入力してください",
-      "起点URLを入力してください",
+      { field: "profile_name", message: "プロファイル名を入力してください" },
+      { field: "start_url", message: "起点URLを入力してください" },
+      { field: "allow_hosts", message: "内部ホストを入力してください" },
     ]);
+  });
+
+  it.each([
+    ["no host", ["https://a.example"], [], ["内部ホストを入力してください"]],
+    ["no start URL", [], ["a.example"], ["起点URLを入力してください"]],
+    ["both", ["https://a.example"], ["a.example"], []],
+  ])("a crawl with %s", (_case, startUrls, hosts, expected) => {
+    expect(messages(crawl(startUrls, hosts))).toEqual(expected);
   });
 
   it.each([
@@ -23,7 +39,7 @@ describe("validation before saving", () => {
     ["https://example.com/sitemap", "sitemap URLは .xml / .txt / .gz のいずれかで終わる必要があります"],
     ["https://example.com/sitemap.html?x=.xml", "sitemap URLは .xml / .txt / .gz のいずれかで終わる必要があります"],
   ])("sitemap URL %j gives only %j", (url, message) => {
-    expect(validateProfile(sitemap(url))).toEqual([message]);
+    expect(validateProfile(sitemap(url))).toEqual([{ field: "sitemap_url", message }]);
   });
 
   it.each([
@@ -32,15 +48,7 @@ describe("validation before saving", () => {
     "https://example.com/urls.txt",
     "https://example.com/sitemap.xml?lang=ja",
     " https://example.com/sitemap.xml#top ",
-  ])("sitemap URL %j passes", (url) => {
+  ])("sitemap URL %j passes, without start URL or hosts", (url) => {
     expect(validateProfile(sitemap(url))).toEqual([]);
-  });
-
-  it("does not ask for a start URL in sitemap mode nor for a sitemap in crawl mode", () => {
-    expect(validateProfile(sitemap("https://example.com/sitemap.xml"))).toEqual([]);
-    const crawl = storedProfile("p", "n", {
-      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example"] },
-    });
-    expect(validateProfile(crawl)).toEqual([]);
   });
 });

@@ -1,5 +1,13 @@
 import type { Profile } from "../api/types";
 
+/** The editor fields that a rule can find wrong, in the order the form shows them. */
+export type CheckedField = "profile_name" | "start_url" | "allow_hosts" | "sitemap_url";
+
+export interface FieldProblem {
+  field: CheckedField;
+  message: string;
+}
+
 const sitemapEndings = [".xml", ".txt", ".gz"];
 
 function sitemapProblem(raw: string): string | null {
@@ -20,14 +28,18 @@ function sitemapProblem(raw: string): string | null {
   return null;
 }
 
-/** The messages shown before saving, in their fixed order; empty when the profile may be saved. */
-export function validateProfile(profile: Profile): string[] {
-  const messages: string[] = [];
-  if (profile.profile_name.trim() === "") messages.push("プロファイル名を入力してください");
-  if (profile.mode === "crawl" && profile.crawl.start_urls.length === 0) messages.push("起点URLを入力してください");
+/** What keeps the profile from being saved, in the order of the form; empty when it may be saved. */
+export function validateProfile(profile: Profile): FieldProblem[] {
+  const problems: FieldProblem[] = [];
+  const add = (field: CheckedField, message: string) => problems.push({ field, message });
+  if (profile.profile_name.trim() === "") add("profile_name", "プロファイル名を入力してください");
   if (profile.mode === "sitemap") {
     const problem = sitemapProblem(profile.sitemap.sitemap_url);
-    if (problem) messages.push(problem);
+    if (problem) add("sitemap_url", problem);
+  } else if (profile.mode === "crawl") {
+    if (profile.crawl.start_urls.length === 0) add("start_url", "起点URLを入力してください");
+    // A crawl checks pages of these hosts only; without any it would check nothing but the start URL.
+    if (profile.crawl.allow_hosts.length === 0) add("allow_hosts", "内部ホストを入力してください");
   }
-  return messages;
+  return problems;
 }

@@ -1,7 +1,21 @@
-import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
-import { SortableContext, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
+import {
+  closestCenter,
+  DndContext,
+  KeyboardSensor,
+  PointerSensor,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+} from "@dnd-kit/core";
+import {
+  SortableContext,
+  sortableKeyboardCoordinates,
+  useSortable,
+  verticalListSortingStrategy,
+} from "@dnd-kit/sortable";
 import { createContext, useContext, type ReactNode } from "react";
 import type { DataRowProps } from "../ui/DataTable";
+import { sortAnnouncements, sortInstructions } from "./announcements";
 
 type HandleBinding = Pick<
   ReturnType<typeof useSortable>,
@@ -13,21 +27,29 @@ const HandleContext = createContext<HandleBinding | null>(null);
 /**
  * Rows that can be put in a new order by dragging their handle. A press becomes a drag only
  * after the pointer moved 5 px, so a short movement stays a click; the row whose centre is
- * nearest to the dragged row's centre is the one it would land on.
+ * nearest to the dragged row's centre is the one it would land on. With the keyboard, Space
+ * or Enter on a handle lifts its row, the arrow keys move it and Space or Enter puts it down
+ * (Escape cancels), while a screen reader is told each step in Japanese.
  */
 export function SortableRows({
   ids,
+  nameOf,
   onDrop,
   children,
 }: {
   ids: string[];
+  nameOf: (id: string) => string;
   onDrop: (draggedId: string, overId: string | null) => void;
   children: ReactNode;
 }) {
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
+  const sensors = useSensors(
+    useSensor(PointerSensor, { activationConstraint: { distance: 5 } }),
+    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
+  );
   const dropped = ({ active, over }: DragEndEvent) => onDrop(String(active.id), over ? String(over.id) : null);
+  const accessibility = { announcements: sortAnnouncements(ids, nameOf), screenReaderInstructions: sortInstructions };
   return (
-    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={dropped}>
+    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={dropped} accessibility={accessibility}>
       <SortableContext items={ids} strategy={verticalListSortingStrategy}>
         {children}
       </SortableContext>
@@ -39,6 +61,7 @@ export function SortableRows({
 export function SortableRow<Row extends { id: string }>({ row, className, style, children }: DataRowProps<Row>) {
   const { setNodeRef, setActivatorNodeRef, listeners, attributes, transform, transition, isDragging } = useSortable({
     id: row.id,
+    attributes: { roleDescription: "並べ替え可能な行" },
   });
   const moved = transform ? `translate3d(${Math.round(transform.x)}px, ${Math.round(transform.y)}px, 0)` : undefined;
   return (
@@ -55,8 +78,8 @@ export function SortableRow<Row extends { id: string }>({ row, className, style,
   );
 }
 
-/** The grip inside a sortable row: the only place where a drag can start. */
-export function DragHandle() {
+/** The grip inside a sortable row: the only place where a drag can start, named after its row. */
+export function DragHandle({ name }: { name: string }) {
   const binding = useContext(HandleContext);
   if (!binding) return null;
   const { setActivatorNodeRef, listeners, attributes, isDragging } = binding;
@@ -66,8 +89,8 @@ export function DragHandle() {
       {...attributes}
       {...listeners}
       title="ドラッグして並べ替え"
-      aria-label="ドラッグして並べ替え"
-      className={`inline-block touch-none px-1 text-base leading-5 text-gray-300 select-none hover:text-gray-500 ${
+      aria-label={`「${name}」を並べ替え`}
+      className={`inline-block touch-none rounded px-1 text-base leading-5 text-gray-500 select-none hover:text-gray-800 focus-visible:outline-2 focus-visible:outline-blue-500 ${
         isDragging ? "cursor-grabbing" : "cursor-grab"
       }`}
     >

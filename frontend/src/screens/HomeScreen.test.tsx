@@ -23,7 +23,7 @@ function withProfiles(...profiles: Profile[]) {
   return bridge.answer("GetProfile", ([id]: unknown[]) => ({ data: profiles.find((p) => p.id === id) }));
 }
 
-const settingsCard = () => screen.getByText("設定").closest("div") as HTMLElement;
+const settingsCard = () => screen.getByRole("region", { name: "設定" });
 const runButton = () => screen.getByRole("button", { name: /^(実行|起動中\.\.\.)$/ });
 
 describe("home view state", () => {

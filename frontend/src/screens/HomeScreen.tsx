@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useState, type ReactNode } from "react";
 import { getProfile, getProfiles, isIpcError } from "../api/commands";
 import { startRun } from "../api/runEvents";
 import type { Profile, ProfileSummary } from "../api/types";
-import { extensionDisplay, modeLabel, targetUrlOf } from "../profile/fields";
+import { extensionDisplay, targetUrlOf } from "../profile/fields";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -10,6 +10,7 @@ import { Card, SectionHeading } from "../ui/Card";
 import { ChipList } from "../ui/ChipList";
 import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
+import { modeLabel } from "../ui/runLabels";
 
 export type HomeViewState = "load-failure" | "initial" | "config-missing" | "normal";
 
@@ -137,21 +138,21 @@ export function HomeScreen() {
     settings = (
       <div className="space-y-1">
         <p className="text-sm text-gray-500">対象URLが設定されていません</p>
-        <p className="text-sm text-gray-400">プロファイル管理から新しいプロファイルを作成してください</p>
+        <p className="text-sm text-gray-500">プロファイル管理から新しいプロファイルを作成してください</p>
       </div>
     );
   } else if (view === "config-missing") {
     settings = (
       <div className="flex flex-col items-start gap-1">
         <p className="text-sm text-gray-500">対象URLが設定されていません</p>
-        <p className="text-sm text-gray-400">詳細設定で対象URLを設定してください</p>
+        <p className="text-sm text-gray-500">詳細設定で対象URLを設定してください</p>
         <Button variant="link" className="mt-2" onClick={openEditor}>
           詳細設定 →
         </Button>
       </div>
     );
   } else if (profile) {
-    settings = <SettingsGrid profile={profile} targetUrl={targetUrl} onOpenEditor={openEditor} />;
+    settings = <SettingsGrid profile={profile} targetUrl={targetUrl} />;
   }
 
   return (
@@ -188,11 +189,18 @@ export function HomeScreen() {
           <Button onClick={() => navigate({ name: "history" })}>実行履歴</Button>
         </div>
       </Card>
-      <Card>
-        <SectionHeading className="mb-4">設定</SectionHeading>
+      <Card role="region" aria-labelledby="home-settings">
+        <div className="mb-4 flex items-center justify-between gap-4">
+          <SectionHeading id="home-settings">設定</SectionHeading>
+          {view === "normal" && profile && !profileLoading && (
+            <Button variant="link" onClick={openEditor}>
+              詳細設定 →
+            </Button>
+          )}
+        </div>
         {settings}
       </Card>
-      <Card className="flex justify-center py-8">
+      <Card className="flex justify-center py-6">
         <button
           type="button"
           disabled={!runAllowed}
@@ -206,39 +214,33 @@ export function HomeScreen() {
   );
 }
 
-function SettingsGrid({
-  profile,
-  targetUrl,
-  onOpenEditor,
-}: {
-  profile: Profile;
-  targetUrl: string;
-  onOpenEditor: () => void;
-}) {
-  const rows: [string, ReactNode][] = [
-    ["モード", <span className="font-medium text-gray-900">{modeLabel(profile.mode)}</span>],
-    ["起点URL", <span className="break-all text-gray-900">{targetUrl || "—"}</span>],
-    ["内部ホスト", <ChipList items={profile.crawl.allow_hosts} />],
-    ["除外パス", <ChipList items={profile.exclude.paths} />],
-    ["除外ファイル", <ChipList items={profile.exclude.extensions.map(extensionDisplay)} />],
-    ["除外パラメータ", <ChipList items={profile.exclude.remove_query_keys} />],
-    ["出力先", <span className="break-all text-gray-900">{profile.output.output_dir || "—"}</span>],
+function SettingsGrid({ profile, targetUrl }: { profile: Profile; targetUrl: string }) {
+  // Two columns side by side in a wide window, so that 実行 stays in sight below them.
+  const columns: [string, ReactNode][][] = [
+    [
+      ["モード", <span className="font-medium text-gray-900">{modeLabel(profile.mode)}</span>],
+      ["起点URL", <span className="break-all text-gray-900">{targetUrl || "—"}</span>],
+      ["内部ホスト", <ChipList items={profile.crawl.allow_hosts} />],
+      ["出力先", <span className="break-all text-gray-900">{profile.output.output_dir || "—"}</span>],
+    ],
+    [
+      ["除外パス", <ChipList items={profile.exclude.paths} />],
+      ["除外ファイル", <ChipList items={profile.exclude.extensions.map(extensionDisplay)} />],
+      ["除外パラメータ", <ChipList items={profile.exclude.remove_query_keys} />],
+    ],
   ];
   return (
-    <div>
-      <dl className="grid grid-cols-[7rem_1fr] gap-x-4 gap-y-3 text-sm">
-        {rows.map(([label, value]) => (
-          <div key={label} className="contents">
-            <dt className="leading-6 text-gray-500">{label}</dt>
-            <dd className="min-w-0 leading-6">{value}</dd>
-          </div>
-        ))}
-      </dl>
-      <div className="mt-4 flex justify-end">
-        <Button variant="link" onClick={onOpenEditor}>
-          詳細設定 →
-        </Button>
-      </div>
+    <div className="grid gap-x-8 gap-y-3 md:grid-cols-2">
+      {columns.map((rows, i) => (
+        <dl key={i} className="grid grid-cols-[7rem_1fr] content-start gap-x-4 gap-y-3 text-sm">
+          {rows.map(([label, value]) => (
+            <div key={label} className="contents">
+              <dt className="leading-6 text-gray-600">{label}</dt>
+              <dd className="min-w-0 leading-6">{value}</dd>
+            </div>
+          ))}
+        </dl>
+      ))}
     </div>
   );
 }

@@ -69,16 +69,49 @@ describe("ProfileEditScreen", () => {
     });
   });
 
-  it("lists every validation message and sends nothing", async () => {
+  it("lists every validation message, marks the wrong fields, focuses the first and sends nothing", async () => {
     const { bridge, navigate } = openNew();
     await user.click(screen.getByRole("button", { name: "保存" }));
     const box = screen.getByText("入力内容を確認してください").parentElement!;
     expect([...box.querySelectorAll("li")].map((li) => li.textContent)).toEqual([
       "プロファイル名を入力してください",
       "起点URLを入力してください",
+      "内部ホストを入力してください",
     ]);
+    for (const [label, message] of [
+      ["プロファイル名", "プロファイル名を入力してください"],
+      ["起点URL", "起点URLを入力してください"],
+      ["内部ホスト", "内部ホストを入力してください"],
+    ]) {
+      expect(field(label!)).toHaveAttribute("aria-invalid", "true");
+      expect(field(label!)).toHaveAccessibleDescription(message);
+    }
+    expect(field("メモ")).not.toHaveAttribute("aria-invalid");
+    expect(field("プロファイル名")).toHaveFocus();
     expect(bridge.callsOf("SaveProfile")).toEqual([]);
     expect(navigate).not.toHaveBeenCalled();
+  });
+
+  it("refuses a crawl whose hosts were emptied, and focuses the hosts", async () => {
+    const { bridge } = openNew();
+    await user.type(field("プロファイル名"), "本番");
+    await typeAndLeave(startUrl(), "a.example");
+    await typeAndLeave(hosts(), "");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(hosts()).toHaveFocus();
+    expect(hosts()).toHaveAccessibleDescription("内部ホストを入力してください");
+    expect(field("プロファイル名")).not.toHaveAttribute("aria-invalid");
+    expect(bridge.callsOf("SaveProfile")).toEqual([]);
+  });
+
+  it("says beside the field when it put https:// in front, until the user types again", async () => {
+    openNew();
+    await typeAndLeave(startUrl(), "https://a.example/");
+    expect(screen.queryByText("先頭に https:// を補いました")).not.toBeInTheDocument();
+    await typeAndLeave(startUrl(), "example.com/page");
+    expect(startUrl()).toHaveAccessibleDescription("先頭に https:// を補いました");
+    await user.type(startUrl(), "2");
+    expect(screen.queryByText("先頭に https:// を補いました")).not.toBeInTheDocument();
   });
 
   it("keeps the other mode's values while switching modes", async () => {
@@ -101,7 +134,9 @@ describe("ProfileEditScreen", () => {
 
   it("stores extensions with their dot and shows them without", async () => {
     const { bridge } = await openStored(
-      storedProfile("p1", "拡張子", { crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"] } }),
+      storedProfile("p1", "拡張子", {
+        crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"], allow_hosts: ["a.example"] },
+      }),
     );
     await user.click(screen.getByRole("button", { name: /詳細設定/ }));
     expect(field("除外拡張子")).toHaveValue("zip, exe");
@@ -113,7 +148,7 @@ describe("ProfileEditScreen", () => {
 
   it("saves a valid profile and shows the profile list", async () => {
     const profile = storedProfile("p1", "本番", {
-      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"] },
+      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"], allow_hosts: ["a.example"] },
     });
     const { bridge, navigate } = await openStored(profile);
     await user.click(screen.getByRole("button", { name: "保存" }));
@@ -124,14 +159,15 @@ describe("ProfileEditScreen", () => {
 
   it.each([
     [
-      "the back end's message",
+      "the back end's message, at the name too, which takes the focus,",
       { error: { code: "CONFLICT", message: "CONFLICT: プロファイル名「本番」は既に使用されています" } },
-      "CONFLICT: プロファイル名「本番」は既に使用されています",
+      "プロファイル名「本番」は既に使用されています",
+      "プロファイル名",
     ],
-    ["a fixed text for any other failure", new Error("gone"), "保存に失敗しました"],
-  ])("shows %s when saving fails and allows another try", async (_name, answer, message) => {
+    ["a fixed text for any other failure, the focus back on 保存,", new Error("gone"), "保存に失敗しました", "保存"],
+  ])("shows %s when saving fails and allows another try", async (_name, answer, message, focused) => {
     const profile = storedProfile("p1", "本番", {
-      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"] },
+      crawl: { ...storedProfile("", "").crawl, start_urls: ["https://a.example/"], allow_hosts: ["a.example"] },
     });
     const { bridge, navigate } = await openStored(profile);
     bridge.hold("SaveProfile");
@@ -139,9 +175,15 @@ describe("ProfileEditScreen", () => {
     expect(screen.getByRole("button", { name: "保存中..." })).toBeDisabled();
     const pending = bridge.pending("SaveProfile")[0]!;
     await act(async () => (answer instanceof Error ? pending.reject(answer) : pending.resolve(answer)));
-    expect(screen.getByRole("alert")).toHaveTextContent(message);
+    expect(screen.getByRole("alert")).toHaveTextContent(new RegExp(`^${message}✕$`));
     expect(screen.getByRole("button", { name: "保存" })).toBeEnabled();
     expect(field("プロファイル名")).toHaveValue("本番");
+    expect(screen.getByRole(focused === "保存" ? "button" : "textbox", { name: focused })).toHaveFocus();
+    if (focused === "プロファイル名") {
+      expect(field("プロファイル名")).toHaveAccessibleDescription(message);
+      await user.type(field("プロファイル名"), "2");
+      expect(field("プロファイル名")).not.toHaveAttribute("aria-invalid");
+    }
     expect(navigate).not.toHaveBeenCalled();
   });
 
@@ -166,14 +208,23 @@ describe("ProfileEditScreen", () => {
     await user.click(browse);
     expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
 
-    bridge.answer("SelectOutputFolder", { error: { code: "INTERNAL", message: "dialog" } });
+    const noDisplay = "フォルダ選択ダイアログを表示できません。出力先のパスを直接入力してください。";
+    bridge.answer("SelectOutputFolder", { error: { code: "INTERNAL", message: noDisplay } });
+    await user.click(browse);
+    expect(screen.getByRole("alert")).toHaveTextContent(noDisplay);
+    expect(field("出力先フォルダ")).toHaveAccessibleDescription(noDisplay);
+    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
+    bridge.answer("SelectOutputFolder", () => {
+      throw new Error("bridge gone");
+    });
     await user.click(browse);
     expect(screen.getByRole("alert")).toHaveTextContent("フォルダの選択に失敗しました");
-    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
+    await user.type(field("出力先フォルダ"), "/x");
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
 
     await user.click(screen.getByLabelText("CSV 出力"));
     expect(field("出力先フォルダ")).toBeDisabled();
-    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports");
+    expect(field("出力先フォルダ")).toHaveValue("/home/u/reports/x");
     expect(browse).toBeDisabled();
   });
 });

@@ -74,6 +74,19 @@ describe("ProfileListScreen", () => {
       expect(bridge.callsOf("DeleteProfile")).toEqual([]);
     });
 
+    it("opens on キャンセル, keeps Tab inside, and Escape cancels back to the row's 削除", async () => {
+      const { bridge, dialog } = await askToDelete("三");
+      const cancel = within(dialog).getByRole("button", { name: "キャンセル" });
+      expect(cancel).toHaveFocus();
+      await userEvent.tab();
+      await userEvent.tab();
+      expect(cancel).toHaveFocus();
+      await userEvent.keyboard("{Escape}");
+      expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+      expect(within(rowOf("三")).getByRole("button", { name: "削除" })).toHaveFocus();
+      expect(bridge.callsOf("DeleteProfile")).toEqual([]);
+    });
+
     it("deletes on confirmation and loads the list again", async () => {
       const { bridge, dialog } = await askToDelete("三");
       bridge.answer("DeleteProfile", {}).answer("GetProfiles", { data: summaries.filter((p) => p.id !== "p3") });
@@ -147,6 +160,33 @@ describe("ProfileListScreen", () => {
       await pointer.moveBy(6);
       expect(rowOf("一")).toHaveClass("opacity-40");
       await pointer.releaseAt(6);
+      expect(names()).toEqual(["一", "二", "三", "四"]);
+      expect(bridge.callsOf("ReorderProfiles")).toEqual([]);
+    });
+
+    it("sorts with the keyboard, says each step in Japanese, and saves the order as a drop does", async () => {
+      const { bridge } = await showList();
+      bridge.answer("ReorderProfiles", {});
+      layOutRows();
+      const handle = within(rowOf("一")).getByRole("button", { name: "「一」を並べ替え" });
+      expect(handle).toHaveAttribute("aria-roledescription", "並べ替え可能な行");
+      handle.focus();
+      const said = () => screen.getByRole("status", { hidden: true }).textContent;
+      await userEvent.keyboard(" ");
+      expect(said()).toBe("「一」を4件中1番目（元の位置）で持ち上げています。");
+      await userEvent.keyboard("{ArrowDown}{ArrowDown}");
+      expect(said()).toBe("「一」を4件中3番目に移動しました。");
+      await userEvent.keyboard(" ");
+      expect(said()).toBe("「一」を4件中3番目に置きました。");
+      expect(names()).toEqual(["二", "三", "一", "四"]);
+      expect(bridge.callsOf("ReorderProfiles")).toEqual([[["p2", "p3", "p1", "p4"]]]);
+    });
+
+    it("puts a row lifted with the keyboard back on Escape", async () => {
+      const { bridge } = await showList();
+      layOutRows();
+      within(rowOf("二")).getByRole("button", { name: "「二」を並べ替え" }).focus();
+      await userEvent.keyboard(" {ArrowDown}{Escape}");
       expect(names()).toEqual(["一", "二", "三", "四"]);
       expect(bridge.callsOf("ReorderProfiles")).toEqual([]);
     });

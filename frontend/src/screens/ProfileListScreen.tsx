@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { deleteProfile, duplicateProfile, getProfiles, reorderProfiles } from "../api/commands";
 import type { ProfileSummary } from "../api/types";
-import { modeLabel } from "../profile/fields";
 import { orderAfterDrop } from "../profileList/reorder";
 import { DragHandle, SortableRow, SortableRows } from "../profileList/SortableRows";
 import { PageFrame } from "../shell/PageFrame";
@@ -12,6 +11,7 @@ import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { DataTable, type Column } from "../ui/DataTable";
 import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
+import { modeLabel } from "../ui/runLabels";
 import { formatDate } from "../ui/format";
 
 export function ProfileListScreen() {
@@ -73,6 +73,8 @@ export function ProfileListScreen() {
     reorderProfiles(reordered.map((p) => p.id)).catch(() => setBanner("並べ替えの保存に失敗しました"));
   }
 
+  const nameOf = (id: string) => profiles.find((p) => p.id === id)?.profile_name ?? "";
+
   const createButton = (
     <Button variant="primary" onClick={() => openEditor(null)}>
       ＋ 新規作成
@@ -88,7 +90,7 @@ export function ProfileListScreen() {
   }
 
   const columns: Column<ProfileSummary>[] = [
-    { header: "", width: "40px", cell: () => <DragHandle /> },
+    { header: "", width: "40px", cell: (p) => <DragHandle name={p.profile_name} /> },
     { header: "プロファイル名", className: "font-medium break-all text-gray-900", cell: (p) => p.profile_name },
     { header: "モード", width: "110px", className: "whitespace-nowrap text-gray-500", cell: (p) => modeLabel(p.mode) },
     { header: "メモ", className: "break-all text-gray-600", cell: (p) => p.memo || "—" },
@@ -123,7 +125,12 @@ export function ProfileListScreen() {
       <ConfirmDialog
         open={toDelete !== null}
         title="プロファイルを削除しますか？"
-        message={`「${toDelete?.profile_name ?? ""}」を削除します。この操作は元に戻せません。`}
+        message={
+          <>
+            「{toDelete?.profile_name}」を削除します。
+            <span className="whitespace-nowrap">この操作は元に戻せません。</span>
+          </>
+        }
         confirmLabel="削除"
         onConfirm={confirmDelete}
         onCancel={() => setToDelete(null)}
@@ -131,11 +138,11 @@ export function ProfileListScreen() {
       {profiles.length === 0 ? (
         <Card className="flex flex-col items-center gap-1 py-12 text-center">
           <p className="text-sm text-gray-500">プロファイルがまだありません</p>
-          <p className="text-xs text-gray-400">新規プロファイルを作成してください</p>
+          <p className="text-xs text-gray-500">新規プロファイルを作成してください</p>
           <div className="mt-4">{createButton}</div>
         </Card>
       ) : (
-        <SortableRows ids={profiles.map((p) => p.id)} onDrop={drop}>
+        <SortableRows ids={profiles.map((p) => p.id)} nameOf={nameOf} onDrop={drop}>
           <DataTable columns={columns} rows={profiles} rowKey={(p) => p.id} rowComponent={SortableRow} />
         </SortableRows>
       )}

@@ -1,8 +1,9 @@
-import { act, screen } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { startRun } from "../api/runEvents";
 import { FakeBridge } from "../test/fakeBridge";
+import { storedProfile } from "../test/profiles";
 import { renderScreen } from "../test/render";
 import { RunningScreen } from "./RunningScreen";
 
@@ -18,7 +19,7 @@ describe("RunningScreen", () => {
     renderScreen(<RunningScreen runId="r1" profileId="p1" />);
     const labels = ["チェックページ数", "チェックリソース数", "検出リンク数", "問題URL数"];
     expect(labels.map((label) => tileValue(label).textContent)).toEqual(["0", "0", "0", "0"]);
-    expect(screen.getByText("—")).toBeInTheDocument();
+    expect(screen.getByText("準備しています…")).toBeInTheDocument();
 
     const progress = { pages_checked: 12345, resources_checked: 2, links_found: 40, problem_urls: 1 };
     act(() => bridge.emit("run:progress", { run_id: "r1", ...progress, current_url: "https://a.example/x" }));
@@ -27,7 +28,79 @@ describe("RunningScreen", () => {
     expect(tileValue("チェックページ数")).toHaveTextContent("12,345");
     expect(tileValue("問題URL数")).toHaveClass("text-red-600");
     expect(tileValue("検出リンク数")).not.toHaveClass("text-red-600");
-    expect(screen.getByText("https://a.example/x")).toBeInTheDocument();
+    // The last URL checked, and the problem that it was.
+    expect(screen.getAllByText("https://a.example/x")).toHaveLength(2);
+  });
+
+  describe("while the run goes on", () => {
+    afterEach(() => {
+      vi.useRealTimers();
+    });
+
+    const check = (n: number, problems: number, extra = {}) => ({
+      run_id: "r1",
+      pages_checked: n,
+      resources_checked: 1,
+      links_found: 10,
+      problem_urls: problems,
+      current_url: `https://a.example/${n}`,
+      ...extra,
+    });
+
+    async function showRun(profile = storedProfile("p1", "本番サイト")) {
+      vi.useFakeTimers();
+      const bridge = FakeBridge.install().answer("GetProfile", { data: profile });
+      renderScreen(<RunningScreen runId="r1" profileId="p1" />);
+      await act(async () => {});
+      return bridge;
+    }
+
+    it("names the profile and counts the time and the checks against the profile's limit", async () => {
+      const profile = storedProfile("p1", "本番サイト", { mode: "sitemap" });
+      profile.sitemap.max_pages = 200;
+      const bridge = await showRun(profile);
+      expect(screen.getByRole("heading", { name: "本番サイト" })).toBeInTheDocument();
+      expect(screen.getByText("サイトマップ")).toBeInTheDocument();
+      expect(screen.getByText("0:00")).toBeInTheDocument();
+      act(() => vi.advanceTimersByTime(65_000));
+      expect(screen.getByText("1:05")).toBeInTheDocument();
+      act(() => bridge.emit("run:progress", check(2, 0)));
+      const bar = screen.getByRole("progressbar", { name: "チェック済み" });
+      expect(bar).toHaveAttribute("value", "3");
+      expect(bar).toHaveAttribute("max", "200");
+      expect(bar.parentElement).toHaveTextContent(/^チェック済み3 \/ 上限 200$/);
+    });
+
+    it("shows a finished URL only as the last one while the run pauses, and the URL the back end names as current", async () => {
+      const bridge = await showRun();
+      act(() => bridge.emit("run:progress", check(1, 0)));
+      expect(screen.getByText("待機中（次のリクエストまで あと 5 秒）")).toBeInTheDocument();
+      expect(screen.getByText("https://a.example/1").closest("p")).toHaveTextContent(/^直前にチェックした URL:/);
+      act(() => vi.advanceTimersByTime(3_000));
+      expect(screen.getByText("待機中（次のリクエストまで あと 2 秒）")).toBeInTheDocument();
+      act(() => vi.advanceTimersByTime(2_000));
+      expect(screen.getByText("次のURLをチェックしています…")).toBeInTheDocument();
+      act(() => bridge.emit("run:checking", { run_id: "r1", url: "https://a.example/2" }));
+      expect(screen.getByText("https://a.example/2").closest("p")).not.toHaveTextContent("直前");
+    });
+
+    it("lists the problems as they are found, newest first, with their label when the event carries it", async () => {
+      const bridge = await showRun();
+      act(() => bridge.emit("run:progress", check(1, 1)));
+      act(() => bridge.emit("run:progress", check(2, 1)));
+      const gone = {
+        target_url: "https://a.example/3",
+        source_url: "https://a.example/",
+        result: "404",
+        result_detail: "410",
+      };
+      act(() => bridge.emit("run:progress", check(3, 2, { result: gone })));
+      const entries = within(screen.getByRole("log", { name: "見つかった問題" })).getAllByRole("listitem");
+      expect(entries.map((entry) => entry.textContent)).toEqual([
+        "410（リンク切れ）https://a.example/3リンク元: https://a.example/",
+        "問題ありhttps://a.example/1",
+      ]);
+    });
   });
 
   it.each([

@@ -16,7 +16,6 @@ interface Waiting {
  */
 export class FakeBridge implements Transport {
   readonly calls: { method: string; args: unknown[] }[] = [];
-  readonly opened: string[] = [];
   /** Left unset, events count as connected at once; a test may make the start wait. */
   eventsConnected?: () => Promise<void>;
   private readonly answers = new Map<string, Answer>();
@@ -83,9 +82,5 @@ export class FakeBridge implements Transport {
 
   onEvent(name: string, listener: (payload: unknown) => void) {
     return this.listeners.add(name, listener);
-  }
-
-  openExternal(url: string): void {
-    this.opened.push(url);
   }
 }

@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes } from "react";
+import type { ComponentPropsWithRef } from "react";
 
 export type ButtonRole = "primary" | "secondary" | "danger" | "caution" | "link";
 export type LinkTone = "blue" | "grey" | "red";
@@ -15,16 +15,16 @@ const roleClasses: Record<Exclude<ButtonRole, "link">, string> = {
   secondary: `${boxed} border border-gray-300 bg-transparent text-gray-700 enabled:hover:bg-gray-100`,
   danger: `${boxed} bg-red-600 font-medium text-white enabled:hover:bg-red-700`,
   // The action offered inside an orange notice.
-  caution: `${boxed} bg-orange-500 font-medium text-white enabled:hover:bg-orange-600`,
+  caution: `${boxed} bg-orange-700 font-medium text-white enabled:hover:bg-orange-800`,
 };
 
 const linkTones: Record<LinkTone, string> = {
   blue: "text-blue-600",
-  grey: "text-gray-500",
+  grey: "text-gray-600",
   red: "text-red-600",
 };
 
-export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+export interface ButtonProps extends ComponentPropsWithRef<"button"> {
   variant?: ButtonRole;
   tone?: LinkTone;
 }

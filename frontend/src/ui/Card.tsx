@@ -5,8 +5,18 @@ export function Card({ className = "", flush = false, ...rest }: HTMLAttributes<
   return <div className={`rounded-lg border border-gray-200 bg-white ${flush ? "" : "p-5"} ${className}`} {...rest} />;
 }
 
-export function SectionHeading({ children, className = "" }: { children: ReactNode; className?: string }) {
+export function SectionHeading({
+  children,
+  className = "",
+  id,
+}: {
+  children: ReactNode;
+  className?: string;
+  id?: string;
+}) {
   return (
-    <h2 className={`text-[11px] font-semibold tracking-widest text-gray-400 uppercase ${className}`}>{children}</h2>
+    <h2 id={id} className={`text-[11px] font-semibold tracking-widest text-gray-600 uppercase ${className}`}>
+      {children}
+    </h2>
   );
 }

@@ -1,5 +1,5 @@
 export function ChipList({ items }: { items: string[] }) {
-  if (items.length === 0) return <span className="text-gray-400">（なし）</span>;
+  if (items.length === 0) return <span className="text-gray-500">（なし）</span>;
   return (
     <ul className="flex flex-wrap gap-1.5">
       {items.map((item, i) => (

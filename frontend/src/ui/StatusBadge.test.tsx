@@ -6,7 +6,7 @@ describe("StatusBadge", () => {
   it.each([
     ["completed", "正常完了", "bg-green-100"],
     ["limit_reached", "上限到達", "bg-yellow-100"],
-    ["stopped_blocked", "blocked停止", "bg-orange-100"],
+    ["stopped_blocked", "アクセス拒否で停止", "bg-orange-100"],
     ["stopped_manual", "手動停止", "bg-gray-100"],
     ["error", "エラー停止", "bg-red-100"],
   ])("shows %s as %s", (status, label, colour) => {

@@ -1,8 +1,8 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
-import { FakeBridge } from "../test/fakeBridge";
-import { storedProfile, summaryOf } from "../test/profiles";
+import { FakeBridge } from "./test/fakeBridge";
+import { storedProfile, summaryOf } from "./test/profiles";
 import { App } from "./App";
 
 const profile = storedProfile("p1", "本番", {

@@ -1,0 +1,25 @@
+// The back end's commands, by the name that the page sends. The command wrappers, the
+// development back end and the tests all take their names from here.
+const names = [
+  "GetProfiles",
+  "GetProfile",
+  "SaveProfile",
+  "DeleteProfile",
+  "DuplicateProfile",
+  "ReorderProfiles",
+  "GetRunHistory",
+  "GetRunResult",
+  "OpenOutputFolder",
+  "SelectOutputFolder",
+  "StartCrawl",
+  "StartSitemap",
+  "StopRun",
+  "SubmitFeedback",
+] as const;
+
+export type CommandName = (typeof names)[number];
+
+export const commandNames: readonly CommandName[] = names;
+
+/** Each command name under its own name, so that a misspelt name fails to compile. */
+export const Command = Object.fromEntries(names.map((name) => [name, name])) as { readonly [N in CommandName]: N };
