@@ -272,5 +272,8 @@ export function createFakeBackend(options: FakeOptions): Transport {
       );
     },
     onEvent: (name, listener) => listeners.add(name, listener),
+    openExternal(url) {
+      console.info("open in browser:", url);
+    },
   };
 }

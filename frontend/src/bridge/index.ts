@@ -26,3 +26,12 @@ export function onEvent(name: string, listener: EventListener): Unsubscribe {
 export function eventsConnected(): Promise<void> {
   return transport().eventsConnected?.() ?? Promise.resolve();
 }
+
+/** Opens an address in the default browser; nothing is awaited and no failure is shown. */
+export function openExternal(url: string): void {
+  try {
+    transport().openExternal(url);
+  } catch {
+    // Opening an address reports nothing, whether it worked or not.
+  }
+}

@@ -7,6 +7,8 @@ export interface Transport {
   call(method: string, args: unknown[]): Promise<unknown>;
   /** Listens to one named back-end event until the returned function is called. */
   onEvent(name: string, listener: EventListener): Unsubscribe;
+  /** Hands an address to the user's default browser. */
+  openExternal(url: string): void;
   /** Settles once events can arrive; a transport without this delivers them at once. */
   eventsConnected?(): Promise<void>;
 }
@@ -34,6 +36,11 @@ export class ListenerTable {
     if (!set) return;
     for (const listener of [...set]) listener(payload);
   }
+}
+
+function openInNewWindow(url: string): void {
+  // The desktop window intercepts this and passes the address to the default browser.
+  window.open(url, "_blank", "noopener");
 }
 
 interface NativeHandler {
@@ -88,6 +95,7 @@ export function createDesktopTransport(handler: NativeHandler, win: Window = win
       });
     },
     onEvent: (name, listener) => listeners.add(name, listener),
+    openExternal: openInNewWindow,
   };
 }
 
@@ -136,6 +144,7 @@ export function createBrowserTransport(
       attach(name);
       return listeners.add(name, listener);
     },
+    openExternal: openInNewWindow,
     // The stream connects asynchronously; what the server sends before that is lost,
     // so a run is started only once the stream is open.
     eventsConnected() {

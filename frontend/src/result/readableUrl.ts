@@ -6,6 +6,7 @@ const escapeRun = /(?:%[0-9A-Fa-f]{2})+/g;
 // Characters that keep their escape: decoded they would change what the address says
 // (reserved delimiters, "%"), or hide or reorder text (controls, blanks, bidirectional marks).
 const keptEscaped =
+  // eslint-disable-next-line no-control-regex -- control characters are exactly what must stay escaped
   /[\u0000-\u0020\u007f-\u009f\u00a0\u00ad%#&+,/:;=?@[\]\u061c\u115f\u1160\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\u3000\u3164\ufeff\uffa0]/u;
 
 function decodeRun(run: string): string {

@@ -16,6 +16,7 @@ interface Waiting {
  */
 export class FakeBridge implements Transport {
   readonly calls: { method: string; args: unknown[] }[] = [];
+  readonly opened: string[] = [];
   /** Left unset, events count as connected at once; a test may make the start wait. */
   eventsConnected?: () => Promise<void>;
   private readonly answers = new Map<string, Answer>();
@@ -82,5 +83,9 @@ export class FakeBridge implements Transport {
 
   onEvent(name: string, listener: (payload: unknown) => void) {
     return this.listeners.add(name, listener);
+  }
+
+  openExternal(url: string): void {
+    this.opened.push(url);
   }
 }
