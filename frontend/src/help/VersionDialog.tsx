@@ -1,6 +1,8 @@
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
-import { appVersion } from "./addresses";
+
+// The product's version, set when the page is built (vite.config.ts).
+declare const __QM_VERSION__: string;
 
 export function VersionDialog({ onClose }: { onClose: () => void }) {
   return (
@@ -11,7 +13,7 @@ export function VersionDialog({ onClose }: { onClose: () => void }) {
       titleClassName="text-base font-semibold text-gray-900"
       onBackdropClick={onClose}
     >
-      <p className="mt-1 text-sm text-gray-500">v{appVersion}</p>
+      <p className="mt-1 text-sm text-gray-500">v{__QM_VERSION__}</p>
       <p className="mt-3 text-xs text-gray-400">© 2026 Quillmarsh</p>
       <Button className="mt-5" onClick={onClose}>
         閉じる

@@ -10,5 +10,3 @@ export const helpAddresses = {
   privacy: chosen(import.meta.env.VITE_PRIVACY_URL, "https://quillmarsh.invalid/privacy"),
   terms: chosen(import.meta.env.VITE_TERMS_URL, "https://quillmarsh.invalid/terms"),
 };
-
-export const appVersion = "1.0.0";
