@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Window start-up: the time from starting the window program to its page being ready, on a
-# virtual X server, with a fresh home folder each time (the home screen of a first start).
+# virtual X server. Each run starts with a fresh home folder (the home screen of a first start,
+# no caches), or with HOMES=one all runs share one, so that runs after the first are warm.
 #
-# Once the window is mapped, frames of it are taken with xwd as fast as they come. "Mapped" is
-# the first frame; "ready" is the first frame from which on every frame equals the settled
-# window, taken 6 s after the start. The time between frames, printed, bounds the error.
+# Once the window is mapped, frames of it are taken with xwd as fast as they come, for 5 s.
+# "Mapped" is the first frame; "ready" is the first frame from which on every frame equals the
+# last one (a run whose last frames still change says "unsettled"). The time between frames,
+# printed, bounds the error.
 # Usage: bench/window_start.sh [QUILLMARSH] [RUNS]   (default: the installed quillmarsh, 5 runs)
 set -euo pipefail
 app=${1:-$(command -v quillmarsh || true)}
 runs=${2:-5}
-settle_ms=6000
+watch_ms=5000
 for tool in Xvfb xdotool xwd; do
   command -v "$tool" >/dev/null || { echo "window_start: $tool is missing (packages xvfb, xdotool, x11-apps)" >&2; exit 1; }
 done
@@ -17,7 +19,7 @@ done
 
 work=$(mktemp -d)
 started=()  # Xvfb and the program under test, ended on exit
-trap 'for pid in "${started[@]}"; do kill -9 "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+trap 'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 started+=($!)
@@ -33,14 +35,21 @@ measure() { local now=${EPOCHREALTIME/[.,]/}; elapsed=$(((now - start) / 1000));
 printf '%-4s %10s %10s %16s\n' run mapped_ms ready_ms frame_gap_ms
 for run in $(seq "$runs"); do
   frames="$work/frames$run"
-  mkdir -p "$frames" "$work/home$run"
+  home="$work/home$run"
+  [ "${HOMES:-fresh}" = one ] && home="$work/home"
+  mkdir -p "$frames" "$home"
   start=${EPOCHREALTIME/[.,]/}
-  HOME="$work/home$run" "$app" >"$work/app.out" 2>"$work/app.err" &
+  HOME="$home" "$app" >"$work/app.out" 2>"$work/app.err" &
   app_pid=$!
   started+=("$app_pid")
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillmarsh$' | head -n1)
-  measure
-  while [ "$elapsed" -lt "$settle_ms" ]; do
+  window=
+  until [ -n "$window" ]; do  # xdotool's own --sync looks only every half second
+    window=$(xdotool search --onlyvisible --name '^Quillmarsh$' 2>/dev/null | head -n1) || true
+    measure
+    [ "$elapsed" -lt 60000 ] || { echo "run $run: no window within a minute" >&2; exit 1; }
+  done
+  until_ms=$((elapsed + watch_ms))
+  while [ "$elapsed" -lt "$until_ms" ]; do
     xwd -silent -id "$window" >"$frames/$elapsed" 2>/dev/null || rm -f "$frames/$elapsed"
     measure
   done
@@ -49,8 +58,8 @@ for run in $(seq "$runs"); do
   mapfile -t times < <(ls "$frames" | sort -n)
   [ ${#times[@]} -ge 2 ] || { echo "run $run: no window frames" >&2; exit 1; }
   last=${times[-1]}
-  ready=$last
-  for ((i = ${#times[@]} - 1; i >= 0; i--)); do
+  ready=unsettled
+  for ((i = ${#times[@]} - 2; i >= 0; i--)); do
     cmp -s "$frames/${times[i]}" "$frames/$last" || break
     ready=${times[i]}
   done
