@@ -16,7 +16,7 @@ if(QM_BUILD_FRONTEND)
       ${QM_FRONTEND_DIST}/index.html ${QM_FRONTEND_DIST}/assets/index.js ${QM_FRONTEND_DIST}/assets/index.css)
   add_custom_command(
     OUTPUT ${qm_page_files}
-    COMMAND ${CMAKE_COMMAND} -DNPM=${QM_NPM} -DFRONTEND_DIR=${QM_FRONTEND_DIR}
+    COMMAND ${CMAKE_COMMAND} -DNPM=${QM_NPM} -DFRONTEND_DIR=${QM_FRONTEND_DIR} -DVERSION=${PROJECT_VERSION}
             -P ${PROJECT_SOURCE_DIR}/cmake/build_frontend.cmake
     DEPENDS ${qm_frontend_sources} ${PROJECT_SOURCE_DIR}/cmake/build_frontend.cmake
     COMMENT "Building the page with npm"

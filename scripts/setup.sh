@@ -11,6 +11,7 @@ debian_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils xdotool imagemagick xdg-utils libx11-dev
   chromium fonts-noto-cjk fonts-noto-color-emoji
+  dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
 )
 # Node.js may come from another source (with its own npm); Debian's is the fallback.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

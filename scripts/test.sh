@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quillmarsh and runs every test: the C++ tests
-# (also under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's
-# unit tests and the end-to-end tests in Chromium.
+# (also under AddressSanitizer and UndefinedBehaviorSanitizer), the Debian
+# package's checks, the front end's unit tests and the end-to-end tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
 echo "== C++ build and tests"
-scripts/build.sh build/release
+# Installed under /usr as the package is, so that the package stage reuses this build.
+scripts/build.sh build/release -DCMAKE_INSTALL_PREFIX=/usr
 ctest --test-dir build/release --output-on-failure -j2 --timeout 300
+
+echo "== Debian package: built from the release build, validated, unpacked and run once"
+deb=$(scripts/package.sh --reuse build/release)
+packaging/check_package.sh "$deb"
 
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD_WINDOW=OFF -DQM_BUILD_FRONTEND=OFF -DQM_BUILD_BENCH=OFF

@@ -1,5 +1,6 @@
 #include "app/app_dir.h"
 
+#include "app/build_info.h"
 #include "base/file_io.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -23,6 +25,15 @@ std::string fallbackAppDir() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return (fs::path(home) / ".config" / "Quillmarsh").string();
   return (fs::path(".") / "Quillmarsh").string();
+}
+
+// The named folders of a path, without the root and without "." or empty parts.
+std::vector<std::string> pathNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const fs::path& part : fs::path(path).lexically_normal().relative_path()) {
+    if (!part.empty() && part != ".") names.push_back(part.string());
+  }
+  return names;
 }
 
 }  // namespace
@@ -43,7 +54,9 @@ std::string resolveAppDir(const ExecutablePathFn& executablePath) {
   if (error) resolved = *exe;
 
   std::string exeDir = resolved.parent_path().string();
-  if (isInTempDir(exeDir) || isDevCheckoutDir(exeDir)) return fallbackAppDir();
+  if (isInTempDir(exeDir) || isDevCheckoutDir(exeDir) || isInstalledDir(exeDir, build::kInstallBinDir)) {
+    return fallbackAppDir();
+  }
 
   std::string dataDir = (fs::path(exeDir) / "data").string();
   if (canWrite(dataDir)) return dataDir;
@@ -68,6 +81,14 @@ bool isDevCheckoutDir(const std::string& path) {
     dir = parent;
   }
   return false;
+}
+
+bool isInstalledDir(const std::string& path, const std::string& installBinDir) {
+  std::vector<std::string> names = pathNames(path);
+  if (fs::path(path).is_absolute() && !names.empty() && names.front() == "usr") return true;
+  std::vector<std::string> binNames = pathNames(installBinDir);
+  return !binNames.empty() && binNames.size() <= names.size() &&
+         std::equal(binNames.rbegin(), binNames.rend(), names.rbegin());
 }
 
 bool canWrite(const std::string& dir) {

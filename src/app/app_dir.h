@@ -13,13 +13,17 @@ using ExecutablePathFn = std::function<std::optional<std::string>()>;
 std::optional<std::string> currentExecutablePath();
 
 // Chooses the data folder: "data" beside the executable when the executable is
-// neither in a temporary folder nor in a development checkout and "data" can be
-// written; otherwise "Quillmarsh" in the user's configuration folder.
+// neither in a temporary folder, in a development checkout nor installed, and
+// "data" can be written; otherwise "Quillmarsh" in the user's configuration folder.
 std::string resolveAppDir(const ExecutablePathFn& executablePath = currentExecutablePath);
 
 bool isInTempDir(const std::string& path);
 // True when the repository's top-level CMakeLists.txt stands in `path` or one of its four nearest ancestors.
 bool isDevCheckoutDir(const std::string& path);
+// True for an installed program's folder, never a place to write (as root even /usr/bin is
+// writable): any folder below /usr, and any folder whose path ends like `installBinDir`, the
+// build's folder for installed programs, which also covers the package unpacked below another root.
+bool isInstalledDir(const std::string& path, const std::string& installBinDir);
 // Creates `dir` if needed and proves that a file can be created in it.
 bool canWrite(const std::string& dir);
 

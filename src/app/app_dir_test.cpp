@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/build_info.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,50 @@ TEST_F(AppDirTest, CheckoutMarkerSeenUpToFourLevelsAbove) {
   fs::create_directory(root_ / "a/CMakeLists.txt");  // five levels above, and a folder: not seen
   EXPECT_EQ(resolve(exe), (root_ / "a/b/c/d/e/f/data").string());
   EXPECT_TRUE(isDevCheckoutDir((root_ / "a/b").string()));  // any kind of entry counts
+}
+
+TEST_F(AppDirTest, InstalledProgramsNeverWriteBesideThemselves) {
+  // The build's install folder for programs, as the package unpacks it below another root,
+  // and beside it the same program in a folder of no installed layout.
+  std::string installed = placeExecutable(fs::path("stage") / fs::path(build::kInstallBinDir).relative_path());
+  std::string portable = placeExecutable("stage/portable");
+  EXPECT_EQ(resolve(installed), fallback());
+  EXPECT_FALSE(fs::exists(fs::path(installed).parent_path() / "data"));
+  EXPECT_EQ(resolve(portable), (root_ / "stage/portable/data").string());
+
+  // The system's own folder, writable when run as root: nothing may be made there.
+  bool hadData = fs::exists("/usr/bin/data");
+  EXPECT_EQ(resolve("/usr/bin/quillmarsh"), fallback());
+  EXPECT_EQ(fs::exists("/usr/bin/data"), hadData);
+  if (!hadData) {
+    std::error_code ignored;
+    fs::remove("/usr/bin/data", ignored);  // only when a broken rule made it
+  }
+}
+
+TEST(InstalledDirTest, BelowUsrOrEndingLikeTheInstallFolder) {
+  struct Case {
+    const char* path;
+    const char* installBinDir;
+    bool installed;
+  };
+  for (const Case& c : {
+           Case{"/usr/bin", "/opt/qm/bin", true},
+           Case{"/usr/local/bin", "/opt/qm/bin", true},
+           Case{"/usr/lib/quillmarsh", "/opt/qm/bin", true},
+           Case{"/usrlocal/bin", "/opt/qm/bin", false},
+           Case{"usr/bin", "/opt/qm/bin", false},  // relative: not the system's /usr
+           Case{"/opt/qm/bin", "/opt/qm/bin", true},
+           Case{"/opt/qm/bin/", "/opt/qm/bin/", true},
+           Case{"/home/a/root/opt/qm/bin", "/opt/qm/bin", true},  // unpacked below another root
+           Case{"/home/a/root/opt/qm/bin/tools", "/opt/qm/bin", false},
+           Case{"/home/a/qm/bin", "/opt/qm/bin", false},
+           Case{"/home/a/bin", "/opt/qm/bin", false},
+           Case{"/home/a/bin", "", false},
+       }) {
+    SCOPED_TRACE(std::string(c.path) + " with " + c.installBinDir);
+    EXPECT_EQ(isInstalledDir(c.path, c.installBinDir), c.installed);
+  }
 }
 
 TEST_F(AppDirTest, UnwritableDataFallsBack) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/build_info.h"
 #include "app/ipc.h"
 #include "base/file_io.h"
 #include "base/text.h"
@@ -13,7 +14,6 @@
 namespace qm {
 namespace {
 
-constexpr const char* kAppVersion = "1.0.0";
 constexpr const char* kInstanceIdFile = "instance_id.txt";
 // The service normally answers at once; the limit keeps a dead network from holding the form for ever.
 constexpr long kRequestTimeoutMs = 60'000;
@@ -70,7 +70,7 @@ Json feedbackBody(const std::string& instanceId, const std::string& timestamp, c
   payload["message"] = message;
   Json body = Json::object();
   body["appInstanceId"] = instanceId;
-  body["appVersion"] = kAppVersion;
+  body["appVersion"] = build::kVersion;
   body["timestamp"] = timestamp;
   body["payload"] = std::move(payload);
   return body;

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "app/build_info.h"
 #include "base/file_io.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
@@ -55,7 +56,8 @@ TEST(FeedbackTest, InstanceIdFailsWhenTheDataFolderCannotBeMade) {
 
 TEST(FeedbackTest, BodyKeysInOrderAndTimestampWithWholeSeconds) {
   EXPECT_EQ(writeJson(feedbackBody("id-1", "2026-03-03T09:05:07+09:00", "リンク<切れ>"), JsonStyle::Compact),
-            R"({"appInstanceId":"id-1","appVersion":"1.0.0","timestamp":"2026-03-03T09:05:07+09:00",)"
+            R"({"appInstanceId":"id-1","appVersion":")" + std::string(build::kVersion) +
+                R"(","timestamp":"2026-03-03T09:05:07+09:00",)"
             R"("payload":{"product":"quillmarsh","message":"リンク\u003c切れ\u003e"}})");
   setenv("TZ", "Asia/Tokyo", 1);
   tzset();

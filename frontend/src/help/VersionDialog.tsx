@@ -1,7 +1,9 @@
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
 
-export const appVersion = "1.0.0";
+// The product's version, set when the page is built (vite.config.ts).
+declare const __QM_VERSION__: string;
+export const appVersion = __QM_VERSION__;
 
 export function VersionDialog({ onClose }: { onClose: () => void }) {
   return (
