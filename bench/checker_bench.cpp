@@ -12,8 +12,9 @@ namespace {
 
 // About 2 KB with 24 links, like a small site's page.
 std::string smallPage() {
-  std::string page = "<!doctype html><html><head><title>Small page</title>"
-                     "<link rel=stylesheet href=/site.css><script src=/app.js></script></head><body><ul>";
+  std::string page =
+      "<!doctype html><html><head><title>Small page</title>"
+      "<link rel=stylesheet href=/site.css><script src=/app.js></script></head><body><ul>";
   for (int i = 0; i < 20; ++i) {
     page += "<li><a href=\"/articles/" + std::to_string(i) + "\">Article number " + std::to_string(i) + "</a></li>";
   }

@@ -48,8 +48,8 @@ const Corpus& corpus() {
       c.pages.push_back(std::move(content).str());
     }
     if (c.bytes > 0) c.passes = std::max<std::size_t>(1, (kMinimumBytes + c.bytes - 1) / c.bytes);
-    std::cerr << "corpus: " << c.pages.size() << " HTML pages under " << kDocRoot << ", " << c.bytes
-              << " bytes, " << c.passes << " pass(es) per iteration\n";
+    std::cerr << "corpus: " << c.pages.size() << " HTML pages under " << kDocRoot << ", " << c.bytes << " bytes, "
+              << c.passes << " pass(es) per iteration\n";
     return c;
   }();
   return loaded;

@@ -1,14 +1,13 @@
 // The browser mode as other tools use it: the real quillmarsh-web program,
 // started with a temporary data folder and reached over HTTP on 127.0.0.1.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -105,7 +104,8 @@ class WebModeTest : public ::testing::Test {
     ASSERT_EQ(program_->readLine(), "[info] appDir: " + dataDir_.string());
     std::string urlLine = program_->readLine();
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(urlLine, match, std::regex(R"(\[info\] url: http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
+    ASSERT_TRUE(std::regex_match(urlLine, match,
+                                 std::regex(R"(\[info\] url: http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
         << urlLine;
     port_ = std::stoi(match[1]);
     token_ = match[2];
@@ -166,11 +166,13 @@ TEST_F(WebModeTest, WithoutADisplayTheFolderDialogAsksForThePath) {
   start();
   auto response = call("SelectOutputFolder", Json::array());
   ASSERT_TRUE(response);
-  EXPECT_EQ(*parseJson(response->body),
-            (Json{{"error",
-                   {{"code", "INTERNAL"},
-                    {"message",
-                     "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。"}}}}));
+  EXPECT_EQ(
+      *parseJson(response->body),
+      (Json{
+          {"error",
+           {{"code", "INTERNAL"},
+            {"message",
+             "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。"}}}}));
   EXPECT_EQ(program_->stop(SIGTERM), 0);
 }
 
@@ -185,13 +187,13 @@ void serveSite(LoopbackServer& site, int morePages = 0) {
   std::string start = R"(<html><body><a href="/good">good</a> <a href="/missing">missing</a> <img src="/logo.png">)";
   for (int i = 0; i < morePages; ++i) start += "<a href=\"/good?page=" + std::to_string(i) + "\">more</a>";
   start += "</body></html>";
-  site.http().Get("/", [start](const httplib::Request&, httplib::Response& res) { res.set_content(start, "text/html"); });
+  site.http().Get("/",
+                  [start](const httplib::Request&, httplib::Response& res) { res.set_content(start, "text/html"); });
   site.http().Get("/good", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><body>fine</body></html>", "text/html");
   });
-  site.http().Get("/logo.png", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("PNG", "image/png");
-  });
+  site.http().Get("/logo.png",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_content("PNG", "image/png"); });
   site.start();
 }
 
@@ -203,14 +205,22 @@ Json crawlProfile(const std::string& startUrl, const std::string& outputDir, dou
       {"crawl", {{"start_urls", {startUrl}}, {"allow_hosts", {"127.0.0.1"}}, {"max_depth", 2}, {"max_pages", 100}}},
       {"sitemap", {{"sitemap_url", ""}, {"max_pages", 0}}},
       {"exclude",
-       {{"paths", Json::array()}, {"extensions", Json::array()}, {"remove_query_keys", Json::array()},
+       {{"paths", Json::array()},
+        {"extensions", Json::array()},
+        {"remove_query_keys", Json::array()},
         {"keep_query_keys", Json::array()}}},
       {"check",
-       {{"external_links", true}, {"non_html_resources", true}, {"respect_robots", false},
-        {"stop_on_blocked", false}, {"max_links_per_page", 500}}},
+       {{"external_links", true},
+        {"non_html_resources", true},
+        {"respect_robots", false},
+        {"stop_on_blocked", false},
+        {"max_links_per_page", 500}}},
       {"request", {{"interval_seconds", interval}, {"concurrency", 1}, {"timeout_seconds", 10}, {"retries", 0}}},
       {"output",
-       {{"csv", true}, {"markdown", false}, {"output_dir", outputDir}, {"aggregate_problems", true},
+       {{"csv", true},
+        {"markdown", false},
+        {"output_dir", outputDir},
+        {"aggregate_problems", true},
         {"include_details", true}}},
   };
 }
@@ -219,7 +229,8 @@ TEST_F(WebModeTest, ARunsEventsArriveInOrderAndEndWithOneEndEvent) {
   LoopbackServer site;
   serveSite(site);
   start();
-  Json profile = callData("SaveProfile", Json::array({crawlProfile(site.url("/"), (temp_.path() / "out").string(), 0)}));
+  Json profile =
+      callData("SaveProfile", Json::array({crawlProfile(site.url("/"), (temp_.path() / "out").string(), 0)}));
   ASSERT_TRUE(profile.contains("id"));
 
   EventStreamListener first(port_, token_, runEnded);

@@ -1,9 +1,9 @@
 #include "app/app.h"
 
 #include <atomic>
-#include <type_traits>
 #include <cstdio>
 #include <filesystem>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -77,9 +77,9 @@ struct App::Impl {
     std::jthread thread;
   };
 
-  CancelSource appStop;                // the application's own stop, a child of ctx.stop
-  std::mutex threadsMu;                // guards runThreads
-  std::vector<RunThread> runThreads;   // joined when done, at the latest at shutdown
+  CancelSource appStop;               // the application's own stop, a child of ctx.stop
+  std::mutex threadsMu;               // guards runThreads
+  std::vector<RunThread> runThreads;  // joined when done, at the latest at shutdown
   std::shared_ptr<FeedbackSender> feedback;
   RunEventRelay events{[this](const std::string& runId) { forgetRun(runId); }};
 
@@ -159,7 +159,8 @@ struct App::Impl {
     data["results"] = std::move(results);
     data["total"] = page->Total;
     data["limit"] = limit;
-    data["has_more"] = offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
+    data["has_more"] =
+        offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
     return dataEnvelope(std::move(data));
   }
 
@@ -211,14 +212,14 @@ struct App::Impl {
     std::erase_if(runThreads, [](const RunThread& t) { return t.done->load(); });
     auto done = std::make_shared<std::atomic<bool>>(false);
     runThreads.push_back({done, std::jthread([this, w, sitemap, runToken, runId, done, profileCopy = *profile] {
-      if (sitemap) {
-        w->sitemapEngine->Run(runToken, profileCopy, runId);
-      } else {
-        w->crawlEngine->Run(runToken, profileCopy, runId);
-      }
-      forgetRun(runId);  // also when the engine ended without its end event
-      done->store(true);
-    })});
+                            if (sitemap) {
+                              w->sitemapEngine->Run(runToken, profileCopy, runId);
+                            } else {
+                              w->crawlEngine->Run(runToken, profileCopy, runId);
+                            }
+                            forgetRun(runId);  // also when the engine ended without its end event
+                            done->store(true);
+                          })});
 
     Json data = Json::object();
     data["run_id"] = runId;
@@ -288,8 +289,9 @@ std::optional<std::string> App::Dispatch(std::string_view method, const Json& ar
   } else if (method == "GetRunHistory") {
     envelope = app.getRunHistory();
   } else if (method == "GetRunResult") {
-    envelope = in.call([&](const std::string& id, int64_t offset, int64_t limit) { return app.getRunResult(id, offset, limit); },
-                       in.text(0), in.integer(1), in.integer(2));
+    envelope = in.call(
+        [&](const std::string& id, int64_t offset, int64_t limit) { return app.getRunResult(id, offset, limit); },
+        in.text(0), in.integer(1), in.integer(2));
   } else if (method == "OpenOutputFolder") {
     envelope = in.call([&](const std::string& id) { return app.openOutputFolder(id); }, in.text(0));
   } else if (method == "SelectOutputFolder") {

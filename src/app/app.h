@@ -19,11 +19,11 @@ namespace qm {
 // What the program entry hands to the application when the window (or the
 // browser mode) has started.
 struct AppContext {
-  CancelToken stop;                          // cancelled when the application ends
-  engine::EventEmitter* emitter = nullptr;   // where run events go
-  PlatformServices* platform = nullptr;      // folder dialog, file manager
+  CancelToken stop;                             // cancelled when the application ends
+  engine::EventEmitter* emitter = nullptr;      // where run events go
+  PlatformServices* platform = nullptr;         // folder dialog, file manager
   std::function<std::string()> resolveDataDir;  // the data folder rule (resolveAppDir by default)
-  std::string feedbackURL;                   // the feedback service endpoint
+  std::string feedbackURL;                      // the feedback service endpoint
 };
 
 // The application object: its public commands are what the page calls.

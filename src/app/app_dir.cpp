@@ -1,13 +1,14 @@
 #include "app/app_dir.h"
 
-#include "base/file_io.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
+
+#include "base/file_io.h"
 
 namespace qm {
 namespace {

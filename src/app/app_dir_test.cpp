@@ -1,12 +1,11 @@
 #include "app/app_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -20,7 +19,8 @@ class AppDirTest : public ::testing::Test {
     // The tree lives in the home folder, whose path normally has no "tmp" or
     // "temp" component, so each test chooses when the executable looks temporary.
     const char* home = std::getenv("HOME");
-    root_ = fs::path(home != nullptr && *home != '\0' ? home : ".") / ("quillmarsh-appdir-test-" + std::to_string(::getpid()));
+    root_ = fs::path(home != nullptr && *home != '\0' ? home : ".") /
+            ("quillmarsh-appdir-test-" + std::to_string(::getpid()));
     if (isInTempDir(root_.string() + "/")) GTEST_SKIP() << "home folder is inside a temporary folder: " << root_;
     fs::remove_all(root_);
     fs::create_directories(root_);
@@ -59,8 +59,8 @@ TEST_F(AppDirTest, TemporaryFoldersNeedASeparatorAfterTheName) {
     const char* folder;
     bool temporary;
   };
-  for (const Case& c : {Case{"Temp/app", true}, Case{"TMP/app", true}, Case{"x/tEmP/y/app", true},
-                        Case{"Temp", false}, Case{"MyTemp/app", false}, Case{"tmpdir/app", false}}) {
+  for (const Case& c : {Case{"Temp/app", true}, Case{"TMP/app", true}, Case{"x/tEmP/y/app", true}, Case{"Temp", false},
+                        Case{"MyTemp/app", false}, Case{"tmpdir/app", false}}) {
     SCOPED_TRACE(c.folder);
     std::string exe = placeExecutable(c.folder);
     EXPECT_EQ(resolve(exe), c.temporary ? fallback() : (root_ / c.folder / "data").string());

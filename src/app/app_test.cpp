@@ -143,12 +143,16 @@ TEST_F(AppTest, ProfileCommandsAnswerTheirEnvelopes) {
 
 TEST_F(AppTest, UndecodableArgumentsAnswerInternalAndUnknownCommandsNothing) {
   start();
-  for (const auto& [method, args] : std::vector<std::pair<std::string, Json>>{
-           {"GetProfile", Json::array()}, {"GetProfile", {42}}, {"SaveProfile", {"text"}},
-           {"SaveProfile", Json::array({{{"sort_order", "x"}}})}, {"GetRunResult", {"id", "a", 5}},
-           {"GetRunResult", Json::parse(R"(["id", 1e19, 5])")}, {"GetRunResult", Json::parse(R"(["id", 0.5, 5])")},
-           {"GetRunResult", Json::parse(R"(["id", 9223372036854775808, 5])")},
-           {"ReorderProfiles", {"not a list"}}}) {
+  for (const auto& [method, args] :
+       std::vector<std::pair<std::string, Json>>{{"GetProfile", Json::array()},
+                                                 {"GetProfile", {42}},
+                                                 {"SaveProfile", {"text"}},
+                                                 {"SaveProfile", Json::array({{{"sort_order", "x"}}})},
+                                                 {"GetRunResult", {"id", "a", 5}},
+                                                 {"GetRunResult", Json::parse(R"(["id", 1e19, 5])")},
+                                                 {"GetRunResult", Json::parse(R"(["id", 0.5, 5])")},
+                                                 {"GetRunResult", Json::parse(R"(["id", 9223372036854775808, 5])")},
+                                                 {"ReorderProfiles", {"not a list"}}}) {
     Json answer = callJson(method, args);
     EXPECT_EQ(answer["error"]["code"], "INTERNAL") << method << args;
   }
@@ -168,11 +172,12 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
     bool hasMore;
     std::string first;
   };
-  for (const Case& c : {Case{0, 0, 5000, 5000, true, "http://h/0"}, Case{0, -1, 5000, 5000, true, "http://h/0"},
-                        Case{0, 10000, 5000, 5000, true, "http://h/0"}, Case{5000, 5000, 5000, 5000, true, "http://h/5000"},
-                        Case{10000, 5000, 2000, 5000, false, "http://h/10000"}, Case{12000, 5000, 0, 5000, false, ""},
-                        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"},
-                        Case{INT64_MAX, 10, 0, 10, false, ""}, Case{INT64_MAX - 4999, 0, 0, 5000, false, ""}}) {
+  for (const Case& c :
+       {Case{0, 0, 5000, 5000, true, "http://h/0"}, Case{0, -1, 5000, 5000, true, "http://h/0"},
+        Case{0, 10000, 5000, 5000, true, "http://h/0"}, Case{5000, 5000, 5000, 5000, true, "http://h/5000"},
+        Case{10000, 5000, 2000, 5000, false, "http://h/10000"}, Case{12000, 5000, 0, 5000, false, ""},
+        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"},
+        Case{INT64_MAX, 10, 0, 10, false, ""}, Case{INT64_MAX - 4999, 0, 0, 5000, false, ""}}) {
     SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.limit));
     Json data = callJson("GetRunResult", {"run-1", c.offset, c.limit})["data"];
     ASSERT_EQ(data["results"].size(), c.count);
@@ -269,7 +274,8 @@ class AppRunTest : public AppTest {
     site_.http().Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
     });
-    site_.http().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
+    site_.http().Get("/a",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
     site_.http().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(slowMu_);
       slowRelease_.wait_for(lock, 10s, [this] { return released_; });
@@ -300,7 +306,8 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
   std::string profileId = saveProfile("site", site_.url("/"));
   Json started = callJson("StartCrawl", {profileId});
   std::string runId = started["data"]["run_id"];
-  EXPECT_TRUE(std::regex_match(runId, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(runId, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   EXPECT_EQ(events_.waitForEnd(runId), "run:complete");
 
   Json page = callJson("GetRunResult", {runId, 0, 100})["data"];

@@ -44,7 +44,8 @@ Result<std::vector<std::string>> CommandArgs::textList(size_t index) const {
   if ((*arg)->is_null()) return items;
   if (!(*arg)->is_array()) return std::unexpected(Error("argument " + std::to_string(index + 1) + " is not a list"));
   for (const auto& item : **arg) {
-    if (!item.is_string()) return std::unexpected(Error("argument " + std::to_string(index + 1) + " holds a non-string"));
+    if (!item.is_string())
+      return std::unexpected(Error("argument " + std::to_string(index + 1) + " holds a non-string"));
     items.push_back(item.get<std::string>());
   }
   return items;

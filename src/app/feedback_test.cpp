@@ -1,11 +1,11 @@
 #include "app/feedback.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sys/stat.h>
 
 #include "base/file_io.h"
 #include "testing/loopback_server.h"
@@ -21,10 +21,11 @@ TEST(FeedbackTest, InstanceIdIsCreatedOnceWithMode0600AndReusedTrimmed) {
   std::string dataDir = (temp.path() / "nested" / "data").string();
   auto first = getOrCreateInstanceID(dataDir);
   ASSERT_TRUE(first);
-  EXPECT_TRUE(std::regex_match(*first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(*first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   std::string file = dataDir + "/instance_id.txt";
   EXPECT_EQ(*readWholeFile(file), *first);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(*getOrCreateInstanceID(dataDir), *first);
@@ -33,7 +34,8 @@ TEST(FeedbackTest, InstanceIdIsCreatedOnceWithMode0600AndReusedTrimmed) {
     const char* content;
     const char* id;  // nullptr: a new identifier replaces the file
   };
-  for (const Case& c : {Case{"abc\n", "abc"}, Case{"  any form at all \t", "any form at all"}, Case{" \n\t", nullptr}}) {
+  for (const Case& c :
+       {Case{"abc\n", "abc"}, Case{"  any form at all \t", "any form at all"}, Case{" \n\t", nullptr}}) {
     std::ofstream(file, std::ios::trunc) << c.content;
     auto id = getOrCreateInstanceID(dataDir);
     ASSERT_TRUE(id);

@@ -41,7 +41,8 @@ void publish(std::atomic<std::shared_ptr<Wiring>>& published, const Wiring& part
 
 }  // namespace
 
-void wireApp(const std::string& dataDir, engine::EventEmitter* emitter, std::atomic<std::shared_ptr<Wiring>>& published) {
+void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
+             std::atomic<std::shared_ptr<Wiring>>& published) {
   Wiring parts;
   auto profiles = NewProfileStore(dataDir);
   if (!profiles) return warn("ProfileStore", profiles.error());
@@ -61,9 +62,9 @@ void wireApp(const std::string& dataDir, engine::EventEmitter* emitter, std::ato
   static NoEvents noEvents;
   engine::EventEmitter& events = emitter != nullptr ? *emitter : noEvents;
   auto shared = std::make_shared<EngineCollaborators>();
-  parts.crawlEngine = std::make_shared<CrawlEngine>(shared->checker, shared->rateLimiter, shared->normalizer,
-                                                    shared->robots, shared->reports, *parts.resultStore,
-                                                    *parts.historyStore, events);
+  parts.crawlEngine =
+      std::make_shared<CrawlEngine>(shared->checker, shared->rateLimiter, shared->normalizer, shared->robots,
+                                    shared->reports, *parts.resultStore, *parts.historyStore, events);
   parts.sitemapEngine =
       std::make_shared<SitemapEngine>(shared->checker, shared->rateLimiter, shared->normalizer, shared->reports,
                                       *parts.resultStore, *parts.historyStore, events);

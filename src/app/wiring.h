@@ -28,6 +28,7 @@ struct Wiring {
 // Opens the three stores in `dataDir` in order and builds both engines,
 // publishing each part as soon as it exists. A store that fails to open
 // prints "[warn] <Store> の初期化に失敗: <error>" and ends the wiring.
-void wireApp(const std::string& dataDir, engine::EventEmitter* emitter, std::atomic<std::shared_ptr<Wiring>>& published);
+void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
+             std::atomic<std::shared_ptr<Wiring>>& published);
 
 }  // namespace qm

@@ -1,9 +1,10 @@
 #include "base/file_io.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace qm {
 namespace {
@@ -55,9 +56,10 @@ Status createDirectories(const std::string& path) {
     pos = path.find('/', pos + 1);
     prefix = path.substr(0, pos);
     if (prefix.empty() || prefix == "/") continue;
-    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(systemError("mkdir", prefix, errno));
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+      return std::unexpected(systemError("mkdir", prefix, errno));
   }
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(systemError("mkdir", path, errno));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
   return {};
@@ -67,7 +69,7 @@ Result<std::string> readWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(systemError("open", path, errno));
   std::string content;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {

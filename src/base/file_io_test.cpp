@@ -1,9 +1,9 @@
 #include "base/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "testing/temp_dir.h"
 
@@ -18,7 +18,7 @@ TEST(FileIoTest, ReplacesWholeFileWithExactBytesAndModeLeavingNoTemporary) {
   ASSERT_TRUE(writeFileAtomically(path, "old content that is longer", 0644));
   ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
   EXPECT_EQ(*readWholeFile(path), std::string("new\0bytes", 9));
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

@@ -31,7 +31,7 @@ Timestamp Timestamp::now() {
   t.unixSeconds = whole.count();
   t.nanos = static_cast<int32_t>(duration_cast<nanoseconds>(since - whole).count());
   time_t asTimeT = static_cast<time_t>(t.unixSeconds);
-  struct tm local {};
+  struct tm local{};
   if (localtime_r(&asTimeT, &local) != nullptr) t.offsetSeconds = static_cast<int32_t>(local.tm_gmtoff);
   return t;
 }
@@ -111,7 +111,8 @@ std::optional<Timestamp> Timestamp::parseRfc3339(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
 
-  int64_t localSeconds = sys_days{date}.time_since_epoch().count() * int64_t{86400} + hour * 3600 + minute * 60 + second;
+  int64_t localSeconds =
+      sys_days{date}.time_since_epoch().count() * int64_t{86400} + hour * 3600 + minute * 60 + second;
   return Timestamp{localSeconds - offset, nanos, offset};
 }
 

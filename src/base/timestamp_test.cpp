@@ -16,7 +16,7 @@ TEST(TimestampTest, ZeroTime) {
 
 TEST(TimestampTest, RoundTripsWithOffsetsAndFractions) {
   const char* cases[] = {
-      "2026-12-16T09:30:05+09:00",  "2026-12-16T09:30:05.25+09:00", "2024-02-29T23:59:59.123456789Z",
+      "2026-12-16T09:30:05+09:00",   "2026-12-16T09:30:05.25+09:00",   "2024-02-29T23:59:59.123456789Z",
       "1969-12-31T23:59:59.5-03:30", "2000-01-01T00:00:00.000000001Z",
   };
   for (const char* text : cases) {

@@ -19,10 +19,8 @@ bool isFollowedRedirect(const Exchange& exchange) {
     case 302:
     case 303:
     case 307:
-    case 308:
-      return !exchange.Location.empty();
-    default:
-      return false;
+    case 308: return !exchange.Location.empty();
+    default: return false;
   }
 }
 

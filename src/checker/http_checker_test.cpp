@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <latch>
 #include <mutex>
@@ -22,7 +22,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Links = std::vector<std::string>;
 
-constexpr const char* kPage = R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
+constexpr const char* kPage =
+    R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
 
 Profile profileFor(TextList allowHosts, int64_t timeoutSeconds = 1, int64_t retries = 0) {
   Profile profile;
@@ -90,10 +91,10 @@ class SiteTest : public testing::Test {
     http.Get("/image.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(3000, '\x89'), "image/png");
     });
-    http.Get("/xhtml", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kPage, "application/xhtml+xml");
-    });
-    http.Get("/two words", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
+    http.Get("/xhtml",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "application/xhtml+xml"); });
+    http.Get("/two words",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
     server_.start();
   }
 
@@ -138,9 +139,14 @@ TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {
     const char* detail;
   };
   const Case cases[] = {
-      {401, "ok", "401"},          {400, "ok", "400"},     {403, "blocked", "blocked (403)"},
-      {429, "blocked", "blocked (429)"}, {404, "404", "404"}, {410, "404", "410"},
-      {500, "5xx", "500"},         {503, "5xx", "503"},
+      {401, "ok", "401"},
+      {400, "ok", "400"},
+      {403, "blocked", "blocked (403)"},
+      {429, "blocked", "blocked (429)"},
+      {404, "404", "404"},
+      {410, "404", "410"},
+      {500, "5xx", "500"},
+      {503, "5xx", "503"},
   };
   for (const Case& c : cases) {
     std::string target = url("/status/" + std::to_string(c.status));
@@ -459,7 +465,8 @@ TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
     connection.readRequestHead();
     connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
     // Tags are cut between chunks; the links must not depend on where.
-    for (std::string_view part : {"<p><a hr", "ef=\"/one\">1</a><scr", "ipt src=\"/s.js\"></script>", "<a href='/two'>"}) {
+    for (std::string_view part :
+         {"<p><a hr", "ef=\"/one\">1</a><scr", "ipt src=\"/s.js\"></script>", "<a href='/two'>"}) {
       char size[24];
       std::snprintf(size, sizeof size, "%zx\r\n", part.size());
       connection.send(std::string(size) + std::string(part) + "\r\n");
@@ -505,7 +512,8 @@ TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
     std::string head = connection.readRequestHead();
     size_t at = head.find("Accept-Encoding: ");
     if (at != std::string::npos) acceptEncoding = head.substr(at + 17, head.find("\r\n", at) - at - 17);
-    connection.send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", compressed));
+    connection.send(
+        rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", compressed));
   });
   HTTPChecker checker;
   CancelSource run;

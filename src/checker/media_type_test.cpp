@@ -33,9 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"text", nullptr}, ParseCase{"text/", nullptr}, ParseCase{"/html", nullptr},
                     ParseCase{"text /html", nullptr}, ParseCase{"text/html garbage", nullptr},
                     ParseCase{"text/html; charset", nullptr}, ParseCase{"text/html; charset=", nullptr},
-                    ParseCase{"text/html; charset = utf-8", nullptr},
-                    ParseCase{"text/html; charset=\"utf-8", nullptr}, ParseCase{"text/html, text/plain", nullptr},
-                    ParseCase{"text/h\xc3\xa9ml", nullptr}));
+                    ParseCase{"text/html; charset = utf-8", nullptr}, ParseCase{"text/html; charset=\"utf-8", nullptr},
+                    ParseCase{"text/html, text/plain", nullptr}, ParseCase{"text/h\xc3\xa9ml", nullptr}));
 
 TEST(MediaTypeTest, KeepsParametersWithLowerCaseNamesAndUnquotedValues) {
   auto media = parseMediaType(R"(Text/HTML; Charset=UTF-8; title="a \"b\" c;d\\e")");

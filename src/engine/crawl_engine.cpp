@@ -1,14 +1,14 @@
 #include "engine/crawl_engine.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
-#include "engine/run_finishing.h"
 #include "base/text.h"
+#include "engine/run_finishing.h"
 #include "normalizer/url.h"
 
 namespace qm {

@@ -17,26 +17,16 @@ TEST(CrawlEngineIsExcluded, PathPrefixesURLPrefixesAndExtensions) {
   exclude.Paths = TextList{"", "admin", "/blog", "https://h/private", "/caf\xC3\xA9"};
   exclude.Extensions = TextList{"", ".PDF", "zip"};
   const std::pair<const char*, bool> cases[] = {
-      {"http://h/admin", true},
-      {"http://h/administrator/x", true},
-      {"http://h/blogger", true},
-      {"http://h/blog/2020", true},
-      {"http://h/Blog", false},
-      {"http://h/x/blog", false},
-      {"http://h/?p=/blog", false},
-      {"https://h/private/a", true},
-      {"https://h/privateer", true},
-      {"http://h/private/a", false},
-      {"https://H/private", false},
-      {"http://h/caf%C3%A9/menu", true},
-      {"http://h/files/a.pdf", true},
-      {"http://h/files/A.Pdf", true},
-      {"http://h/files/a.pdf?x=1", true},
-      {"http://h/download?file=a.pdf", false},
-      {"http://h/archive.zip", true},
-      {"http://h/gzip", true},
-      {"http://h/page.html", false},
-      {"http://h/", false},
+      {"http://h/admin", true},           {"http://h/administrator/x", true},
+      {"http://h/blogger", true},         {"http://h/blog/2020", true},
+      {"http://h/Blog", false},           {"http://h/x/blog", false},
+      {"http://h/?p=/blog", false},       {"https://h/private/a", true},
+      {"https://h/privateer", true},      {"http://h/private/a", false},
+      {"https://H/private", false},       {"http://h/caf%C3%A9/menu", true},
+      {"http://h/files/a.pdf", true},     {"http://h/files/A.Pdf", true},
+      {"http://h/files/a.pdf?x=1", true}, {"http://h/download?file=a.pdf", false},
+      {"http://h/archive.zip", true},     {"http://h/gzip", true},
+      {"http://h/page.html", false},      {"http://h/", false},
   };
   for (const auto& [url, excluded] : cases) {
     EXPECT_EQ(CrawlEngine::isExcluded(url, exclude), excluded) << url;
@@ -51,8 +41,8 @@ TEST(CrawlEngineIsExcluded, PathPrefixesURLPrefixesAndExtensions) {
 TEST(CrawlEngineIsInternalHost, HostNameWithoutPortInAnyCase) {
   TextList hosts{"Example.COM", "127.0.0.1", "with.port:8080", "[::1]"};
   const std::pair<const char*, bool> cases[] = {
-      {"http://example.com/a", true},      {"https://EXAMPLE.com:8443/", true}, {"http://www.example.com/", false},
-      {"http://127.0.0.1:9/x", true},      {"http://with.port:8080/", false},   {"http://[::1]/", false},
+      {"http://example.com/a", true}, {"https://EXAMPLE.com:8443/", true}, {"http://www.example.com/", false},
+      {"http://127.0.0.1:9/x", true}, {"http://with.port:8080/", false},   {"http://[::1]/", false},
       {"not a url %zz", false},
   };
   for (const auto& [url, internal] : cases) {
@@ -74,7 +64,6 @@ class CrawlRunTest : public ::testing::Test {
                       const std::string& label = kLabelOK) {
     return Row{target, source, depth, kInternalResource, label, false};
   }
-
 };
 
 TEST_F(CrawlRunTest, DepthOneExpandsOnlyTheStartPages) {
@@ -82,8 +71,8 @@ TEST_F(CrawlRunTest, DepthOneExpandsOnlyTheStartPages) {
   Profile profile = harness.crawlProfile({"/"});
   profile.Crawl.MaxDepth = 1;
   std::string runId = harness.runCrawl(profile);
-  EXPECT_EQ(harness.storedRows(runId), (Rows{page("/", "", 0), page("/a", "/", 1),
-                                             resource("/missing", "/", 1, kLabel404)}));
+  EXPECT_EQ(harness.storedRows(runId),
+            (Rows{page("/", "", 0), page("/a", "/", 1), resource("/missing", "/", 1, kLabel404)}));
   Json end = harness.expectFinished(runId, kStatusCompleted, "run:complete");
   EXPECT_EQ(end["summary"]["links_found"], 2);
   EXPECT_EQ(end["summary"]["total_checked"], 3);
@@ -108,8 +97,8 @@ TEST_F(CrawlRunTest, ATargetLinkedFromSeveralPagesIsCheckedOnceFromItsFirstSourc
   site.page("/", {"/a", "/b", "/a#top", "/A"}).page("/a", {"/shared", "/shared/"}).page("/b", {"/shared", "/"});
   std::string runId = harness.runCrawl(harness.crawlProfile({"/", "/"}));
   EXPECT_EQ(harness.storedRows(runId),
-            (Rows{page("/", "", 0), page("/a", "/", 1), page("/b", "/", 1),
-                  resource("/A", "/", 1, kLabel404), resource("/shared", "/a", 2, kLabel404)}));
+            (Rows{page("/", "", 0), page("/a", "/", 1), page("/b", "/", 1), resource("/A", "/", 1, kLabel404),
+                  resource("/shared", "/a", 2, kLabel404)}));
   EXPECT_EQ(site.hits("/shared"), 1);
   Json end = harness.expectFinished(runId, kStatusCompleted, "run:complete");
   EXPECT_EQ(end["summary"]["links_found"], 4 + 2 + 2) << "counted before de-duplication";
@@ -120,10 +109,13 @@ TEST_F(CrawlRunTest, ProgressCountsLinksOfPagesAlreadyExpanded) {
   std::string runId = harness.runCrawl(harness.crawlProfile({"/"}));
   std::vector<testing::RecordingEmitter::Event> events = harness.emitter.events();
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0].payload.dump(),
-            Json({{"run_id", runId}, {"pages_checked", 1}, {"resources_checked", 0}, {"links_found", 0},
-                  {"problem_urls", 0}, {"current_url", site.url("/")}})
-                .dump());
+  EXPECT_EQ(events[0].payload.dump(), Json({{"run_id", runId},
+                                            {"pages_checked", 1},
+                                            {"resources_checked", 0},
+                                            {"links_found", 0},
+                                            {"problem_urls", 0},
+                                            {"current_url", site.url("/")}})
+                                          .dump());
   // mailto: never reaches the engine; the two that do not normalise still count.
   EXPECT_EQ(events[1].payload["links_found"], 4);
   EXPECT_EQ(events[2].payload["pages_checked"], 3);
@@ -199,8 +191,9 @@ TEST_F(CrawlRunTest, NoAllowedHostsMakeTheStartPageExternal) {
 }
 
 TEST_F(CrawlRunTest, ResourceLinksAreCheckedWhenAskedAndPageLinksAlways) {
-  site.html("/", "<a href='/doc.pdf'>doc</a><img src='/logo.png'><script src='/app.js'></script>"
-                 "<link rel='canonical' href='/canon'>");
+  site.html("/",
+            "<a href='/doc.pdf'>doc</a><img src='/logo.png'><script src='/app.js'></script>"
+            "<link rel='canonical' href='/canon'>");
   site.file("/doc.pdf", "%PDF-1.4", "application/pdf");
   site.file("/logo.png", "png", "image/png");
   site.file("/app.js", "1", "text/javascript");

@@ -13,7 +13,7 @@ namespace {
 struct Transfer {
   const CancelToken* cancel = nullptr;
   const BodySink* sink = nullptr;
-  long status = 0;          // of the response whose headers came last
+  long status = 0;           // of the response whose headers came last
   bool hasLocation = false;  // that response names a redirect target
   bool finalHeadersDone = false;
   bool stoppedBySink = false;

@@ -21,7 +21,7 @@ struct PlainGetOptions {
 };
 
 struct PlainGetOutcome {
-  long status = 0;              // of the final response; 0 when none arrived
+  long status = 0;               // of the final response; 0 when none arrived
   std::optional<Error> failure;  // the transfer failed
   // The failure came after the final response had begun (its status is
   // known), that is while its body was read.

@@ -80,11 +80,11 @@ TEST(PlainGet, TheSinkMayStopReadingWithoutAFailure) {
   TestSite site;
   site.file("/big", std::string(1 << 20, 'x'), "text/plain");
   size_t received = 0;
-  PlainGetOutcome outcome = plainGet(site.url("/big"), PlainGetOptions{}, CancelToken{},
-                                     [&received](long, std::string_view chunk) {
-                                       received += chunk.size();
-                                       return false;
-                                     });
+  PlainGetOutcome outcome =
+      plainGet(site.url("/big"), PlainGetOptions{}, CancelToken{}, [&received](long, std::string_view chunk) {
+        received += chunk.size();
+        return false;
+      });
   EXPECT_FALSE(outcome.failure.has_value());
   EXPECT_EQ(outcome.status, 200);
   EXPECT_LT(received, size_t{1} << 20);

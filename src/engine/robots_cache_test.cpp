@@ -30,9 +30,7 @@ TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
        "User-agent: *\nDisallow: /a\nUser-agent: otherbot\nDisallow: /b\n",
        {"/a"}},
       {"blank line ends the group", "User-agent: *\nDisallow: /a\n\nDisallow: /b\n", {"/a"}},
-      {"crawl-delay counts as a rule line",
-       "User-agent: *\nCrawl-delay: 5\nUser-agent: otherbot\nDisallow: /b\n",
-       {}},
+      {"crawl-delay counts as a rule line", "User-agent: *\nCrawl-delay: 5\nUser-agent: otherbot\nDisallow: /b\n", {}},
       {"own name in any case", "User-agent: QuillMarssh\nDisallow: /own\n", {"/own"}},
       {"product token in any case", "User-agent: QUILLMARSH\nDisallow: /token\n", {"/token"}},
       {"product token with a version does not match", "User-agent: Quillmarsh/1.0\nDisallow: /v\n", {}},
@@ -46,9 +44,7 @@ TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
       {"allow and sitemap lines change nothing",
        "User-agent: *\nAllow: /x\nSitemap: http://h/s.xml\nDisallow: /y\n",
        {"/y"}},
-      {"field names in any case, blanks around them",
-       "  USER-AGENT :*\n\tDISALLOW\t:  /spaced  \n",
-       {"/spaced"}},
+      {"field names in any case, blanks around them", "  USER-AGENT :*\n\tDISALLOW\t:  /spaced  \n", {"/spaced"}},
       {"carriage returns before line feeds", "User-agent: *\r\nDisallow: /crlf\r\n\r\nDisallow: /after\r\n", {"/crlf"}},
       {"last line without line feed", "User-agent: *\nDisallow: /last", {"/last"}},
       {"wildcards and dollar signs stay as written", "User-agent: *\nDisallow: /*.pdf$\n", {"/*.pdf$"}},
@@ -100,9 +96,8 @@ TEST_F(RobotsCacheTest, AnswersFromTheFetchedRulesByEscapedPath) {
     std::string path;
     bool disallowed;
   } const cases[] = {
-      {"/private/x", true},   {"/privateer", true},         {"/public", false},
-      {"/Private", false},    {"/search?q=1", false},       {"/search", false},
-      {"/café/menu", true},   {"/caf%C3%A9", true},         {"", false},
+      {"/private/x", true}, {"/privateer", true}, {"/public", false},   {"/Private", false}, {"/search?q=1", false},
+      {"/search", false},   {"/café/menu", true}, {"/caf%C3%A9", true}, {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cache.IsDisallowed(site.url(c.path)), c.disallowed) << c.path;

@@ -30,8 +30,7 @@ Json progressPayload(const std::string& runId, const CheckSummary& summary, cons
   return payload;
 }
 
-RunEvent finalEvent(const std::string& runId, const CheckSummary& summary,
-                    const std::vector<std::string>& savedFiles) {
+RunEvent finalEvent(const std::string& runId, const CheckSummary& summary, const std::vector<std::string>& savedFiles) {
   const std::string& status = summary.ExecutionStatus;
   Json payload = Json::object();
   payload["run_id"] = runId;
@@ -56,9 +55,8 @@ RunEvent finalEvent(const std::string& runId, const CheckSummary& summary,
 }
 
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       engine::ReportGenerator& reportGen, const Profile& profile,
-                       engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
-                       engine::EventEmitter& eventEmitter) {
+                       engine::ReportGenerator& reportGen, const Profile& profile, engine::RunResultStore& resultStore,
+                       engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter) {
   summary.FinishedAt = Timestamp::now();
   (void)resultStore.Save(runId, results);
   // The generator's list counts even when it failed part-way.

@@ -25,9 +25,8 @@ inline constexpr const char* kStopReasonManual = "手動停止";
 // history row and emits exactly one end event. Failures of the writes are
 // ignored: they change neither the remaining steps nor the event.
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       engine::ReportGenerator& reportGen, const Profile& profile,
-                       engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
-                       engine::EventEmitter& eventEmitter);
+                       engine::ReportGenerator& reportGen, const Profile& profile, engine::RunResultStore& resultStore,
+                       engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter);
 
 [[nodiscard]] Json progressPayload(const std::string& runId, const CheckSummary& summary,
                                    const std::string& currentUrl);

@@ -29,7 +29,6 @@ class SitemapRunTest : public ::testing::Test {
     for (const std::string& path : paths) out.push_back(site.url(path));
     return out;
   }
-
 };
 
 TEST_F(SitemapRunTest, ChecksEachListedPageAndThenItsLinks) {
@@ -42,8 +41,8 @@ TEST_F(SitemapRunTest, ChecksEachListedPageAndThenItsLinks) {
   std::string runId = harness.runSitemap(profile);
   EXPECT_EQ(harness.storedRows(runId),
             (Rows{listed("/p1"), linked("/a", "/p1"), linked("/missing", "/p1", kInternalResource, kLabel404),
-                  listed("/gone", kInternalResource, kLabel404), listed("/logo.png", kInternalResource),
-                  listed("/p2"), linked("/b", "/p2")}));
+                  listed("/gone", kInternalResource, kLabel404), listed("/logo.png", kInternalResource), listed("/p2"),
+                  linked("/b", "/p2")}));
   EXPECT_EQ(site.hits("/never-followed"), 0);
   EXPECT_EQ(site.hits("/i.png"), 0) << "resource links only when asked";
   Json end = harness.expectFinished(runId, kStatusCompleted, "run:complete");
@@ -110,8 +109,8 @@ TEST_F(SitemapRunTest, PagesOnOtherHostsHaveTheirLinksChecked) {
 
   profile.Crawl.AllowHosts = TextList{"LocalHost"};
   runId = harness.runSitemap(profile);
-  EXPECT_EQ(harness.storedRows(runId), (Rows{listed(externalPage), linked(internalOnExternal, externalPage),
-                                             linked(externalLink, externalPage)}));
+  EXPECT_EQ(harness.storedRows(runId),
+            (Rows{listed(externalPage), linked(internalOnExternal, externalPage), linked(externalLink, externalPage)}));
 
   profile.Crawl.AllowHosts = TextList{};
   profile.Check.ExternalLinks = true;
@@ -181,8 +180,7 @@ TEST_F(SitemapRunTest, ASitemapThatCannotBeReadEndsTheRunAsAnError) {
 
   runId = harness.runSitemap(harness.sitemapProfile("/feed.xml"));
   end = harness.expectEvents(runId, "run:error");
-  EXPECT_TRUE(end["message"].get<std::string>().starts_with("sitemap のパースに失敗しました: "))
-      << end["message"];
+  EXPECT_TRUE(end["message"].get<std::string>().starts_with("sitemap のパースに失敗しました: ")) << end["message"];
   EXPECT_TRUE(harness.rateLimiter.waits.empty());
 }
 
@@ -207,8 +205,7 @@ TEST_F(SitemapRunTest, ABlockedLinkTargetStopsTheRunWhenAsked) {
   Profile profile = harness.sitemapProfile("/sitemap.xml");
   profile.Check.StopOnBlocked = true;
   std::string runId = harness.runSitemap(profile);
-  EXPECT_EQ(harness.storedRows(runId),
-            (Rows{listed("/p1"), linked("/busy", "/p1", kInternalResource, kLabelBlocked)}));
+  EXPECT_EQ(harness.storedRows(runId), (Rows{listed("/p1"), linked("/busy", "/p1", kInternalResource, kLabelBlocked)}));
   Json end = harness.expectFinished(runId, kStatusStoppedBlocked, "run:stopped");
   EXPECT_EQ(end["blocked_url"], site.url("/busy"));
   EXPECT_EQ(end["stop_reason"], "blocked (429) at " + site.url("/busy"));

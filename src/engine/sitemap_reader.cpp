@@ -40,8 +40,8 @@ SitemapSax& state(void* user) { return *static_cast<SitemapSax*>(user); }
 
 std::string_view text(const xmlChar* chars) { return reinterpret_cast<const char*>(chars); }
 
-void onStartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                    int, int, const xmlChar**) {
+void onStartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                    int, const xmlChar**) {
   SitemapSax& sax = state(user);
   std::string_view name = text(localName);
   ++sax.depth;
@@ -153,8 +153,7 @@ Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
 
   xmlSAXHandler handler = sitemapHandler();
   SitemapSax sax;
-  std::unique_ptr<xmlParserCtxt, ParserDeleter> context(
-      xmlCreatePushParserCtxt(&handler, &sax, nullptr, 0, nullptr));
+  std::unique_ptr<xmlParserCtxt, ParserDeleter> context(xmlCreatePushParserCtxt(&handler, &sax, nullptr, 0, nullptr));
   if (!context) return std::unexpected(Error("cannot create an XML parser"));
   sax.context = context.get();
   xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);

@@ -33,44 +33,63 @@ struct ParseCase {
 
 TEST(ParseSitemapBytes, ReadsLocValuesByLocalName) {
   const ParseCase cases[] = {
-      {"url set with the sitemap namespace", TestSite::urlsetXml({"http://h/a", "http://h/b"}),
-       {"http://h/a", "http://h/b"}, false},
-      {"index", TestSite::sitemapIndexXml({"http://h/s1.xml", "http://h/s2.xml"}),
-       {"http://h/s1.xml", "http://h/s2.xml"}, true},
+      {"url set with the sitemap namespace",
+       TestSite::urlsetXml({"http://h/a", "http://h/b"}),
+       {"http://h/a", "http://h/b"},
+       false},
+      {"index",
+       TestSite::sitemapIndexXml({"http://h/s1.xml", "http://h/s2.xml"}),
+       {"http://h/s1.xml", "http://h/s2.xml"},
+       true},
       {"no namespace, other elements ignored",
        "<urlset><url><lastmod>2024-01-01</lastmod><loc>http://h/a</loc><priority>1</priority></url></urlset>",
-       {"http://h/a"}, false},
+       {"http://h/a"},
+       false},
       {"prefixed elements in any namespace",
        "<sm:urlset xmlns:sm='urn:x'><sm:url><sm:loc>http://h/p</sm:loc></sm:url></sm:urlset>",
-       {"http://h/p"}, false},
+       {"http://h/p"},
+       false},
       {"character references decoded, CDATA kept",
        "<urlset><url><loc>http://h/?a=1&amp;b=&#x32;</loc></url><url><loc><![CDATA[http://h/c&d]]></loc></url>"
        "</urlset>",
-       {"http://h/?a=1&b=2", "http://h/c&d"}, false},
-      {"blanks around the value trimmed", "<urlset><url><loc>\n   http://h/a \t\n</loc></url></urlset>",
-       {"http://h/a"}, false},
+       {"http://h/?a=1&b=2", "http://h/c&d"},
+       false},
+      {"blanks around the value trimmed",
+       "<urlset><url><loc>\n   http://h/a \t\n</loc></url></urlset>",
+       {"http://h/a"},
+       false},
       {"Unicode spaces around the value trimmed",
-       "<urlset><url><loc>\xC2\xA0http://h/a\xE3\x80\x80</loc></url></urlset>", {"http://h/a"}, false},
+       "<urlset><url><loc>\xC2\xA0http://h/a\xE3\x80\x80</loc></url></urlset>",
+       {"http://h/a"},
+       false},
       {"empty and duplicate values stay",
        "<urlset><url><loc></loc></url><url/><url><loc>http://h/a</loc></url><url><loc>http://h/a</loc></url>"
        "</urlset>",
-       {"", "", "http://h/a", "http://h/a"}, false},
+       {"", "", "http://h/a", "http://h/a"},
+       false},
       {"only direct children count",
        "<urlset><group><url><loc>http://h/deep</loc></url></group><url><loc>http://h/a<b>x</b></loc></url>"
        "</urlset>",
-       {"http://h/a"}, false},
+       {"http://h/a"},
+       false},
       {"url entries in an index are not sitemaps",
        "<sitemapindex><url><loc>http://h/page</loc></url><sitemap><loc>http://h/s.xml</loc></sitemap>"
        "</sitemapindex>",
-       {"http://h/s.xml"}, true},
+       {"http://h/s.xml"},
+       true},
       {"undeclared prefixes, as some generators write image extensions",
        "<urlset><url><loc>http://h/a</loc><image:image><image:loc>http://h/i.png</image:loc></image:image></url>"
        "</urlset>",
-       {"http://h/a"}, false},
-      {"undeclared prefix on the entries", "<x:urlset><x:url><x:loc>http://h/p</x:loc></x:url></x:urlset>",
-       {"http://h/p"}, false},
+       {"http://h/a"},
+       false},
+      {"undeclared prefix on the entries",
+       "<x:urlset><x:url><x:loc>http://h/p</x:loc></x:url></x:urlset>",
+       {"http://h/p"},
+       false},
       {"a doctype without entities is harmless",
-       "<!DOCTYPE urlset><urlset><url><loc>http://h/a</loc></url></urlset>", {"http://h/a"}, false},
+       "<!DOCTYPE urlset><urlset><url><loc>http://h/a</loc></url></urlset>",
+       {"http://h/a"},
+       false},
   };
   for (const ParseCase& c : cases) {
     Result<SitemapDocument> document = parseSitemapBytes(c.xml);
@@ -105,11 +124,13 @@ TEST(ParseSitemapBytes, NeverLoadsExternalEntitiesOrDTDs) {
   const std::string documents[] = {
       "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM 'file:///etc/hostname'>]>"
       "<urlset><url><loc>&xxe;</loc></url></urlset>",
-      "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM '" + site.url("/secret") + "'>]>"
-      "<urlset><url><loc>&xxe;</loc></url></urlset>",
+      "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM '" + site.url("/secret") +
+          "'>]>"
+          "<urlset><url><loc>&xxe;</loc></url></urlset>",
       "<!DOCTYPE urlset SYSTEM '" + site.url("/evil.dtd") + "'><urlset><url><loc>&remote;</loc></url></urlset>",
-      "<!DOCTYPE urlset [<!ENTITY % dtd SYSTEM '" + site.url("/evil.dtd") + "'> %dtd;]>"
-      "<urlset><url><loc>&remote;</loc></url></urlset>",
+      "<!DOCTYPE urlset [<!ENTITY % dtd SYSTEM '" + site.url("/evil.dtd") +
+          "'> %dtd;]>"
+          "<urlset><url><loc>&remote;</loc></url></urlset>",
   };
   for (const std::string& xml : documents) {
     Result<SitemapDocument> document = parseSitemapBytes(xml);
@@ -191,8 +212,8 @@ TEST_F(FetchSitemapURLs, AURLSetIsReturnedWholeWhateverTheLimit) {
 }
 
 TEST_F(FetchSitemapURLs, FailingChildrenAreSkippedSilently) {
-  site.sitemapIndex("/index.xml", {site.url("/ok.xml"), site.url("/broken.xml"), site.url("/feed.xml"),
-                                   "ftp://h/s.xml", site.url("/ok2.xml")});
+  site.sitemapIndex("/index.xml", {site.url("/ok.xml"), site.url("/broken.xml"), site.url("/feed.xml"), "ftp://h/s.xml",
+                                   site.url("/ok2.xml")});
   site.sitemap("/ok.xml", {site.url("/1")});
   site.status("/broken.xml", 500);
   site.file("/feed.xml", "<rss/>", "application/rss+xml");

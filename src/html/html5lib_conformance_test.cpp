@@ -26,9 +26,18 @@ const std::filesystem::path kSuiteDir = QM_TESTDATA_DIR "/html5lib";
 
 // Files of the suite that are run, and those left out with the reason.
 const std::vector<std::string> kSuiteFiles = {
-    "contentModelFlags.test", "domjs.test",       "entities.test",     "escapeFlag.test",
-    "namedEntities.test",     "numericEntities.test", "pendingSpecChanges.test", "test1.test",
-    "test2.test",             "test3.test",       "test4.test",        "unicodeChars.test",
+    "contentModelFlags.test",
+    "domjs.test",
+    "entities.test",
+    "escapeFlag.test",
+    "namedEntities.test",
+    "numericEntities.test",
+    "pendingSpecChanges.test",
+    "test1.test",
+    "test2.test",
+    "test3.test",
+    "test4.test",
+    "unicodeChars.test",
     "unicodeCharsProblematic.test",
 };
 const std::map<std::string, std::string> kSkippedFiles = {
@@ -131,17 +140,15 @@ class SuiteRecorder final : public HtmlTokenSink {
 std::optional<HtmlTokenizer::ContentState> contentStateNamed(std::string_view name) {
   using CS = HtmlTokenizer::ContentState;
   static const std::map<std::string_view, CS> kStates = {
-      {"Data state", CS::Data},           {"PLAINTEXT state", CS::PLAINTEXT},
-      {"RCDATA state", CS::RCDATA},       {"RAWTEXT state", CS::RAWTEXT},
-      {"Script data state", CS::ScriptData}, {"CDATA section state", CS::CDATASection},
+      {"Data state", CS::Data},       {"PLAINTEXT state", CS::PLAINTEXT},    {"RCDATA state", CS::RCDATA},
+      {"RAWTEXT state", CS::RAWTEXT}, {"Script data state", CS::ScriptData}, {"CDATA section state", CS::CDATASection},
   };
   const auto found = kStates.find(name);
   if (found == kStates.end()) return std::nullopt;
   return found->second;
 }
 
-json tokenize(const std::string& input, HtmlTokenizer::ContentState state, const json& lastStartTag,
-              bool byteByByte) {
+json tokenize(const std::string& input, HtmlTokenizer::ContentState state, const json& lastStartTag, bool byteByByte) {
   SuiteRecorder recorder;
   // The suite tests the tokenizer alone: no tree builder switches states after a start tag.
   HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.followRawTextElements = false});
@@ -187,8 +194,8 @@ TEST_P(Html5libTokenizerSuite, ProducesTheExpectedTokensWholeAndByteByByte) {
       for (bool byteByByte : {false, true}) {
         const json actual = tokenize(input, *state, lastStartTag, byteByByte);
         EXPECT_EQ(actual, expected) << file << ": " << description << " [" << stateName.get<std::string>()
-                                    << (byteByByte ? ", byte by byte" : ", whole") << "]\n  input:    "
-                                    << show(json(input)) << "\n  expected: " << show(expected)
+                                    << (byteByByte ? ", byte by byte" : ", whole")
+                                    << "]\n  input:    " << show(json(input)) << "\n  expected: " << show(expected)
                                     << "\n  actual:   " << show(actual);
         ++runs;
       }

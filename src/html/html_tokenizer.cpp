@@ -171,10 +171,10 @@ const char* appendLowered(std::string& out, const char* p, const char* stop) {
 // appear become U+FFFD, and 0x80-0x9F are read as Windows-1252, as pages
 // written in that encoding expect.
 std::uint32_t numericReferenceCodePoint(std::uint32_t code) {
-  static constexpr std::uint16_t kWindows1252[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr std::uint16_t kWindows1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
   if (code >= 0x80 && code <= 0x9F) return kWindows1252[code - 0x80];
   return code;
@@ -205,8 +205,7 @@ std::optional<HtmlTokenizer::ContentState> contentStateAfter(std::string_view ta
     case 'p':
       if (tag == "plaintext") return CS::PLAINTEXT;
       break;
-    default:
-      break;
+    default: break;
   }
   return std::nullopt;
 }
@@ -394,9 +393,8 @@ bool HtmlTokenizer::extendNamedReference(char ch) {
   const auto first = names.begin() + static_cast<std::ptrdiff_t>(referenceLow_);
   const auto last = names.begin() + static_cast<std::ptrdiff_t>(referenceHigh_);
   // Within the candidates a name of length k (if any) sorts first, then the rest by their k-th byte.
-  const auto low = std::lower_bound(first, last, ch, [k](const HtmlEntity& e, char x) {
-    return e.name.size() <= k || e.name[k] < x;
-  });
+  const auto low = std::lower_bound(first, last, ch,
+                                    [k](const HtmlEntity& e, char x) { return e.name.size() <= k || e.name[k] < x; });
   const auto high = std::upper_bound(low, last, ch, [k](char x, const HtmlEntity& e) { return x < e.name[k]; });
   if (low == high) return false;
   referenceLow_ = static_cast<std::size_t>(low - names.begin());
@@ -587,15 +585,14 @@ namespace qm {
 
 // The escaped and double-escaped script data states after "<!--" in a script,
 // and their dash and dash-dash states (`dashes` 0, 1 or 2). Returns where to go on reading.
-const char* HtmlTokenizer::scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped,
-                                             int dashes) {
+const char* HtmlTokenizer::scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped, int dashes) {
   const State body = doubleEscaped ? State::ScriptDataDoubleEscaped : State::ScriptDataEscaped;
   if (c == '-') {
     emitText("-");
     if (dashes < 2) {
-      state_ = dashes == 0 ? (doubleEscaped ? State::ScriptDataDoubleEscapedDash : State::ScriptDataEscapedDash)
-                           : (doubleEscaped ? State::ScriptDataDoubleEscapedDashDash
-                                            : State::ScriptDataEscapedDashDash);
+      state_ = dashes == 0
+                   ? (doubleEscaped ? State::ScriptDataDoubleEscapedDash : State::ScriptDataEscapedDash)
+                   : (doubleEscaped ? State::ScriptDataDoubleEscapedDashDash : State::ScriptDataEscapedDashDash);
     }
     return p + 1;
   }
@@ -650,11 +647,11 @@ bool HtmlTokenizer::scriptDataDoubleEscapeBoundary(int c, State ifScript, State 
 // ---------------------------------------------------------------------------
 // The state machine
 
-#define SWITCH_TO(s)     \
-  {                      \
-    state_ = State::s;   \
-    ++p;                 \
-    continue;            \
+#define SWITCH_TO(s)   \
+  {                    \
+    state_ = State::s; \
+    ++p;               \
+    continue;          \
   }
 #define RECONSUME_IN(s) \
   {                     \
@@ -671,10 +668,10 @@ bool HtmlTokenizer::scriptDataDoubleEscapeBoundary(int c, State ifScript, State 
     ++p;        \
     continue;   \
   }
-#define EMIT_EOF               \
-  {                            \
-    state_ = State::Finished;  \
-    return;                    \
+#define EMIT_EOF              \
+  {                           \
+    state_ = State::Finished; \
+    return;                   \
   }
 
 void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) {
@@ -811,9 +808,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         continue;
 
       // 13.2.5.10 RCDATA end tag open state
-      case State::RCDATAEndTagOpen:
-        textEndTagOpen(c, State::RCDATAEndTagName, State::RCDATA);
-        continue;
+      case State::RCDATAEndTagOpen: textEndTagOpen(c, State::RCDATAEndTagName, State::RCDATA); continue;
 
       // 13.2.5.11 RCDATA end tag name state
       case State::RCDATAEndTagName:
@@ -826,9 +821,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         continue;
 
       // 13.2.5.13 RAWTEXT end tag open state
-      case State::RAWTEXTEndTagOpen:
-        textEndTagOpen(c, State::RAWTEXTEndTagName, State::RAWTEXT);
-        continue;
+      case State::RAWTEXTEndTagOpen: textEndTagOpen(c, State::RAWTEXTEndTagName, State::RAWTEXT); continue;
 
       // 13.2.5.14 RAWTEXT end tag name state
       case State::RAWTEXTEndTagName:
@@ -849,9 +842,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         RECONSUME_IN(ScriptData);
 
       // 13.2.5.16 Script data end tag open state
-      case State::ScriptDataEndTagOpen:
-        textEndTagOpen(c, State::ScriptDataEndTagName, State::ScriptData);
-        continue;
+      case State::ScriptDataEndTagOpen: textEndTagOpen(c, State::ScriptDataEndTagName, State::ScriptData); continue;
 
       // 13.2.5.17 Script data end tag name state
       case State::ScriptDataEndTagName:
@@ -875,19 +866,13 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         RECONSUME_IN(ScriptData);
 
       // 13.2.5.20 Script data escaped state
-      case State::ScriptDataEscaped:
-        p = scriptDataEscaped(p, end, c, false, 0);
-        continue;
+      case State::ScriptDataEscaped: p = scriptDataEscaped(p, end, c, false, 0); continue;
 
       // 13.2.5.21 Script data escaped dash state
-      case State::ScriptDataEscapedDash:
-        p = scriptDataEscaped(p, end, c, false, 1);
-        continue;
+      case State::ScriptDataEscapedDash: p = scriptDataEscaped(p, end, c, false, 1); continue;
 
       // 13.2.5.22 Script data escaped dash dash state
-      case State::ScriptDataEscapedDashDash:
-        p = scriptDataEscaped(p, end, c, false, 2);
-        continue;
+      case State::ScriptDataEscapedDashDash: p = scriptDataEscaped(p, end, c, false, 2); continue;
 
       // 13.2.5.23 Script data escaped less-than sign state
       case State::ScriptDataEscapedLessThanSign:
@@ -918,19 +903,13 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         continue;
 
       // 13.2.5.27 Script data double escaped state
-      case State::ScriptDataDoubleEscaped:
-        p = scriptDataEscaped(p, end, c, true, 0);
-        continue;
+      case State::ScriptDataDoubleEscaped: p = scriptDataEscaped(p, end, c, true, 0); continue;
 
       // 13.2.5.28 Script data double escaped dash state
-      case State::ScriptDataDoubleEscapedDash:
-        p = scriptDataEscaped(p, end, c, true, 1);
-        continue;
+      case State::ScriptDataDoubleEscapedDash: p = scriptDataEscaped(p, end, c, true, 1); continue;
 
       // 13.2.5.29 Script data double escaped dash dash state
-      case State::ScriptDataDoubleEscapedDashDash:
-        p = scriptDataEscaped(p, end, c, true, 2);
-        continue;
+      case State::ScriptDataDoubleEscapedDashDash: p = scriptDataEscaped(p, end, c, true, 2); continue;
 
       // 13.2.5.30 Script data double escaped less-than sign state
       case State::ScriptDataDoubleEscapedLessThanSign:
@@ -1092,8 +1071,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
             appendComment("[CDATA[");
             SWITCH_TO(BogusComment);
           }
-          if (std::string_view("--").starts_with(lookahead_) ||
-              startsWithIgnoringAsciiCase("DOCTYPE", lookahead_) ||
+          if (std::string_view("--").starts_with(lookahead_) || startsWithIgnoringAsciiCase("DOCTYPE", lookahead_) ||
               std::string_view("[CDATA[").starts_with(lookahead_)) {
             CONSUME;
           }
@@ -1490,12 +1468,9 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         RECONSUME_IN(NumericCharacterReferenceEnd);
 
       // 13.2.5.80 Numeric character reference end state
-      case State::NumericCharacterReferenceEnd:
-        resolveNumericReference();
-        RECONSUME_IN_RETURN_STATE;
+      case State::NumericCharacterReferenceEnd: resolveNumericReference(); RECONSUME_IN_RETURN_STATE;
 
-      case State::Finished:
-        return;
+      case State::Finished: return;
     }
   }
 }

@@ -105,12 +105,10 @@ class HtmlTokenizer {
   [[nodiscard]] bool textLessThanSign(int c, State endTagOpen, State textState);
   [[nodiscard]] bool textEndTagName(int c, State textState);
   void textEndTagOpen(int c, State nameState, State textState);
-  [[nodiscard]] const char* attributeValueQuoted(const char* p, const char* end, int c, char quote,
-                                                 State self);
+  [[nodiscard]] const char* attributeValueQuoted(const char* p, const char* end, int c, char quote, State self);
   [[nodiscard]] bool doctypeIdentifierQuoted(int c, char quote, std::string& id, State after);
   [[nodiscard]] bool doctypeIdentifierStart(int c, bool isPublic, bool afterKeyword);
-  [[nodiscard]] const char* scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped,
-                                              int dashes);
+  [[nodiscard]] const char* scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped, int dashes);
   [[nodiscard]] bool scriptDataDoubleEscapeBoundary(int c, State ifScript, State otherwise);
 
   HtmlTokenSink& sink_;
@@ -130,8 +128,8 @@ class HtmlTokenizer {
   bool selfClosing_ = false;
   std::vector<HtmlAttribute> attributes_;
   std::size_t attributeCount_ = 0;
-  HtmlAttribute* attribute_ = nullptr;  // the attribute being built, possibly the discard slot
-  HtmlAttribute discarded_;             // a repeated attribute's value goes here
+  HtmlAttribute* attribute_ = nullptr;              // the attribute being built, possibly the discard slot
+  HtmlAttribute discarded_;                         // a repeated attribute's value goes here
   std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
   std::string lastStartTag_;
 

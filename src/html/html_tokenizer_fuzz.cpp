@@ -1,5 +1,7 @@
 // libFuzzer target for the HTML tokenizer and link extraction. Build and run by hand:
-//   clang++ -std=c++2b -g -O1 -fsanitize=fuzzer,address,undefined -Isrc src/html/html_tokenizer_fuzz.cpp src/html/html_tokenizer.cpp src/html/html_entities.cpp src/html/page_links.cpp src/base/text.cpp src/base/utf8.cpp -o build/tokenizer/html_tokenizer_fuzz && build/tokenizer/html_tokenizer_fuzz -max_total_time=300
+//   clang++ -std=c++2b -g -O1 -fsanitize=fuzzer,address,undefined -Isrc src/html/html_tokenizer_fuzz.cpp
+//   src/html/html_tokenizer.cpp src/html/html_entities.cpp src/html/page_links.cpp src/base/text.cpp src/base/utf8.cpp
+//   -o build/tokenizer/html_tokenizer_fuzz && build/tokenizer/html_tokenizer_fuzz -max_total_time=300
 //
 // Besides not crashing or hanging, the tokens must not depend on how the input
 // is cut into chunks, and a sink that wants only tags must get the same tags.

@@ -27,7 +27,9 @@ class Recorder final : public HtmlTokenSink {
     tokens.push_back("\"" + std::string(piece) + "\"");
   }
   void comment(std::string_view data) override { tokens.push_back("<!--" + std::string(data) + "-->"); }
-  void doctype(const HtmlDoctype& d) override { tokens.push_back("<!DOCTYPE " + std::string(d.name.value_or("")) + ">"); }
+  void doctype(const HtmlDoctype& d) override {
+    tokens.push_back("<!DOCTYPE " + std::string(d.name.value_or("")) + ">");
+  }
 
   std::vector<std::string> tokens;
 
@@ -106,12 +108,12 @@ TEST(HtmlTokenizer, NormalisesNewlinesAcrossChunks) {
   const Tokens expected = {R"("a
 b
 c
-")", "<p title=\"x\ny\">", "\"\n\n\""};
+")",
+                           "<p title=\"x\ny\">", "\"\n\n\""};
   const std::string html = "a\r\nb\rc\n<p title=\"x\r\ny\">\r\r\n";
   EXPECT_EQ(tokenize(html), expected);
   for (std::size_t cut = 0; cut <= html.size(); ++cut) {
-    EXPECT_EQ(tokenizeInChunks({std::string_view(html).substr(0, cut), std::string_view(html).substr(cut)}),
-              expected)
+    EXPECT_EQ(tokenizeInChunks({std::string_view(html).substr(0, cut), std::string_view(html).substr(cut)}), expected)
         << "cut at " << cut;
   }
 }

@@ -67,8 +67,8 @@ TEST(ExtractPageLinks, ResultDoesNotDependOnChunkSizes) {
       "<body><a href=\"/one\">1</a> &amp; <a href='&#x2F;two'>2</a><img src=/i.png>"
       "<!-- <a href=/hidden> --><a href=\"https://example.org/&eacute;\">3</a></body></html>";
   const PageLinks whole = extractPageLinks(page);
-  EXPECT_EQ(whole, (PageLinks{{"/one", "/two", "https://example.org/\xC3\xA9"},
-                              {"/style.css?v=1&x=2", "/app.js", "/i.png"}}));
+  EXPECT_EQ(whole,
+            (PageLinks{{"/one", "/two", "https://example.org/\xC3\xA9"}, {"/style.css?v=1&x=2", "/app.js", "/i.png"}}));
   for (std::size_t size = 1; size <= 17; ++size) {
     PageLinkExtractor extractor;
     for (std::size_t at = 0; at < page.size(); at += size) extractor.feed(std::string_view(page).substr(at, size));

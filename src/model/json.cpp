@@ -9,12 +9,12 @@ namespace {
 template <class Record, class Member>
 struct Field {
   const char* key;
-  Member Record::*member;
+  Member Record::* member;
   bool omitEmpty = false;
 };
 
 template <class Record, class Member>
-constexpr Field<Record, Member> field(const char* key, Member Record::*member, bool omitEmpty = false) {
+constexpr Field<Record, Member> field(const char* key, Member Record::* member, bool omitEmpty = false) {
   return {key, member, omitEmpty};
 }
 
@@ -24,9 +24,9 @@ struct Fields;
 
 template <>
 struct Fields<CrawlConfig> {
-  static constexpr auto list = std::tuple{
-      field("start_urls", &CrawlConfig::StartURLs), field("allow_hosts", &CrawlConfig::AllowHosts),
-      field("max_depth", &CrawlConfig::MaxDepth), field("max_pages", &CrawlConfig::MaxPages)};
+  static constexpr auto list =
+      std::tuple{field("start_urls", &CrawlConfig::StartURLs), field("allow_hosts", &CrawlConfig::AllowHosts),
+                 field("max_depth", &CrawlConfig::MaxDepth), field("max_pages", &CrawlConfig::MaxPages)};
 };
 
 template <>
@@ -37,10 +37,10 @@ struct Fields<SitemapConfig> {
 
 template <>
 struct Fields<ExcludeConfig> {
-  static constexpr auto list = std::tuple{
-      field("paths", &ExcludeConfig::Paths), field("extensions", &ExcludeConfig::Extensions),
-      field("remove_query_keys", &ExcludeConfig::RemoveQueryKeys),
-      field("keep_query_keys", &ExcludeConfig::KeepQueryKeys)};
+  static constexpr auto list =
+      std::tuple{field("paths", &ExcludeConfig::Paths), field("extensions", &ExcludeConfig::Extensions),
+                 field("remove_query_keys", &ExcludeConfig::RemoveQueryKeys),
+                 field("keep_query_keys", &ExcludeConfig::KeepQueryKeys)};
 };
 
 template <>
@@ -60,39 +60,50 @@ struct Fields<RequestConfig> {
 
 template <>
 struct Fields<OutputConfig> {
-  static constexpr auto list = std::tuple{
-      field("csv", &OutputConfig::CSV), field("markdown", &OutputConfig::Markdown),
-      field("output_dir", &OutputConfig::OutputDir), field("aggregate_problems", &OutputConfig::AggregateProblems),
-      field("include_details", &OutputConfig::IncludeDetails)};
+  static constexpr auto list = std::tuple{field("csv", &OutputConfig::CSV), field("markdown", &OutputConfig::Markdown),
+                                          field("output_dir", &OutputConfig::OutputDir),
+                                          field("aggregate_problems", &OutputConfig::AggregateProblems),
+                                          field("include_details", &OutputConfig::IncludeDetails)};
 };
 
 template <>
 struct Fields<Profile> {
-  static constexpr auto list = std::tuple{
-      field("id", &Profile::ID),           field("profile_name", &Profile::ProfileName),
-      field("memo", &Profile::Memo),       field("mode", &Profile::Mode),
-      field("crawl", &Profile::Crawl),     field("sitemap", &Profile::Sitemap),
-      field("exclude", &Profile::Exclude), field("check", &Profile::Check),
-      field("request", &Profile::Request), field("output", &Profile::Output),
-      field("updated_at", &Profile::UpdatedAt), field("sort_order", &Profile::SortOrder)};
+  static constexpr auto list = std::tuple{field("id", &Profile::ID),
+                                          field("profile_name", &Profile::ProfileName),
+                                          field("memo", &Profile::Memo),
+                                          field("mode", &Profile::Mode),
+                                          field("crawl", &Profile::Crawl),
+                                          field("sitemap", &Profile::Sitemap),
+                                          field("exclude", &Profile::Exclude),
+                                          field("check", &Profile::Check),
+                                          field("request", &Profile::Request),
+                                          field("output", &Profile::Output),
+                                          field("updated_at", &Profile::UpdatedAt),
+                                          field("sort_order", &Profile::SortOrder)};
 };
 
 template <>
 struct Fields<ProfileSummary> {
-  static constexpr auto list = std::tuple{
-      field("id", &ProfileSummary::ID),     field("profile_name", &ProfileSummary::ProfileName),
-      field("memo", &ProfileSummary::Memo), field("mode", &ProfileSummary::Mode),
-      field("updated_at", &ProfileSummary::UpdatedAt), field("sort_order", &ProfileSummary::SortOrder)};
+  static constexpr auto list = std::tuple{field("id", &ProfileSummary::ID),
+                                          field("profile_name", &ProfileSummary::ProfileName),
+                                          field("memo", &ProfileSummary::Memo),
+                                          field("mode", &ProfileSummary::Mode),
+                                          field("updated_at", &ProfileSummary::UpdatedAt),
+                                          field("sort_order", &ProfileSummary::SortOrder)};
 };
 
 template <>
 struct Fields<CheckResult> {
-  static constexpr auto list = std::tuple{
-      field("source_url", &CheckResult::SourceURL),     field("target_url", &CheckResult::TargetURL),
-      field("final_url", &CheckResult::FinalURL),       field("url_type", &CheckResult::URLType),
-      field("status_code", &CheckResult::StatusCode),   field("result", &CheckResult::Result),
-      field("result_detail", &CheckResult::ResultDetail), field("depth", &CheckResult::Depth),
-      field("is_crawl_target", &CheckResult::IsCrawlTarget), field("anchor_text", &CheckResult::AnchorText)};
+  static constexpr auto list = std::tuple{field("source_url", &CheckResult::SourceURL),
+                                          field("target_url", &CheckResult::TargetURL),
+                                          field("final_url", &CheckResult::FinalURL),
+                                          field("url_type", &CheckResult::URLType),
+                                          field("status_code", &CheckResult::StatusCode),
+                                          field("result", &CheckResult::Result),
+                                          field("result_detail", &CheckResult::ResultDetail),
+                                          field("depth", &CheckResult::Depth),
+                                          field("is_crawl_target", &CheckResult::IsCrawlTarget),
+                                          field("anchor_text", &CheckResult::AnchorText)};
 };
 
 template <>
@@ -104,36 +115,34 @@ struct Fields<ErrorBreakdown> {
 
 template <>
 struct Fields<CheckSummary> {
-  static constexpr auto list = std::tuple{
-      field("run_id", &CheckSummary::RunID),
-      field("profile_name", &CheckSummary::ProfileName),
-      field("mode", &CheckSummary::Mode),
-      field("start_url", &CheckSummary::StartURL),
-      field("started_at", &CheckSummary::StartedAt),
-      field("finished_at", &CheckSummary::FinishedAt),
-      field("execution_status", &CheckSummary::ExecutionStatus),
-      field("stop_reason", &CheckSummary::StopReason),
-      field("total_checked", &CheckSummary::TotalChecked),
-      field("pages_checked", &CheckSummary::PagesChecked),
-      field("resources_checked", &CheckSummary::ResourcesChecked),
-      field("problem_urls_unique", &CheckSummary::ProblemURLsUnique),
-      field("links_found", &CheckSummary::LinksFound),
-      field("links_found_unique", &CheckSummary::LinksFoundUnique),
-      field("errors_internal", &CheckSummary::ErrorsInternal),
-      field("errors_external", &CheckSummary::ErrorsExternal),
-      field("blocked_url", &CheckSummary::BlockedURL, true)};
+  static constexpr auto list = std::tuple{field("run_id", &CheckSummary::RunID),
+                                          field("profile_name", &CheckSummary::ProfileName),
+                                          field("mode", &CheckSummary::Mode),
+                                          field("start_url", &CheckSummary::StartURL),
+                                          field("started_at", &CheckSummary::StartedAt),
+                                          field("finished_at", &CheckSummary::FinishedAt),
+                                          field("execution_status", &CheckSummary::ExecutionStatus),
+                                          field("stop_reason", &CheckSummary::StopReason),
+                                          field("total_checked", &CheckSummary::TotalChecked),
+                                          field("pages_checked", &CheckSummary::PagesChecked),
+                                          field("resources_checked", &CheckSummary::ResourcesChecked),
+                                          field("problem_urls_unique", &CheckSummary::ProblemURLsUnique),
+                                          field("links_found", &CheckSummary::LinksFound),
+                                          field("links_found_unique", &CheckSummary::LinksFoundUnique),
+                                          field("errors_internal", &CheckSummary::ErrorsInternal),
+                                          field("errors_external", &CheckSummary::ErrorsExternal),
+                                          field("blocked_url", &CheckSummary::BlockedURL, true)};
 };
 
 template <>
 struct Fields<RunHistory> {
-  static constexpr auto list = std::tuple{
-      field("run_id", &RunHistory::RunID),
-      field("profile_name", &RunHistory::ProfileName),
-      field("started_at", &RunHistory::StartedAt),
-      field("execution_status", &RunHistory::ExecutionStatus),
-      field("problem_urls_unique", &RunHistory::ProblemURLsUnique),
-      field("pages_checked", &RunHistory::PagesChecked),
-      field("saved_files", &RunHistory::SavedFiles, true)};
+  static constexpr auto list = std::tuple{field("run_id", &RunHistory::RunID),
+                                          field("profile_name", &RunHistory::ProfileName),
+                                          field("started_at", &RunHistory::StartedAt),
+                                          field("execution_status", &RunHistory::ExecutionStatus),
+                                          field("problem_urls_unique", &RunHistory::ProblemURLsUnique),
+                                          field("pages_checked", &RunHistory::PagesChecked),
+                                          field("saved_files", &RunHistory::SavedFiles, true)};
 };
 
 // ---- writing
@@ -205,7 +214,8 @@ Status decode(const Json& json, const std::string& path, std::string& out) {
 Status decode(const Json& json, const std::string& path, int64_t& out) {
   // An unsigned value also counts as "integer" to the parser; above INT64_MAX it does not fit.
   if (json.is_number_unsigned()) {
-    if (json.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::unexpected(typeError(json, path, "integer"));
+    if (json.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      return std::unexpected(typeError(json, path, "integer"));
     out = static_cast<int64_t>(json.get<uint64_t>());
     return {};
   }
@@ -347,7 +357,8 @@ std::string writeJson(const Json& json, JsonStyle style) {
       out += "\\u003e";
     } else if (c == '&') {
       out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' && (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
+    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
+               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
       out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 2;
     } else {

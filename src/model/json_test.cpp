@@ -63,9 +63,14 @@ TEST(JsonTest, ReadingIgnoresUnknownKeysMatchesAnyCaseAndTakesNullAsZero) {
 
 TEST(JsonTest, WrongValueTypeFailsTheWholeRecord) {
   const char* cases[] = {
-      R"({"sort_order":"3"})",           R"({"sort_order":1.5})",         R"({"crawl":{"start_urls":"x"}})",
-      R"({"check":{"csv":1}, "check":{"external_links":"yes"}})", R"({"updated_at":"yesterday"})",
-      R"({"crawl":[]})",                 R"([])",                          R"({"crawl":{"start_urls":[1]}})",
+      R"({"sort_order":"3"})",
+      R"({"sort_order":1.5})",
+      R"({"crawl":{"start_urls":"x"}})",
+      R"({"check":{"csv":1}, "check":{"external_links":"yes"}})",
+      R"({"updated_at":"yesterday"})",
+      R"({"crawl":[]})",
+      R"([])",
+      R"({"crawl":{"start_urls":[1]}})",
       R"({"sort_order":9223372036854775808})",
   };
   for (const char* text : cases) {
@@ -76,14 +81,16 @@ TEST(JsonTest, WrongValueTypeFailsTheWholeRecord) {
 }
 
 TEST(JsonTest, IntegersUseTheWholeSignedRange) {
-  auto profile = fromJson<Profile>(*parseJson(R"({"sort_order":9223372036854775807,"crawl":{"max_depth":-9223372036854775808}})"));
+  auto profile =
+      fromJson<Profile>(*parseJson(R"({"sort_order":9223372036854775807,"crawl":{"max_depth":-9223372036854775808}})"));
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->SortOrder, INT64_MAX);
   EXPECT_EQ(profile->Crawl.MaxDepth, INT64_MIN);
 }
 
 TEST(JsonTest, IntervalSecondsShortestForm) {
-  for (auto [value, text] : std::vector<std::pair<double, std::string>>{{5, "5"}, {0.5, "0.5"}, {0.1, "0.1"}, {1.25, "1.25"}, {0, "0"}}) {
+  for (auto [value, text] :
+       std::vector<std::pair<double, std::string>>{{5, "5"}, {0.5, "0.5"}, {0.1, "0.1"}, {1.25, "1.25"}, {0, "0"}}) {
     RequestConfig request;
     request.IntervalSeconds = value;
     std::string written = writeJson(toJson(request), JsonStyle::Compact);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "normalizer/percent_encoding.h"
 #include "normalizer/quote.h"
-#include "base/utf8.h"
 
 namespace qm {
 namespace {

@@ -35,14 +35,10 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 constexpr uint8_t allowedMask(URLComponent component) {
   switch (component) {
-    case URLComponent::Userinfo:
-      return kUnreserved | kSubDelim | kColon;
-    case URLComponent::Path:
-      return kUnreserved | kSubDelim | kColon | kAt | kSlash;
-    case URLComponent::Query:
-      return kUnreserved | kSubDelim | kColon | kAt | kSlash | kQuestion;
-    case URLComponent::Host:
-      return kUnreserved | kSubDelim;
+    case URLComponent::Userinfo: return kUnreserved | kSubDelim | kColon;
+    case URLComponent::Path: return kUnreserved | kSubDelim | kColon | kAt | kSlash;
+    case URLComponent::Query: return kUnreserved | kSubDelim | kColon | kAt | kSlash | kQuestion;
+    case URLComponent::Host: return kUnreserved | kSubDelim;
   }
   return 0;
 }
@@ -75,9 +71,7 @@ int hexDigitValue(char c) {
   return -1;
 }
 
-bool isAllowedIn(URLComponent component, unsigned char byte) {
-  return (kClasses[byte] & allowedMask(component)) != 0;
-}
+bool isAllowedIn(URLComponent component, unsigned char byte) { return (kClasses[byte] & allowedMask(component)) != 0; }
 
 Status appendEscaped(std::string& out, std::string_view text, URLComponent component) {
   const uint8_t mask = allowedMask(component);

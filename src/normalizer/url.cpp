@@ -32,9 +32,7 @@ Landmarks findLandmarks(std::string_view text) {
     switch (text[i]) {
       case '\t':
       case '\n':
-      case '\r':
-        marks.tabOrNewline = true;
-        break;
+      case '\r': marks.tabOrNewline = true; break;
       case '\\':
         if (marks.question == npos && marks.hash == npos) marks.backslashBeforeQuery = true;
         break;
@@ -44,8 +42,7 @@ Landmarks findLandmarks(std::string_view text) {
       case '#':
         if (marks.hash == npos) marks.hash = i;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return marks;

@@ -68,7 +68,8 @@ TEST_F(URLNormalizerTest, CanonicalFormsWithoutQueryRules) {
 
 TEST_F(URLNormalizerTest, RawTextFromRealPagesIsPercentEncoded) {
   const Case cases[] = {
-      {"/検索?q=日本語 テスト", "http://h/", "http://h/%E6%A4%9C%E7%B4%A2?q=%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%86%E3%82%B9%E3%83%88"},
+      {"/検索?q=日本語 テスト", "http://h/",
+       "http://h/%E6%A4%9C%E7%B4%A2?q=%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%86%E3%82%B9%E3%83%88"},
       {"my file.pdf", "http://h/docs/", "http://h/docs/my%20file.pdf"},
       {"/a|b^c[d]\"e{f}`g<h>", "http://h/", "http://h/a%7Cb%5Ec%5Bd%5D%22e%7Bf%7D%60g%3Ch%3E"},
       {"/p?x=[1]|\"y\"^", "http://h/", "http://h/p?x=%5B1%5D%7C%22y%22%5E"},
@@ -94,19 +95,34 @@ TEST_F(URLNormalizerTest, RawTextFromRealPagesIsPercentEncoded) {
 
 TEST_F(URLNormalizerTest, RejectsWhatCannotBeRequested) {
   const Case cases[] = {
-      {"http://h/%zz", "", nullptr},         {"http://h/a%2", "", nullptr},
-      {"http://h/?q=%", "", nullptr},        {"http://h/a\x01" "b", "", nullptr},
-      {"http://h/a\x7f", "", nullptr},        {"http://h:65536/", "", nullptr},
-      {"http://h:8a/", "", nullptr},          {"http://h:-1/", "", nullptr},
-      {"http://h^x/", "", nullptr},           {"http://h x/", "", nullptr},
-      {"http://[::1/", "", nullptr},          {"http://[1:2:3]/", "", nullptr},
-      {"http://[::1]x/", "", nullptr},        {"http:///x", "", nullptr},
-      {"http://:80/", "", nullptr},           {"http://user@/", "", nullptr},
-      {"http:x", "http://h/", nullptr},       {"https:", "", nullptr},
-      {"mailto:a@h", "http://h/", nullptr},   {"javascript:void(0)", "http://h/", nullptr},
-      {"data:text/plain,x", "", nullptr},     {"/x", "", nullptr},
-      {"x", "ftp://h/", nullptr},             {"http://\xff.jp/", "", nullptr},
-      {"//", "http://h/", nullptr},           {"///x", "https://h/", nullptr},
+      {"http://h/%zz", "", nullptr},
+      {"http://h/a%2", "", nullptr},
+      {"http://h/?q=%", "", nullptr},
+      {"http://h/a\x01"
+       "b",
+       "", nullptr},
+      {"http://h/a\x7f", "", nullptr},
+      {"http://h:65536/", "", nullptr},
+      {"http://h:8a/", "", nullptr},
+      {"http://h:-1/", "", nullptr},
+      {"http://h^x/", "", nullptr},
+      {"http://h x/", "", nullptr},
+      {"http://[::1/", "", nullptr},
+      {"http://[1:2:3]/", "", nullptr},
+      {"http://[::1]x/", "", nullptr},
+      {"http:///x", "", nullptr},
+      {"http://:80/", "", nullptr},
+      {"http://user@/", "", nullptr},
+      {"http:x", "http://h/", nullptr},
+      {"https:", "", nullptr},
+      {"mailto:a@h", "http://h/", nullptr},
+      {"javascript:void(0)", "http://h/", nullptr},
+      {"data:text/plain,x", "", nullptr},
+      {"/x", "", nullptr},
+      {"x", "ftp://h/", nullptr},
+      {"http://\xff.jp/", "", nullptr},
+      {"//", "http://h/", nullptr},
+      {"///x", "https://h/", nullptr},
       {"//@/x", "http://h/", nullptr},
   };
   for (const Case& row : cases) expectRow(row);
@@ -172,10 +188,10 @@ TEST_F(URLNormalizerTest, QueryKeyRules) {
 // References glued together from awkward pieces: whatever is accepted must
 // come out as an http(s) URL with a host whose canonical form is a fixed point.
 TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
-  const std::string_view pieces[] = {"/",  ".",  "..", "./", "../", "?",     "#",      "%",   "%2",  "%2F",
-                                     "a",  "B",  ":",  "@",  "[",   "]",     "::1",    "\\",  " ",   "\t",
-                                     "日", "é",  "+",  "=",  "&",   "http:", "https:", "//",  "h",   "8080",
-                                     ";",  "~",  "'",  "\"", "|",   "^",     "\xff",   "%zz", "xn--"};
+  const std::string_view pieces[] = {"/",  ".", "..", "./", "../", "?",     "#",      "%",   "%2",  "%2F",
+                                     "a",  "B", ":",  "@",  "[",   "]",     "::1",    "\\",  " ",   "\t",
+                                     "日", "é", "+",  "=",  "&",   "http:", "https:", "//",  "h",   "8080",
+                                     ";",  "~", "'",  "\"", "|",   "^",     "\xff",   "%zz", "xn--"};
   const char* bases[] = {"", "http://h/a/b/c", "https://x.y:81/p?q", "http://[::1]/"};
   ExcludeConfig rules;
   rules.RemoveQueryKeys = {"a"};

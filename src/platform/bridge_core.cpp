@@ -112,8 +112,7 @@ void Bridge::onPageReset() {
     if (!out.pageGeneration) events.push_back(std::move(out.script));
   }
   outbox_.clear();
-  events.insert(events.end(), std::make_move_iterator(heldEvents_.begin()),
-                std::make_move_iterator(heldEvents_.end()));
+  events.insert(events.end(), std::make_move_iterator(heldEvents_.begin()), std::make_move_iterator(heldEvents_.end()));
   heldEvents_ = std::move(events);
 }
 

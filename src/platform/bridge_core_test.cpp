@@ -129,8 +129,8 @@ TEST(PageScriptTest, ValuesArriveIntactInARealJavaScriptEngine) {
   Json envelope = {{"data", {{"message", tricky}, {"count", 12000}, {"flag", true}, {"none", nullptr}}}};
   Json payload = {{"run_id", tricky}, {"current_url", "https://example.com/?a=1&b=</script>"}};
 
-  auto received = runInJavaScript({resolveScript(41, envelope), emitScript("run:progress", payload),
-                                   emitScript(tricky, Json::object())});
+  auto received = runInJavaScript(
+      {resolveScript(41, envelope), emitScript("run:progress", payload), emitScript(tricky, Json::object())});
   ASSERT_TRUE(received);
   Json expected = Json::array({Json::array({"resolve", 41, envelope}), Json::array({"emit", "run:progress", payload}),
                                Json::array({"emit", tricky, Json::object()})});
@@ -208,9 +208,9 @@ TEST_F(BridgeTest, EventsWaitForTheReadyPageAndKeepTheirOrder) {
 
   bridge.onPageMessage(R"({"ready":true})");
   bridge.emit("run:complete", {{"n", 3}});
-  EXPECT_EQ(collect(bridge, 3), (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}),
-                                                           emitScript("run:progress", {{"n", 2}}),
-                                                           emitScript("run:complete", {{"n", 3}})}));
+  EXPECT_EQ(collect(bridge, 3),
+            (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}), emitScript("run:progress", {{"n", 2}}),
+                                      emitScript("run:complete", {{"n", 3}})}));
 }
 
 TEST_F(BridgeTest, EventsNotYetRunGoToTheReloadedPage) {
@@ -222,8 +222,8 @@ TEST_F(BridgeTest, EventsNotYetRunGoToTheReloadedPage) {
   EXPECT_TRUE(bridge.takeScripts().empty());
 
   bridge.onPageMessage(R"({"ready":true})");
-  EXPECT_EQ(collect(bridge, 2), (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}),
-                                                           emitScript("run:progress", {{"n", 2}})}));
+  EXPECT_EQ(collect(bridge, 2),
+            (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}), emitScript("run:progress", {{"n", 2}})}));
 }
 
 TEST_F(BridgeTest, AnswersForAPageThatReloadedAreDropped) {

@@ -15,24 +15,15 @@ struct TypeByExtension {
 };
 
 constexpr std::array kTypes{
-    TypeByExtension{".html", "text/html", true},
-    TypeByExtension{".js", "text/javascript", true},
-    TypeByExtension{".mjs", "text/javascript", true},
-    TypeByExtension{".css", "text/css", true},
-    TypeByExtension{".json", "application/json", true},
-    TypeByExtension{".map", "application/json", true},
-    TypeByExtension{".txt", "text/plain", true},
-    TypeByExtension{".svg", "image/svg+xml", true},
-    TypeByExtension{".png", "image/png", false},
-    TypeByExtension{".jpg", "image/jpeg", false},
-    TypeByExtension{".jpeg", "image/jpeg", false},
-    TypeByExtension{".gif", "image/gif", false},
-    TypeByExtension{".webp", "image/webp", false},
-    TypeByExtension{".ico", "image/x-icon", false},
-    TypeByExtension{".woff", "font/woff", false},
-    TypeByExtension{".woff2", "font/woff2", false},
-    TypeByExtension{".ttf", "font/ttf", false},
-    TypeByExtension{".wasm", "application/wasm", false},
+    TypeByExtension{".html", "text/html", true},        TypeByExtension{".js", "text/javascript", true},
+    TypeByExtension{".mjs", "text/javascript", true},   TypeByExtension{".css", "text/css", true},
+    TypeByExtension{".json", "application/json", true}, TypeByExtension{".map", "application/json", true},
+    TypeByExtension{".txt", "text/plain", true},        TypeByExtension{".svg", "image/svg+xml", true},
+    TypeByExtension{".png", "image/png", false},        TypeByExtension{".jpg", "image/jpeg", false},
+    TypeByExtension{".jpeg", "image/jpeg", false},      TypeByExtension{".gif", "image/gif", false},
+    TypeByExtension{".webp", "image/webp", false},      TypeByExtension{".ico", "image/x-icon", false},
+    TypeByExtension{".woff", "font/woff", false},       TypeByExtension{".woff2", "font/woff2", false},
+    TypeByExtension{".ttf", "font/ttf", false},         TypeByExtension{".wasm", "application/wasm", false},
 };
 
 const TypeByExtension* typeFor(std::string_view path) {
@@ -41,7 +32,8 @@ const TypeByExtension* typeFor(std::string_view path) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return nullptr;
   std::string extension(name.substr(dot));
-  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(extension, extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto found = std::ranges::find(kTypes, std::string_view(extension), &TypeByExtension::extension);
   return found == kTypes.end() ? nullptr : &*found;
 }

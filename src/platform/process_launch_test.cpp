@@ -1,11 +1,10 @@
 #include "platform/process_launch.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,10 +68,17 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
   // Records its arguments, then blocks until the test releases it.
   writeProgram(dir_.path() / "xdg-open",
                "#!/bin/sh\n"
-               "printf '%s' \"$#\" > \"" + (dir_.path() / "count").string() + "\"\n"
-               "printf '%s' \"$1\" > \"" + (dir_.path() / "arg.part").string() + "\"\n"
-               "mv \"" + (dir_.path() / "arg.part").string() + "\" \"" + (dir_.path() / "arg").string() + "\"\n"
-               "read line < \"" + release.string() + "\"\n");
+               "printf '%s' \"$#\" > \"" +
+                   (dir_.path() / "count").string() +
+                   "\"\n"
+                   "printf '%s' \"$1\" > \"" +
+                   (dir_.path() / "arg.part").string() +
+                   "\"\n"
+                   "mv \"" +
+                   (dir_.path() / "arg.part").string() + "\" \"" + (dir_.path() / "arg").string() +
+                   "\"\n"
+                   "read line < \"" +
+                   release.string() + "\"\n");
 
   const std::string folder = "/tmp/out dir; touch \"" + (dir_.path() / "pwned").string() + "\" $(id) 'q' `id`";
   DesktopServices services([](const std::string&) -> Result<std::optional<std::string>> { return std::nullopt; });

@@ -9,8 +9,8 @@ int main() {
   qm::App app;
   qm::CancelSource stop;
 
-  auto window = qm::AppWindow::open(
-      [&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); });
+  auto window =
+      qm::AppWindow::open([&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); });
   if (!window) {
     std::fprintf(stderr, "Error: %s\n", window.error().message().c_str());
     return 0;

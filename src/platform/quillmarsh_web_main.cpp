@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   qm::LazyGtkFolderChooser chooser;
   qm::DesktopServices services([&chooser](const std::string& title) { return chooser.choose(title); });
 #else
-  qm::DesktopServices services(
-      [](const std::string&) -> qm::Result<std::optional<std::string>> { return std::unexpected(qm::noDisplayError()); });
+  qm::DesktopServices services([](const std::string&) -> qm::Result<std::optional<std::string>> {
+    return std::unexpected(qm::noDisplayError());
+  });
 #endif
 
   qm::App app;

@@ -152,16 +152,13 @@ void WebServer::route() {
           }
           std::string frame;
           switch (listener->next(frame, kKeepAliveInterval)) {
-            case EventHub::Listener::Next::Event:
-              return sink.write(frame.data(), frame.size());
+            case EventHub::Listener::Next::Event: return sink.write(frame.data(), frame.size());
             case EventHub::Listener::Next::Idle: {
               // A comment line: writing it finds out whether the client is still there.
               static constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
               return sink.write(kKeepAlive.data(), kKeepAlive.size());
             }
-            case EventHub::Listener::Next::Closed:
-              sink.done();
-              return true;
+            case EventHub::Listener::Next::Closed: sink.done(); return true;
           }
           return false;
         },

@@ -1,12 +1,11 @@
 #include "platform/web_server.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -117,9 +116,9 @@ TEST_F(WebServerTest, RefusesCallsItCannotServe) {
     std::string body;
     int status;
   };
-  for (const Case& c : {Case{R"({"method":"Missing","args":[]})", 404}, Case{"not json", 400},
-                        Case{R"(["GetProfiles"])", 400}, Case{R"({"args":[]})", 400},
-                        Case{R"({"method":"GetProfile","args":"x"})", 400}}) {
+  for (const Case& c :
+       {Case{R"({"method":"Missing","args":[]})", 404}, Case{"not json", 400}, Case{R"(["GetProfiles"])", 400},
+        Case{R"({"args":[]})", 400}, Case{R"({"method":"GetProfile","args":"x"})", 400}}) {
     auto response = post(c.body);
     ASSERT_TRUE(response) << c.body;
     EXPECT_EQ(response->status, c.status) << c.body;
@@ -142,8 +141,8 @@ TEST_F(WebServerTest, TheApiNeedsTheToken) {
 
 TEST_F(WebServerTest, RefusesRequestsForAnyOtherHost) {
   const std::string port = std::to_string(server_.port());
-  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1", "localhost:" + port + ".evil",
-                                  "127.0.0.2:" + port}) {
+  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1",
+                                                          "localhost:" + port + ".evil", "127.0.0.2:" + port}) {
     httplib::Headers headers{{"Host", host}, {"X-Quillmarsh-Token", kToken}};
     EXPECT_EQ(client_->Get("/", headers)->status, 403) << host;
     EXPECT_EQ(post(R"({"method":"GetProfiles","args":[]})", headers)->status, 403) << host;

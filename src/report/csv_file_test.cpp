@@ -14,29 +14,16 @@ TEST(CsvFieldTest, QuotedExactlyWhenNeeded) {
     bool quoted;
   };
   const Case cases[] = {
-      {"", false},
-      {"plain", false},
-      {"a,b", true},
-      {"say \"hi\"", true},
-      {"a\rb", true},
-      {"a\nb", true},
-      {" lead", true},
-      {"\tlead", true},
-      {"\v", true},
-      {"\u3000全角", true},       // ideographic space
-      {"\u00A0nbsp", true},       // no-break space
-      {"\u0085x", true},          // next line
-      {"\u2003em", true},
-      {"\u205Fx", true},
-      {"\u200Bzero-width", false},  // not white space
-      {"trailing ", false},
-      {"in side", false},
-      {"\\.", true},
-      {"\\..", false},
-      {".\\", false},
-      {"\\", false},
-      {"\xFF bad", false},
-      {"\xE3\x80", false},  // a cut ideographic space
+      {"", false},          {"plain", false},    {"a,b", true},
+      {"say \"hi\"", true}, {"a\rb", true},      {"a\nb", true},
+      {" lead", true},      {"\tlead", true},    {"\v", true},
+      {"\u3000全角", true},                                                    // ideographic space
+      {"\u00A0nbsp", true},                                                    // no-break space
+      {"\u0085x", true},                                                       // next line
+      {"\u2003em", true},   {"\u205Fx", true},   {"\u200Bzero-width", false},  // not white space
+      {"trailing ", false}, {"in side", false},  {"\\.", true},
+      {"\\..", false},      {".\\", false},      {"\\", false},
+      {"\xFF bad", false},  {"\xE3\x80", false},  // a cut ideographic space
       {"日本", false},
   };
   for (const auto& c : cases) EXPECT_EQ(fieldNeedsQuotes(c.field), c.quoted) << c.field;
@@ -70,7 +57,9 @@ TEST(CsvFileTest, ReplacesEarlierContent) {
   ASSERT_TRUE(file);
   file->writeRecord({"a", "b"});
   ASSERT_TRUE(file->finish());
-  EXPECT_EQ(*readWholeFile(path), "\xEF\xBB\xBF" "a,b\n");
+  EXPECT_EQ(*readWholeFile(path),
+            "\xEF\xBB\xBF"
+            "a,b\n");
 }
 
 TEST(CsvFileTest, WriteFailureIsReported) {

@@ -54,8 +54,8 @@ Status writeProblemCSV(const std::string& path, const std::vector<const CheckRes
   }
   for (const auto& entry : entries) {
     const CheckResult& r = *entry.first;
-    file->writeRecord({urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(entry.refCount),
-                       r.SourceURL});
+    file->writeRecord(
+        {urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(entry.refCount), r.SourceURL});
   }
   return file->finish();
 }

@@ -21,12 +21,12 @@ CheckResult result(std::string source, std::string target, std::string type, std
   r.TargetURL = std::move(target);
   r.FinalURL = r.TargetURL + "#final";  // in neither report
   r.URLType = std::move(type);
-  r.StatusCode = 999;                     // in neither report
+  r.StatusCode = 999;  // in neither report
   r.Result = std::move(label);
   r.ResultDetail = std::move(detail);
   r.Depth = depth;
   r.IsCrawlTarget = crawlTarget;
-  r.AnchorText = "anchor";                // in neither report
+  r.AnchorText = "anchor";  // in neither report
   return r;
 }
 
@@ -99,7 +99,7 @@ TEST_F(GeneratorTest, WritesBothReportsInTheExactFormat) {
   EXPECT_EQ(saved.Paths, (std::vector<std::string>{inOut("Shop_20250301.csv"), inOut("Shop_20250301_detail.csv")}));
   EXPECT_EQ(readText(saved.Paths[0]), readText(QM_SOURCE_DIR "/src/report/testdata/problems.csv"));
   EXPECT_EQ(readText(saved.Paths[1]), readText(QM_SOURCE_DIR "/src/report/testdata/detail.csv"));
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(outDir().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
 }

@@ -1,10 +1,11 @@
 #include "store/profile_store.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "base/file_io.h"
@@ -29,7 +30,7 @@ bool hasJsonExtension(std::string_view name) {
 
 bool isFolder(const std::string& dir, const dirent& entry) {
   if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-  struct stat info {};
+  struct stat info{};
   std::string path = dir + "/" + entry.d_name;
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -75,7 +76,8 @@ Result<Profile> ProfileStore::readFile(const std::string& path) const {
   auto decoded = store::parseRecord<Profile>(*bytes);
   if (!decoded) {
     std::string base = path.substr(path.rfind('/') + 1);
-    return std::unexpected(Error::withCause("JSON パースに失敗 (" + base + "): " + decoded.error().message(), decoded.error()));
+    return std::unexpected(
+        Error::withCause("JSON パースに失敗 (" + base + "): " + decoded.error().message(), decoded.error()));
   }
   return decoded;
 }
@@ -154,7 +156,8 @@ Result<Profile> ProfileStore::Save(Profile profile) const {
     for (const auto& other : *others) {
       if (other.ProfileName == profile.ProfileName && other.ID != profile.ID) {
         return std::unexpected(Error::withCause(
-            ErrConflict.message() + ": プロファイル名「" + profile.ProfileName + "」は既に使用されています", ErrConflict));
+            ErrConflict.message() + ": プロファイル名「" + profile.ProfileName + "」は既に使用されています",
+            ErrConflict));
       }
     }
   }

@@ -24,7 +24,9 @@ std::string readText(const fs::path& path) {
   return bytes ? *bytes : std::string();
 }
 
-void putFile(const fs::path& path, std::string_view bytes) { ASSERT_TRUE(writeFileAtomically(path.string(), bytes, 0644)); }
+void putFile(const fs::path& path, std::string_view bytes) {
+  ASSERT_TRUE(writeFileAtomically(path.string(), bytes, 0644));
+}
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
@@ -74,7 +76,7 @@ TEST(NewProfileStoreTest, CreatesTheFolderWithItsParents) {
   auto dataDir = temp.path() / "a" / "b";
   auto store = NewProfileStore(dataDir.string());
   ASSERT_TRUE(store) << store.error().message();
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat((dataDir / "profiles").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -109,7 +111,7 @@ TEST_F(ProfileStoreTest, SavedFileHasTheExactFormatAndReadsBack) {
   std::string golden = readText(QM_SOURCE_DIR "/src/store/testdata/profile.json");
   golden.replace(golden.find("UPDATED_AT"), 10, saved->UpdatedAt.toRfc3339());
   EXPECT_EQ(readText(fileOf(p.ID)), golden);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(fileOf(p.ID).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 
@@ -124,7 +126,8 @@ TEST_F(ProfileStoreTest, NewProfilesGetAUuidAndTheNextPosition) {
   EXPECT_TRUE(listedNames().empty());
 
   Profile first = saveNew("one");
-  EXPECT_TRUE(std::regex_match(first.ID, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(first.ID, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << first.ID;
   EXPECT_EQ(first.SortOrder, 1);
   EXPECT_TRUE(fs::exists(fileOf(first.ID)));
@@ -224,8 +227,9 @@ TEST_F(ProfileStoreTest, NameInUseByAnotherProfileIsAConflict) {
   // The same profile under its own name, and names differing in case or blanks, are fine.
   auto again = store->Save(site);
   ASSERT_TRUE(again) << again.error().message();
-  EXPECT_TRUE(site.UpdatedAt.unixSeconds < again->UpdatedAt.unixSeconds ||
-              (site.UpdatedAt.unixSeconds == again->UpdatedAt.unixSeconds && site.UpdatedAt.nanos < again->UpdatedAt.nanos));
+  EXPECT_TRUE(
+      site.UpdatedAt.unixSeconds < again->UpdatedAt.unixSeconds ||
+      (site.UpdatedAt.unixSeconds == again->UpdatedAt.unixSeconds && site.UpdatedAt.nanos < again->UpdatedAt.nanos));
   for (const char* name : {"site", "Site ", " Site"}) {
     Profile p;
     p.ProfileName = name;
@@ -314,7 +318,8 @@ TEST_F(ProfileStoreTest, IdsThatCouldLeaveTheFolderNameNoProfile) {
   fs::create_directory(profilesDir() / "sub");
   putFile(profilesDir() / "sub" / "inner.json", outsideBytes);
 
-  for (const std::string& id : std::vector<std::string>{"../outside", "sub/inner", "sub\\inner", "..", "a..b", std::string("outside\0x", 9)}) {
+  for (const std::string& id :
+       std::vector<std::string>{"../outside", "sub/inner", "sub\\inner", "..", "a..b", std::string("outside\0x", 9)}) {
     EXPECT_TRUE(store->Get(id).error().is(ErrNotFound)) << id;
     EXPECT_TRUE(store->Duplicate(id).error().is(ErrNotFound)) << id;
     EXPECT_TRUE(store->Reorder({id}).error().is(ErrNotFound)) << id;

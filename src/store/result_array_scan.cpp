@@ -15,9 +15,9 @@ enum class FieldType { Unknown, Text, Integer, Flag };
 struct KnownField {
   std::string_view key;
   FieldType type;
-  std::string CheckResult::*text = nullptr;
-  int64_t CheckResult::*integer = nullptr;
-  bool CheckResult::*flag = nullptr;
+  std::string CheckResult::* text = nullptr;
+  int64_t CheckResult::* integer = nullptr;
+  bool CheckResult::* flag = nullptr;
 };
 
 constexpr std::array<KnownField, 10> kResultFields{{

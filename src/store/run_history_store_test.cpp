@@ -72,7 +72,7 @@ TEST_F(RunHistoryStoreTest, FileAppearsWithTheFirstRunInTheExactFormat) {
   auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/history.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*readWholeFile(historyFile().string()), *golden);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(historyFile().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 

@@ -76,7 +76,7 @@ TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {
   auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/results.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*readWholeFile(store->filePath("run-1")), *golden);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(store->filePath("run-1").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 
@@ -136,12 +136,12 @@ TEST_F(RunResultStoreTest, MissingFileAndUnsafeIdsAreNotFound) {
 
 TEST_F(RunResultStoreTest, InvalidFilesGiveTheDecoderErrorUnwrapped) {
   const char* files[] = {
-      R"({"source_url": "x"})",               // an object instead of an array
-      R"([{"source_url": "x"}, 5])",          // an element that is no object
-      R"([{"depth": "1"}])",                  // a field of the wrong type
-      R"([{"depth": 1}, {"depth": 1.5}])",    // ... also outside the page asked for
-      R"([{"depth": 1})",                     // cut short
-      "",                                     // empty
+      R"({"source_url": "x"})",             // an object instead of an array
+      R"([{"source_url": "x"}, 5])",        // an element that is no object
+      R"([{"depth": "1"}])",                // a field of the wrong type
+      R"([{"depth": 1}, {"depth": 1.5}])",  // ... also outside the page asked for
+      R"([{"depth": 1})",                   // cut short
+      "",                                   // empty
   };
   for (const char* bytes : files) {
     putFile("bad", bytes);

@@ -1,7 +1,8 @@
 #include "store/store_files.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "base/file_io.h"
 #include "store/store_errors.h"
@@ -47,7 +48,7 @@ std::string jsonFilePath(const std::string& dir, std::string_view id) {
 Result<std::string> readStoredFile(const std::string& path) {
   auto bytes = readWholeFile(path);
   if (bytes) return bytes;
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(ErrNotFound);
   return bytes;
 }

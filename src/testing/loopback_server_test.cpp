@@ -7,7 +7,8 @@ namespace {
 
 TEST(LoopbackServerTest, ServesRegisteredHandlersOnLoopback) {
   LoopbackServer server;
-  server.http().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+  server.http().Get("/hello",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
   server.start();
   httplib::Client client("127.0.0.1", server.port());
   auto res = client.Get("/hello");

@@ -32,9 +32,8 @@ std::string listXml(std::string_view root, std::string_view entry, const std::ve
 }  // namespace
 
 TestSite::TestSite() {
-  server_.http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    serve(request, response);
-  });
+  server_.http().Get(
+      ".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
   server_.start();
 }
 

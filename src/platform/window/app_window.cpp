@@ -4,9 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <csignal>
-
 #include <array>
+#include <csignal>
 
 #include "platform/embedded_files.h"
 
@@ -158,8 +157,7 @@ void AppWindow::build() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-received::quillmarsh", G_CALLBACK(AppWindowSignals::scriptMessage),
-                   this);
+  g_signal_connect(content, "script-message-received::quillmarsh", G_CALLBACK(AppWindowSignals::scriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, "quillmarsh");
 
   view_ = WEBKIT_WEB_VIEW(

@@ -42,8 +42,8 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
 // On the GTK thread: shows the chooser; the answer comes through onResponse.
 gboolean showChooser(gpointer data) {
   auto* request = static_cast<std::shared_ptr<GtkFolderChooser::Request>*>(data);
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      (*request)->title.c_str(), (*request)->parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new((*request)->title.c_str(), (*request)->parent,
+                                                             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), new std::shared_ptr(*request));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
