@@ -56,14 +56,14 @@ TEST_F(AppDirTest, WritableFolderGetsDataBesideTheExecutableAndNoProbeFileRemain
 
 TEST_F(AppDirTest, TemporaryFoldersNeedASeparatorAfterTheName) {
   struct Case {
-    const char* folder;
-    bool temporary;
+    const char* Folder;
+    bool Temporary;
   };
   for (const Case& c : {Case{"Temp/app", true}, Case{"TMP/app", true}, Case{"x/tEmP/y/app", true}, Case{"Temp", false},
                         Case{"MyTemp/app", false}, Case{"tmpdir/app", false}}) {
-    SCOPED_TRACE(c.folder);
-    std::string exe = placeExecutable(c.folder);
-    EXPECT_EQ(resolve(exe), c.temporary ? fallback() : (root_ / c.folder / "data").string());
+    SCOPED_TRACE(c.Folder);
+    std::string exe = placeExecutable(c.Folder);
+    EXPECT_EQ(resolve(exe), c.Temporary ? fallback() : (root_ / c.Folder / "data").string());
   }
   EXPECT_TRUE(isInTempDir("C:\\Users\\a\\AppData\\Local\\Temp\\x"));
 }

@@ -11,11 +11,11 @@ namespace {
 
 // Closes the descriptor and removes the temporary file unless released.
 struct TempFile {
-  int fd = -1;
-  std::string path;
+  int Fd = -1;
+  std::string Path;
   ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
+    if (Fd >= 0) ::close(Fd);
+    if (!Path.empty()) ::unlink(Path.c_str());
   }
 };
 
@@ -24,15 +24,15 @@ struct TempFile {
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
   TempFile temp;
   std::string pattern = path + ".tmp-XXXXXX";
-  temp.fd = ::mkstemp(pattern.data());
-  if (temp.fd < 0) return std::unexpected(systemError("open", path, errno));
-  temp.path = pattern;
+  temp.Fd = ::mkstemp(pattern.data());
+  if (temp.Fd < 0) return std::unexpected(systemError("open", path, errno));
+  temp.Path = pattern;
 
-  if (::fchmod(temp.fd, mode) != 0) return std::unexpected(systemError("chmod", path, errno));
+  if (::fchmod(temp.Fd, mode) != 0) return std::unexpected(systemError("chmod", path, errno));
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t written = ::write(temp.fd, data, left);
+    ssize_t written = ::write(temp.Fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(systemError("write", path, errno));
@@ -40,12 +40,12 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
     data += written;
     left -= static_cast<size_t>(written);
   }
-  if (::fsync(temp.fd) != 0) return std::unexpected(systemError("sync", path, errno));
-  int fd = temp.fd;
-  temp.fd = -1;
+  if (::fsync(temp.Fd) != 0) return std::unexpected(systemError("sync", path, errno));
+  int fd = temp.Fd;
+  temp.Fd = -1;
   if (::close(fd) != 0) return std::unexpected(systemError("close", path, errno));
-  if (::rename(temp.path.c_str(), path.c_str()) != 0) return std::unexpected(systemError("rename", path, errno));
-  temp.path.clear();
+  if (::rename(temp.Path.c_str(), path.c_str()) != 0) return std::unexpected(systemError("rename", path, errno));
+  temp.Path.clear();
   return {};
 }
 

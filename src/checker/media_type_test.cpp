@@ -6,19 +6,19 @@ namespace qm {
 namespace {
 
 struct ParseCase {
-  const char* value;
-  const char* essence;  // nullptr: does not parse
+  const char* Value;
+  const char* Essence;  // nullptr: does not parse
 };
 
 class MediaTypeParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(MediaTypeParseTest, ParsesOrRejects) {
-  auto media = parseMediaType(GetParam().value);
-  if (GetParam().essence == nullptr) {
-    EXPECT_FALSE(media.has_value()) << media->essence();
+  auto media = parseMediaType(GetParam().Value);
+  if (GetParam().Essence == nullptr) {
+    EXPECT_FALSE(media.has_value()) << media->Essence();
   } else {
     ASSERT_TRUE(media.has_value());
-    EXPECT_EQ(media->essence(), GetParam().essence);
+    EXPECT_EQ(media->Essence(), GetParam().Essence);
   }
 }
 

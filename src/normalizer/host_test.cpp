@@ -37,7 +37,7 @@ TEST(HostTest, CanonicalHostNames) {
   };
   for (const auto& [written, canonical] : cases) {
     auto host = canonicalHost(written);
-    ASSERT_TRUE(host) << written << ": " << host.error().message();
+    ASSERT_TRUE(host) << written << ": " << host.error().Message();
     EXPECT_EQ(*host, canonical);
   }
   for (const char* written : {"a b", "a^b", "a/b", "a%2Fb", "a%zz", "[::1", "[::1]x", "[zz]", "[v1.]", "\xE6\x97"}) {

@@ -56,12 +56,12 @@ std::string quoteText(std::string_view text) {
       ++i;
       continue;
     }
-    if (!isInvisible(ch->codePoint)) {
-      out.append(text.substr(i, ch->length));
+    if (!isInvisible(ch->CodePoint)) {
+      out.append(text.substr(i, ch->Length));
     } else {
-      appendFormatted(out, ch->codePoint > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(ch->codePoint));
+      appendFormatted(out, ch->CodePoint > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(ch->CodePoint));
     }
-    i += ch->length;
+    i += ch->Length;
   }
   out += '"';
   return out;

@@ -10,31 +10,31 @@ namespace qm {
 namespace {
 
 struct Case {
-  const char* raw;
-  const char* base;
-  const char* expected;  // nullptr: Normalize fails
+  const char* Raw;
+  const char* Base;
+  const char* Expected;  // nullptr: Normalize fails
 };
 
 class URLNormalizerTest : public ::testing::Test {
  protected:
   // Checks one row and that the canonical form is a fixed point.
   void expectRow(const Case& row, const ExcludeConfig& exclude = {}) {
-    SCOPED_TRACE(std::string("raw=") + row.raw + " base=" + row.base);
-    auto result = normalizer_.Normalize(row.raw, row.base, exclude);
-    if (row.expected == nullptr) {
+    SCOPED_TRACE(std::string("raw=") + row.Raw + " base=" + row.Base);
+    auto result = normalizer_.Normalize(row.Raw, row.Base, exclude);
+    if (row.Expected == nullptr) {
       EXPECT_FALSE(result) << "got " << result.value_or("");
       return;
     }
-    ASSERT_TRUE(result) << result.error().message();
-    EXPECT_EQ(*result, row.expected);
+    ASSERT_TRUE(result) << result.error().Message();
+    EXPECT_EQ(*result, row.Expected);
     auto again = normalizer_.Normalize(*result, "", exclude);
-    ASSERT_TRUE(again) << again.error().message();
+    ASSERT_TRUE(again) << again.error().Message();
     EXPECT_EQ(*again, *result) << "canonical form is not stable";
   }
 
   std::string errorOf(std::string_view raw, std::string_view base) {
     auto result = normalizer_.Normalize(raw, base, {});
-    return result ? "no error, got " + *result : result.error().message();
+    return result ? "no error, got " + *result : result.error().Message();
   }
 
   URLNormalizer normalizer_;
@@ -150,11 +150,11 @@ TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
 
   auto result = normalizer_.Normalize("http://h/%zz", "", {});
   ASSERT_FALSE(result);
-  ASSERT_NE(result.error().cause(), nullptr);
-  EXPECT_EQ(result.error().cause()->message(), "invalid URL escape \"%zz\"");
+  ASSERT_NE(result.error().Cause(), nullptr);
+  EXPECT_EQ(result.error().Cause()->Message(), "invalid URL escape \"%zz\"");
   auto parsed = parseURLReference("http://h/%zz");
   ASSERT_FALSE(parsed);
-  EXPECT_EQ(parsed.error().message(), result.error().cause()->message());
+  EXPECT_EQ(parsed.error().Message(), result.error().Cause()->Message());
 }
 
 TEST_F(URLNormalizerTest, QueryKeyRules) {
@@ -207,10 +207,10 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
     ++accepted;
     auto url = parseURLReference(*result);
     ASSERT_TRUE(url) << *result;
-    EXPECT_TRUE(url->scheme == "http" || url->scheme == "https") << *result;
-    EXPECT_FALSE(url->host.empty()) << *result;
+    EXPECT_TRUE(url->Scheme == "http" || url->Scheme == "https") << *result;
+    EXPECT_FALSE(url->Host.empty()) << *result;
     auto again = normalizer_.Normalize(*result, "", exclude);
-    ASSERT_TRUE(again) << "[" << raw << "] on " << base << " gave " << *result << ": " << again.error().message();
+    ASSERT_TRUE(again) << "[" << raw << "] on " << base << " gave " << *result << ": " << again.error().Message();
     ASSERT_EQ(*again, *result) << "[" << raw << "] on " << base;
   }
   EXPECT_GT(accepted, 1000);  // the pieces must not make nearly everything fail
@@ -221,9 +221,9 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
 // slashes stripped). nullptr: not an http(s) target.
 TEST_F(URLNormalizerTest, ReferenceResolutionExamples) {
   struct Example {
-    const char* reference;
-    const char* resolved;
-    const char* canonical;
+    const char* Reference;
+    const char* Resolved;
+    const char* Canonical;
   };
   const Example examples[] = {
       // Normal examples.
@@ -274,10 +274,10 @@ TEST_F(URLNormalizerTest, ReferenceResolutionExamples) {
   auto baseURL = parseURLReference(base);
   ASSERT_TRUE(baseURL);
   for (const Example& example : examples) {
-    auto reference = parseURLReference(example.reference);
-    ASSERT_TRUE(reference) << example.reference;
-    EXPECT_EQ(serialize(resolveReference(*baseURL, *reference)), example.resolved) << example.reference;
-    expectRow({example.reference, base, example.canonical});
+    auto reference = parseURLReference(example.Reference);
+    ASSERT_TRUE(reference) << example.Reference;
+    EXPECT_EQ(serialize(resolveReference(*baseURL, *reference)), example.Resolved) << example.Reference;
+    expectRow({example.Reference, base, example.Canonical});
   }
   // The strict reading of "http:g" has no host, which no request can use.
   EXPECT_EQ(errorOf("http:g", base), "invalid URL \"http:g\": missing host");

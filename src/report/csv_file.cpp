@@ -58,7 +58,7 @@ bool fieldNeedsQuotes(std::string_view field) {
   return isUnicodeSpace(firstCodePoint(field));
 }
 
-Result<CsvFile> CsvFile::create(const std::string& path) {
+Result<CsvFile> CsvFile::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(systemError("open", path, errno));
   CsvFile file(fd, path);
@@ -119,7 +119,7 @@ void CsvFile::writeField(std::string_view field) {
   put("\"");
 }
 
-void CsvFile::writeRecord(std::initializer_list<std::string_view> fields) {
+void CsvFile::WriteRecord(std::initializer_list<std::string_view> fields) {
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) put(",");
@@ -129,7 +129,7 @@ void CsvFile::writeRecord(std::initializer_list<std::string_view> fields) {
   put("\n");
 }
 
-Status CsvFile::finish() {
+Status CsvFile::Finish() {
   flush();
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && !error_) error_ = systemError("close", path_, errno);

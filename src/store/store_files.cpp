@@ -24,7 +24,7 @@ Result<std::vector<Record>> decodeList(const Json& json) {
       return std::unexpected(Error(std::string("json: cannot unmarshal ") + element.type_name() + " into " + where()));
     }
     auto record = fromJson<Record>(element);
-    if (!record) return std::unexpected(Error::wrap(where(), record.error()));
+    if (!record) return std::unexpected(Error::Wrap(where(), record.error()));
     records.push_back(std::move(*record));
   }
   return records;
@@ -49,7 +49,7 @@ Result<std::string> readStoredFile(const std::string& path) {
   auto bytes = readWholeFile(path);
   if (bytes) return bytes;
   struct stat info{};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(ErrNotFound);
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(kErrNotFound);
   return bytes;
 }
 
