@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quillmarsh and runs every test: the C++ tests
-# (also under AddressSanitizer and UndefinedBehaviorSanitizer), the front end's
-# unit tests and the end-to-end tests in Chromium.
+# Installs what is missing, builds Quillmarsh, runs the linters (scripts/lint.sh)
+# and every test: the C++ tests (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer), the front end's unit tests and the end-to-end
+# tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,8 @@ scripts/setup.sh
 
 echo "== C++ build and tests"
 scripts/build.sh build/release
+echo "== C++ format and static checks"
+scripts/lint.sh build/release
 ctest --test-dir build/release --output-on-failure -j2 --timeout 300
 
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
