@@ -12,8 +12,9 @@ namespace {
 
 // About 2 KB with 24 links, like a small site's page.
 std::string smallPage() {
-  std::string page = "<!doctype html><html><head><title>Small page</title>"
-                     "<link rel=stylesheet href=/site.css><script src=/app.js></script></head><body><ul>";
+  std::string page =
+      "<!doctype html><html><head><title>Small page</title>"
+      "<link rel=stylesheet href=/site.css><script src=/app.js></script></head><body><ul>";
   for (int i = 0; i < 20; ++i) {
     page += "<li><a href=\"/articles/" + std::to_string(i) + "\">Article number " + std::to_string(i) + "</a></li>";
   }
@@ -24,15 +25,15 @@ std::string smallPage() {
 class PageServer {
  public:
   PageServer() : page_(smallPage()) {
-    server_.http().set_tcp_nodelay(true);
-    server_.http().set_keep_alive_max_count(1'000'000);
-    server_.http().Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+    server_.HTTP().set_tcp_nodelay(true);
+    server_.HTTP().set_keep_alive_max_count(1'000'000);
+    server_.HTTP().Get("/page", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(page_, "text/html; charset=utf-8");
     });
-    server_.start();
+    server_.Start();
   }
-  [[nodiscard]] std::string url() const { return server_.url("/page"); }
-  [[nodiscard]] int port() const { return server_.port(); }
+  [[nodiscard]] std::string URL() const { return server_.URL("/page"); }
+  [[nodiscard]] int Port() const { return server_.Port(); }
 
  private:
   std::string page_;
@@ -47,7 +48,7 @@ void BM_CheckSmallPage(benchmark::State& state) {
   profile.Crawl.AllowHosts = {"127.0.0.1"};
   profile.Request.TimeoutSeconds = 5;
   for (auto _ : state) {
-    auto result = checker.Get(run.token(), server.url(), profile);
+    auto result = checker.Get(run.Token(), server.URL(), profile);
     if (!result || result->Result != "ok" || result->Links.size() != 21) {
       state.SkipWithError("check failed");
       break;
@@ -61,7 +62,7 @@ BENCHMARK(BM_CheckSmallPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The server's own pace: the same request over one kept-alive connection, body discarded.
 void BM_ServerBaseline(benchmark::State& state) {
   PageServer server;
-  httplib::Client client("127.0.0.1", server.port());
+  httplib::Client client("127.0.0.1", server.Port());
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
   httplib::Headers headers = {{"Accept-Encoding", "gzip"}, {"User-Agent", "baseline"}};

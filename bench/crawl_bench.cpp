@@ -30,15 +30,15 @@ class EndWatcher : public qm::engine::EventEmitter {
  public:
   void Emit(const std::string& name, const qm::Json& payload) override {
     if (name == "run:progress") {
-      ++progressEvents;
+      ++ProgressEvents;
     } else {
-      status = payload.value("execution_status", "");
-      summary = payload.value("summary", qm::Json::object());
+      Status = payload.value("execution_status", "");
+      Summary = payload.value("summary", qm::Json::object());
     }
   }
-  long progressEvents = 0;
-  std::string status;
-  qm::Json summary;
+  long ProgressEvents = 0;
+  std::string Status;
+  qm::Json Summary;
 };
 
 double cpuSeconds() {
@@ -58,14 +58,14 @@ int main(int argc, char** argv) {
   bool resources = argc > 3 && std::strcmp(argv[3], "--resources") == 0;
 
   qm::TempDir dataDir;
-  auto resultStore = qm::NewRunResultStore(dataDir.path().string());
-  auto historyStore = qm::NewRunHistoryStore(dataDir.path().string());
+  auto resultStore = qm::newRunResultStore(dataDir.Path().string());
+  auto historyStore = qm::newRunHistoryStore(dataDir.Path().string());
   if (!resultStore || !historyStore) {
-    std::fprintf(stderr, "crawl_bench: cannot open the stores in %s\n", dataDir.path().c_str());
+    std::fprintf(stderr, "crawl_bench: cannot open the stores in %s\n", dataDir.Path().c_str());
     return 1;
   }
   qm::HTTPChecker checker;
-  qm::sleepRateLimiter rateLimiter;
+  qm::SleepRateLimiter rateLimiter;
   qm::URLNormalizer normalizer;
   qm::RobotsCache robots;
   qm::Generator reports;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   profile.Request.IntervalSeconds = 0;
   profile.Request.TimeoutSeconds = 10;
   profile.Output.CSV = true;
-  profile.Output.OutputDir = (dataDir.path() / "reports").string();
+  profile.Output.OutputDir = (dataDir.Path() / "reports").string();
 
   double cpuBefore = cpuSeconds();
   auto started = std::chrono::steady_clock::now();
@@ -92,15 +92,15 @@ int main(int argc, char** argv) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   double cpu = cpuSeconds() - cpuBefore;
 
-  long checked = events.summary.value("total_checked", 0L);
-  std::printf("status            %s\n", events.status.c_str());
+  long checked = events.Summary.value("total_checked", 0L);
+  std::printf("status            %s\n", events.Status.c_str());
   std::printf("urls_checked      %ld\n", checked);
-  std::printf("pages_checked     %ld\n", events.summary.value("pages_checked", 0L));
-  std::printf("problem_urls      %ld\n", events.summary.value("problem_urls_unique", 0L));
-  std::printf("links_found       %ld\n", events.summary.value("links_found", 0L));
+  std::printf("pages_checked     %ld\n", events.Summary.value("pages_checked", 0L));
+  std::printf("problem_urls      %ld\n", events.Summary.value("problem_urls_unique", 0L));
+  std::printf("links_found       %ld\n", events.Summary.value("links_found", 0L));
   std::printf("wall_seconds      %.3f\n", wall);
   std::printf("urls_per_second   %.0f\n", checked / wall);
   std::printf("cpu_seconds       %.3f\n", cpu);
   std::printf("cpu_s_per_1000    %.3f\n", checked > 0 ? cpu * 1000.0 / static_cast<double>(checked) : 0.0);
-  return events.status.empty() ? 1 : 0;
+  return events.Status.empty() ? 1 : 0;
 }

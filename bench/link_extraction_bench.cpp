@@ -24,9 +24,9 @@ constexpr std::size_t kChunkSize = 16 * 1024;
 constexpr std::size_t kMinimumBytes = 20'000'000;
 
 struct Corpus {
-  std::vector<std::string> pages;
-  std::size_t bytes = 0;
-  std::size_t passes = 1;  // runs over the pages per iteration, to reach kMinimumBytes
+  std::vector<std::string> Pages;
+  std::size_t Bytes = 0;
+  std::size_t Passes = 1;  // runs over the pages per iteration, to reach kMinimumBytes
 };
 
 const Corpus& corpus() {
@@ -44,12 +44,12 @@ const Corpus& corpus() {
       std::ifstream in(path, std::ios::binary);
       std::ostringstream content;
       content << in.rdbuf();
-      c.bytes += content.str().size();
-      c.pages.push_back(std::move(content).str());
+      c.Bytes += content.str().size();
+      c.Pages.push_back(std::move(content).str());
     }
-    if (c.bytes > 0) c.passes = std::max<std::size_t>(1, (kMinimumBytes + c.bytes - 1) / c.bytes);
-    std::cerr << "corpus: " << c.pages.size() << " HTML pages under " << kDocRoot << ", " << c.bytes
-              << " bytes, " << c.passes << " pass(es) per iteration\n";
+    if (c.Bytes > 0) c.Passes = std::max<std::size_t>(1, (kMinimumBytes + c.Bytes - 1) / c.Bytes);
+    std::cerr << "corpus: " << c.Pages.size() << " HTML pages under " << kDocRoot << ", " << c.Bytes << " bytes, "
+              << c.Passes << " pass(es) per iteration\n";
     return c;
   }();
   return loaded;
@@ -62,7 +62,7 @@ void feedInChunks(const std::string& page, Feed&& feed) {
 
 void BM_ExtractPageLinks(benchmark::State& state) {
   const Corpus& c = corpus();
-  if (c.pages.empty()) {
+  if (c.Pages.empty()) {
     state.SkipWithError("no HTML pages under /usr/share/doc");
     return;
   }
@@ -70,20 +70,20 @@ void BM_ExtractPageLinks(benchmark::State& state) {
   std::size_t resources = 0;
   for (auto _ : state) {
     links = resources = 0;
-    for (std::size_t pass = 0; pass < c.passes; ++pass) {
-      for (const std::string& page : c.pages) {
+    for (std::size_t pass = 0; pass < c.Passes; ++pass) {
+      for (const std::string& page : c.Pages) {
         qm::PageLinkExtractor extractor;
-        feedInChunks(page, [&](std::string_view chunk) { extractor.feed(chunk); });
-        const qm::PageLinks found = extractor.finish();
+        feedInChunks(page, [&](std::string_view chunk) { extractor.Feed(chunk); });
+        const qm::PageLinks found = extractor.Finish();
         links += found.Links.size();
         resources += found.ResourceLinks.size();
       }
     }
     benchmark::DoNotOptimize(links);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes * c.passes));
-  state.counters["pages"] = static_cast<double>(c.pages.size() * c.passes);
-  state.counters["passes"] = static_cast<double>(c.passes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.Bytes * c.Passes));
+  state.counters["pages"] = static_cast<double>(c.Pages.size() * c.Passes);
+  state.counters["passes"] = static_cast<double>(c.Passes);
   state.counters["links"] = static_cast<double>(links);
   state.counters["resource_links"] = static_cast<double>(resources);
 }
@@ -94,14 +94,14 @@ BENCHMARK(BM_ExtractPageLinks)->Unit(benchmark::kMillisecond);
 class CountingSink final : public qm::HtmlTokenSink {
  public:
   explicit CountingSink(unsigned wanted) : wanted_(wanted) {}
-  unsigned wants() const override { return wanted_; }
-  void startTag(const qm::HtmlTag& tag) override { tokens += 1 + tag.attributes.size(); }
-  void endTag(const qm::HtmlTag&) override { ++tokens; }
-  void text(std::string_view piece) override { textBytes += piece.size(); }
-  void comment(std::string_view) override { ++tokens; }
-  void doctype(const qm::HtmlDoctype&) override { ++tokens; }
-  std::size_t tokens = 0;
-  std::size_t textBytes = 0;
+  unsigned Wants() const override { return wanted_; }
+  void StartTag(const qm::HtmlTag& tag) override { Tokens += 1 + tag.Attributes.size(); }
+  void EndTag(const qm::HtmlTag&) override { ++Tokens; }
+  void Text(std::string_view piece) override { TextBytes += piece.size(); }
+  void Comment(std::string_view) override { ++Tokens; }
+  void Doctype(const qm::HtmlDoctype&) override { ++Tokens; }
+  std::size_t Tokens = 0;
+  std::size_t TextBytes = 0;
 
  private:
   unsigned wanted_;
@@ -109,23 +109,23 @@ class CountingSink final : public qm::HtmlTokenSink {
 
 void BM_TokenizeEverything(benchmark::State& state) {
   const Corpus& c = corpus();
-  if (c.pages.empty()) {
+  if (c.Pages.empty()) {
     state.SkipWithError("no HTML pages under /usr/share/doc");
     return;
   }
-  const unsigned all = qm::HtmlTokenSink::kText | qm::HtmlTokenSink::kComments | qm::HtmlTokenSink::kDoctypes;
+  const unsigned all = qm::HtmlTokenSink::WantText | qm::HtmlTokenSink::WantComments | qm::HtmlTokenSink::WantDoctypes;
   for (auto _ : state) {
-    for (std::size_t pass = 0; pass < c.passes; ++pass) {
-      for (const std::string& page : c.pages) {
+    for (std::size_t pass = 0; pass < c.Passes; ++pass) {
+      for (const std::string& page : c.Pages) {
         CountingSink sink(all);
         qm::HtmlTokenizer tokenizer(sink);
-        feedInChunks(page, [&](std::string_view chunk) { tokenizer.feed(chunk); });
-        tokenizer.finish();
-        benchmark::DoNotOptimize(sink.tokens);
+        feedInChunks(page, [&](std::string_view chunk) { tokenizer.Feed(chunk); });
+        tokenizer.Finish();
+        benchmark::DoNotOptimize(sink.Tokens);
       }
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes * c.passes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.Bytes * c.Passes));
 }
 BENCHMARK(BM_TokenizeEverything)->Unit(benchmark::kMillisecond);
 
@@ -140,7 +140,7 @@ long maxResidentKiB() {
 // counted, not kept, so only the tokenizer's own memory is measured.
 void BM_OneHugePageMemory(benchmark::State& state) {
   const Corpus& c = corpus();
-  if (c.pages.empty()) {
+  if (c.Pages.empty()) {
     state.SkipWithError("no HTML pages under /usr/share/doc");
     return;
   }
@@ -151,15 +151,15 @@ void BM_OneHugePageMemory(benchmark::State& state) {
     CountingSink sink(0);
     qm::HtmlTokenizer tokenizer(sink);
     for (std::size_t r = 0; r < kRepeats; ++r) {
-      for (const std::string& page : c.pages) {
-        feedInChunks(page, [&](std::string_view chunk) { tokenizer.feed(chunk); });
+      for (const std::string& page : c.Pages) {
+        feedInChunks(page, [&](std::string_view chunk) { tokenizer.Feed(chunk); });
       }
     }
-    tokenizer.finish();
-    tokens = sink.tokens;
+    tokenizer.Finish();
+    tokens = sink.Tokens;
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes * kRepeats));
-  state.counters["page_MB"] = static_cast<double>(c.bytes * kRepeats) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.Bytes * kRepeats));
+  state.counters["page_MB"] = static_cast<double>(c.Bytes * kRepeats) / 1e6;
   state.counters["tags_and_attributes"] = static_cast<double>(tokens);
   state.counters["peak_rss_growth_KiB"] = static_cast<double>(maxResidentKiB() - before);
 }

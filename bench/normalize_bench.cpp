@@ -19,13 +19,13 @@ namespace {
 constexpr const char* kDocRoot = "/usr/share/doc";
 
 struct Link {
-  std::string raw;
-  const std::string* base;
+  std::string Raw;
+  const std::string* Base;
 };
 
 struct Corpus {
-  std::vector<std::string> bases;  // one per page; links point into it
-  std::vector<Link> links;
+  std::vector<std::string> Bases;  // one per page; links point into it
+  std::vector<Link> Links;
 };
 
 const Corpus& corpus() {
@@ -46,10 +46,10 @@ const Corpus& corpus() {
       values.insert(values.end(), found.ResourceLinks.begin(), found.ResourceLinks.end());
       pages.emplace_back(std::move(base), std::move(values));
     }
-    c.bases.reserve(pages.size());
+    c.Bases.reserve(pages.size());
     for (auto& [base, values] : pages) {
-      c.bases.push_back(std::move(base));
-      for (auto& value : values) c.links.push_back({std::move(value), &c.bases.back()});
+      c.Bases.push_back(std::move(base));
+      for (auto& value : values) c.Links.push_back({std::move(value), &c.Bases.back()});
     }
     return c;
   }();
@@ -58,7 +58,7 @@ const Corpus& corpus() {
 
 void normalizeCorpus(benchmark::State& state, const qm::ExcludeConfig& exclude) {
   const Corpus& links = corpus();
-  if (links.links.empty()) {
+  if (links.Links.empty()) {
     state.SkipWithError("no HTML links found under /usr/share/doc");
     return;
   }
@@ -66,14 +66,14 @@ void normalizeCorpus(benchmark::State& state, const qm::ExcludeConfig& exclude) 
   size_t failures = 0;
   for (auto _ : state) {
     failures = 0;
-    for (const Link& link : links.links) {
-      auto result = normalizer.Normalize(link.raw, *link.base, exclude);
+    for (const Link& link : links.Links) {
+      auto result = normalizer.Normalize(link.Raw, *link.Base, exclude);
       failures += result ? 0 : 1;
       benchmark::DoNotOptimize(result);
     }
   }
-  const auto count = static_cast<double>(links.links.size());
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * links.links.size()));
+  const auto count = static_cast<double>(links.Links.size());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * links.Links.size()));
   state.counters["links"] = count;
   state.counters["rejected"] = static_cast<double>(failures);
   state.counters["per_link"] =

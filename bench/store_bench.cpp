@@ -44,15 +44,15 @@ std::vector<CheckResult> crawlResults(int64_t count) {
 // One stored run per size, made once for all benchmarks of that size.
 struct StoredRun {
   explicit StoredRun(int64_t count) {
-    store = std::move(*NewRunResultStore(temp.path().string()));
-    if (!store->Save("run", crawlResults(count))) std::abort();
-    path = store->filePath("run");
-    bytes = readWholeFile(path)->size();
+    Store = std::move(*newRunResultStore(Temp.Path().string()));
+    if (!Store->Save("run", crawlResults(count))) std::abort();
+    Path = Store->FilePath("run");
+    Bytes = readWholeFile(Path)->size();
   }
-  TempDir temp;
-  std::unique_ptr<RunResultStore> store;
-  std::string path;
-  size_t bytes = 0;
+  TempDir Temp;
+  std::unique_ptr<RunResultStore> Store;
+  std::string Path;
+  size_t Bytes = 0;
 };
 
 StoredRun& storedRun(int64_t count) {
@@ -65,18 +65,18 @@ StoredRun& storedRun(int64_t count) {
 void BM_ResultPage(benchmark::State& state) {
   auto& run = storedRun(state.range(0));
   for (auto _ : state) {
-    auto page = run.store->Get("run", kPageSize, kPageSize);
+    auto page = run.Store->Get("run", kPageSize, kPageSize);
     if (!page || page->Results.size() != static_cast<size_t>(kPageSize)) state.SkipWithError("wrong page");
     benchmark::DoNotOptimize(page);
   }
-  state.counters["file_MB"] = static_cast<double>(run.bytes) / 1e6;
+  state.counters["file_MB"] = static_cast<double>(run.Bytes) / 1e6;
 }
 BENCHMARK(BM_ResultPage)->Arg(12000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The floor: reading the file and nothing else.
 void BM_ResultFileReadOnly(benchmark::State& state) {
   auto& run = storedRun(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(readWholeFile(run.path));
+  for (auto _ : state) benchmark::DoNotOptimize(readWholeFile(run.Path));
 }
 BENCHMARK(BM_ResultFileReadOnly)->Arg(12000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -84,7 +84,7 @@ BENCHMARK(BM_ResultFileReadOnly)->Arg(12000)->Arg(100000)->Unit(benchmark::kMill
 void BM_ResultFileFullDecode(benchmark::State& state) {
   auto& run = storedRun(state.range(0));
   for (auto _ : state) {
-    auto bytes = readWholeFile(run.path);
+    auto bytes = readWholeFile(run.Path);
     benchmark::DoNotOptimize(store::parseList<CheckResult>(*bytes));
   }
 }
@@ -93,7 +93,7 @@ BENCHMARK(BM_ResultFileFullDecode)->Arg(100000)->Unit(benchmark::kMillisecond);
 // A profiles folder with `count` numbered profiles.
 struct ProfileFolder {
   explicit ProfileFolder(int64_t count) {
-    store = std::move(*NewProfileStore(temp.path().string()));
+    Store = std::move(*newProfileStore(Temp.Path().string()));
     for (int64_t i = 0; i < count; ++i) {
       Profile p;
       p.ProfileName = "Site " + std::to_string(i);
@@ -102,20 +102,20 @@ struct ProfileFolder {
       p.Crawl.AllowHosts = {"site-" + std::to_string(i) + ".example"};
       p.Exclude.Paths = {"/admin", "/cart"};
       p.Output = {true, false, "~/Downloads", true, true};
-      auto saved = store->Save(p);
+      auto saved = Store->Save(p);
       if (!saved) std::abort();
-      if (i == 0) first = *saved;
+      if (i == 0) First = *saved;
     }
   }
-  TempDir temp;
-  std::unique_ptr<ProfileStore> store;
-  Profile first;
+  TempDir Temp;
+  std::unique_ptr<ProfileStore> Store;
+  Profile First;
 };
 
 void BM_ProfileList(benchmark::State& state) {
   ProfileFolder folder(state.range(0));
   for (auto _ : state) {
-    auto list = folder.store->List();
+    auto list = folder.Store->List();
     if (!list || list->size() != static_cast<size_t>(state.range(0))) state.SkipWithError("wrong list");
     benchmark::DoNotOptimize(list);
   }
@@ -126,8 +126,8 @@ BENCHMARK(BM_ProfileList)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_ProfileSave(benchmark::State& state) {
   ProfileFolder folder(state.range(0));
   for (auto _ : state) {
-    auto saved = folder.store->Save(folder.first);
-    if (!saved) state.SkipWithError(saved.error().message().c_str());
+    auto saved = folder.Store->Save(folder.First);
+    if (!saved) state.SkipWithError(saved.error().Message().c_str());
   }
 }
 BENCHMARK(BM_ProfileSave)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 debian_packages=(
   build-essential cmake ninja-build pkg-config clang
+  clang-format-19 clang-tidy-19 clang-tools-19
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev zlib1g-dev uuid-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev

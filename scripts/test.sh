@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quillmarsh and runs every test: the C++ tests
-# (also under AddressSanitizer and UndefinedBehaviorSanitizer), the Debian
-# package's checks, the front end's unit tests and the end-to-end tests in Chromium.
+# Installs what is missing, builds Quillmarsh, runs the linters (scripts/lint.sh)
+# and every test: the C++ tests (also under AddressSanitizer and
+# UndefinedBehaviorSanitizer), the Debian package's checks, the front end's unit
+# tests and the end-to-end tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,8 @@ scripts/setup.sh
 echo "== C++ build and tests"
 # Installed under /usr as the package is, so that the package stage reuses this build.
 scripts/build.sh build/release -DCMAKE_INSTALL_PREFIX=/usr
+echo "== C++ format and static checks, front-end lint"
+scripts/lint.sh build/release
 ctest --test-dir build/release --output-on-failure -j2 --timeout 300
 
 echo "== Debian package: built from the release build, validated, unpacked and run once"
@@ -22,8 +25,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
 
 if [ -f frontend/package.json ]; then
-  echo "== Front-end lint and unit tests"
-  (cd frontend && npm run lint --silent && npm test --silent)
+  echo "== Front-end unit tests"
+  (cd frontend && npm test --silent)
 fi
 
 if [ -f e2e/package.json ]; then

@@ -18,8 +18,8 @@ namespace qm {
 
 // One server-sent event as a listener received it.
 struct StreamEvent {
-  std::string name;
-  Json payload;
+  std::string Name;
+  Json Payload;
   bool operator==(const StreamEvent&) const = default;
 };
 
@@ -50,7 +50,7 @@ class EventStreamListener {
   EventStreamListener& operator=(const EventStreamListener&) = delete;
 
   // True once the server has taken the listener on (its first comment came).
-  bool waitUntilListening() {
+  bool WaitUntilListening() {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(60),
                       [this] { return closed_ || text_.find(": listening") != std::string::npos; });
@@ -58,14 +58,14 @@ class EventStreamListener {
   }
 
   // The events received, once the listener hung up or the stream ended.
-  std::vector<StreamEvent> waitForEnd() {
+  std::vector<StreamEvent> WaitForEnd() {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(120), [this] { return closed_; });
     return events();
   }
 
   // The HTTP status of the stream, 0 when it broke off.
-  int status() {
+  int Status() {
     std::lock_guard lock(mutex_);
     return status_;
   }

@@ -1,14 +1,13 @@
 // The browser mode as other tools use it: the real quillmarsh-web program,
 // started with a temporary data folder and reached over HTTP on 127.0.0.1.
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -57,7 +56,7 @@ class WebProgram {
   }
 
   // The next line of standard output; empty when the program ended or stayed silent for a minute.
-  std::string readLine() {
+  std::string ReadLine() {
     while (buffered_.find('\n') == std::string::npos) {
       pollfd ready{stdout_, POLLIN, 0};
       if (poll(&ready, 1, 60'000) <= 0) return "";
@@ -73,7 +72,7 @@ class WebProgram {
   }
 
   // Sends `signal` and answers the exit status (-1 when it did not exit normally).
-  int stop(int signal) {
+  int Stop(int signal) {
     kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -82,7 +81,7 @@ class WebProgram {
   }
 
   // Everything written to standard output after the lines already read.
-  std::string restOfOutput() {
+  std::string RestOfOutput() {
     std::string rest = buffered_;
     char chunk[512];
     ssize_t got;
@@ -102,10 +101,11 @@ class WebModeTest : public ::testing::Test {
   void start(std::vector<std::string> options = {}) {
     options.insert(options.end(), {"--data-dir", dataDir_.string()});
     program_.emplace(options);
-    ASSERT_EQ(program_->readLine(), "[info] appDir: " + dataDir_.string());
-    std::string urlLine = program_->readLine();
+    ASSERT_EQ(program_->ReadLine(), "[info] appDir: " + dataDir_.string());
+    std::string urlLine = program_->ReadLine();
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(urlLine, match, std::regex(R"(\[info\] url: http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
+    ASSERT_TRUE(std::regex_match(urlLine, match,
+                                 std::regex(R"(\[info\] url: http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
         << urlLine;
     port_ = std::stoi(match[1]);
     token_ = match[2];
@@ -127,7 +127,7 @@ class WebModeTest : public ::testing::Test {
   }
 
   TempDir temp_;
-  fs::path dataDir_ = temp_.path() / "data dir";
+  fs::path dataDir_ = temp_.Path() / "data dir";
   std::optional<WebProgram> program_;
   int port_ = 0;
   std::string token_;
@@ -155,8 +155,8 @@ TEST_F(WebModeTest, ServesThePageAndTheCommandsAndEndsOnEitherSignal) {
     EXPECT_EQ(client_->Post("/api/call", R"({"method":"GetProfiles","args":[]})", "application/json")->status, 403);
     EXPECT_EQ(client_->Get("/", {{"Host", "attacker.example:" + std::to_string(port_)}})->status, 403);
 
-    EXPECT_EQ(program_->stop(signal), 0);
-    EXPECT_EQ(program_->restOfOutput(), "");
+    EXPECT_EQ(program_->Stop(signal), 0);
+    EXPECT_EQ(program_->RestOfOutput(), "");
   }
 }
 
@@ -166,17 +166,19 @@ TEST_F(WebModeTest, WithoutADisplayTheFolderDialogAsksForThePath) {
   start();
   auto response = call("SelectOutputFolder", Json::array());
   ASSERT_TRUE(response);
-  EXPECT_EQ(*parseJson(response->body),
-            (Json{{"error",
-                   {{"code", "INTERNAL"},
-                    {"message",
-                     "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。"}}}}));
-  EXPECT_EQ(program_->stop(SIGTERM), 0);
+  EXPECT_EQ(
+      *parseJson(response->body),
+      (Json{
+          {"error",
+           {{"code", "INTERNAL"},
+            {"message",
+             "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。"}}}}));
+  EXPECT_EQ(program_->Stop(SIGTERM), 0);
 }
 
 // Enough once an event other than progress came: the run's end event.
 bool runEnded(const std::vector<StreamEvent>& events) {
-  return std::ranges::any_of(events, [](const StreamEvent& event) { return event.name != "run:progress"; });
+  return std::ranges::any_of(events, [](const StreamEvent& event) { return event.Name != "run:progress"; });
 }
 
 // A small site on 127.0.0.1: the start page links to a good page, a missing
@@ -185,14 +187,14 @@ void serveSite(LoopbackServer& site, int morePages = 0) {
   std::string start = R"(<html><body><a href="/good">good</a> <a href="/missing">missing</a> <img src="/logo.png">)";
   for (int i = 0; i < morePages; ++i) start += "<a href=\"/good?page=" + std::to_string(i) + "\">more</a>";
   start += "</body></html>";
-  site.http().Get("/", [start](const httplib::Request&, httplib::Response& res) { res.set_content(start, "text/html"); });
-  site.http().Get("/good", [](const httplib::Request&, httplib::Response& res) {
+  site.HTTP().Get("/",
+                  [start](const httplib::Request&, httplib::Response& res) { res.set_content(start, "text/html"); });
+  site.HTTP().Get("/good", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><body>fine</body></html>", "text/html");
   });
-  site.http().Get("/logo.png", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("PNG", "image/png");
-  });
-  site.start();
+  site.HTTP().Get("/logo.png",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_content("PNG", "image/png"); });
+  site.Start();
 }
 
 Json crawlProfile(const std::string& startUrl, const std::string& outputDir, double interval) {
@@ -203,14 +205,22 @@ Json crawlProfile(const std::string& startUrl, const std::string& outputDir, dou
       {"crawl", {{"start_urls", {startUrl}}, {"allow_hosts", {"127.0.0.1"}}, {"max_depth", 2}, {"max_pages", 100}}},
       {"sitemap", {{"sitemap_url", ""}, {"max_pages", 0}}},
       {"exclude",
-       {{"paths", Json::array()}, {"extensions", Json::array()}, {"remove_query_keys", Json::array()},
+       {{"paths", Json::array()},
+        {"extensions", Json::array()},
+        {"remove_query_keys", Json::array()},
         {"keep_query_keys", Json::array()}}},
       {"check",
-       {{"external_links", true}, {"non_html_resources", true}, {"respect_robots", false},
-        {"stop_on_blocked", false}, {"max_links_per_page", 500}}},
+       {{"external_links", true},
+        {"non_html_resources", true},
+        {"respect_robots", false},
+        {"stop_on_blocked", false},
+        {"max_links_per_page", 500}}},
       {"request", {{"interval_seconds", interval}, {"concurrency", 1}, {"timeout_seconds", 10}, {"retries", 0}}},
       {"output",
-       {{"csv", true}, {"markdown", false}, {"output_dir", outputDir}, {"aggregate_problems", true},
+       {{"csv", true},
+        {"markdown", false},
+        {"output_dir", outputDir},
+        {"aggregate_problems", true},
         {"include_details", true}}},
   };
 }
@@ -219,18 +229,19 @@ TEST_F(WebModeTest, ARunsEventsArriveInOrderAndEndWithOneEndEvent) {
   LoopbackServer site;
   serveSite(site);
   start();
-  Json profile = callData("SaveProfile", Json::array({crawlProfile(site.url("/"), (temp_.path() / "out").string(), 0)}));
+  Json profile =
+      callData("SaveProfile", Json::array({crawlProfile(site.URL("/"), (temp_.Path() / "out").string(), 0)}));
   ASSERT_TRUE(profile.contains("id"));
 
   EventStreamListener first(port_, token_, runEnded);
   EventStreamListener second(port_, token_, runEnded);
-  ASSERT_TRUE(first.waitUntilListening());
-  ASSERT_TRUE(second.waitUntilListening());
+  ASSERT_TRUE(first.WaitUntilListening());
+  ASSERT_TRUE(second.WaitUntilListening());
   std::string runId = callData("StartCrawl", Json::array({profile["id"]})).value("run_id", "");
   ASSERT_FALSE(runId.empty());
 
-  auto events = first.waitForEnd();
-  EXPECT_EQ(second.waitForEnd(), events);
+  auto events = first.WaitForEnd();
+  EXPECT_EQ(second.WaitForEnd(), events);
   ASSERT_FALSE(events.empty());
   std::vector<std::string> checked;
   int lastCount = 0;
@@ -247,12 +258,12 @@ TEST_F(WebModeTest, ARunsEventsArriveInOrderAndEndWithOneEndEvent) {
   EXPECT_EQ(endName, "run:complete");
   EXPECT_EQ(endPayload["run_id"], runId);
   EXPECT_EQ(endPayload["execution_status"], "completed");
-  EXPECT_EQ(checked.front(), site.url("/"));
+  EXPECT_EQ(checked.front(), site.URL("/"));
   EXPECT_EQ(checked.size(), 4u);
 
   Json page = callData("GetRunResult", Json::array({runId, 0, 5000}));
   EXPECT_EQ(page["total"], checked.size());
-  EXPECT_EQ(program_->stop(SIGTERM), 0);
+  EXPECT_EQ(program_->Stop(SIGTERM), 0);
 }
 
 TEST_F(WebModeTest, ASignalStopsTheRunAndItsLastEventStillArrives) {
@@ -262,18 +273,18 @@ TEST_F(WebModeTest, ASignalStopsTheRunAndItsLastEventStillArrives) {
   // A pause of a second before each of more than sixty requests keeps the run
   // going until the signal; the pause is not cut short, the stop follows it.
   Json profile =
-      callData("SaveProfile", Json::array({crawlProfile(site.url("/"), (temp_.path() / "out").string(), 1)}));
+      callData("SaveProfile", Json::array({crawlProfile(site.URL("/"), (temp_.Path() / "out").string(), 1)}));
   EventStreamListener stream(port_, token_, runEnded);
-  ASSERT_TRUE(stream.waitUntilListening());
+  ASSERT_TRUE(stream.WaitUntilListening());
   std::string runId = callData("StartCrawl", Json::array({profile["id"]})).value("run_id", "");
   ASSERT_FALSE(runId.empty());
 
-  EXPECT_EQ(program_->stop(SIGTERM), 0);
-  auto events = stream.waitForEnd();
+  EXPECT_EQ(program_->Stop(SIGTERM), 0);
+  auto events = stream.WaitForEnd();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back().name, "run:stopped");
-  EXPECT_EQ(events.back().payload["run_id"], runId);
-  EXPECT_EQ(events.back().payload["execution_status"], "stopped_manual");
+  EXPECT_EQ(events.back().Name, "run:stopped");
+  EXPECT_EQ(events.back().Payload["run_id"], runId);
+  EXPECT_EQ(events.back().Payload["execution_status"], "stopped_manual");
   // The finishing step wrote the run's results before the program ended.
   EXPECT_TRUE(fs::exists(dataDir_ / "results" / (runId + ".json")));
 }

@@ -1,9 +1,9 @@
 #include "app/app.h"
 
 #include <atomic>
-#include <type_traits>
 #include <cstdio>
 #include <filesystem>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -46,7 +46,7 @@ std::string folderOf(const std::string& file) {
 class RunEventRelay : public engine::EventEmitter {
  public:
   explicit RunEventRelay(std::function<void(const std::string&)> runEnded) : runEnded_(std::move(runEnded)) {}
-  void setTarget(engine::EventEmitter* target) { target_ = target; }
+  void SetTarget(engine::EventEmitter* target) { target_ = target; }
 
   void Emit(const std::string& name, const Json& payload) override {
     if (name != "run:progress" && payload.contains("run_id") && payload["run_id"].is_string()) {
@@ -64,30 +64,30 @@ struct App::Impl {
   // The application context, the stores and the engines, as the start-up
   // wiring left them. A command may arrive before the wiring is done, so
   // each part is published atomically and read once per command.
-  AppContext ctx;
-  std::atomic<std::shared_ptr<Wiring>> wiring;
+  AppContext Ctx;
+  std::atomic<std::shared_ptr<qm::Wiring>> Wiring;
 
-  std::mutex mu;  // guards activeRuns
-  std::unordered_map<std::string, CancelSource> activeRuns;
+  std::mutex Mu;  // guards ActiveRuns
+  std::unordered_map<std::string, CancelSource> ActiveRuns;
 
   // A run's thread with the flag it sets as its last step; a finished
   // thread keeps its stack until joined, so the next start joins it.
   struct RunThread {
-    std::shared_ptr<std::atomic<bool>> done;
-    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+    std::jthread Thread;
   };
 
-  CancelSource appStop;                // the application's own stop, a child of ctx.stop
-  std::mutex threadsMu;                // guards runThreads
-  std::vector<RunThread> runThreads;   // joined when done, at the latest at shutdown
-  std::shared_ptr<FeedbackSender> feedback;
-  RunEventRelay events{[this](const std::string& runId) { forgetRun(runId); }};
+  CancelSource AppStop;               // the application's own stop, a child of ctx.stop
+  std::mutex ThreadsMu;               // guards RunThreads
+  std::vector<RunThread> RunThreads;  // joined when done, at the latest at shutdown
+  std::shared_ptr<FeedbackSender> Feedback;
+  RunEventRelay Events{[this](const std::string& runId) { ForgetRun(runId); }};
 
-  std::shared_ptr<Wiring> parts() const { return wiring.load(); }
+  std::shared_ptr<qm::Wiring> Parts() const { return Wiring.load(); }
 
-  void forgetRun(const std::string& runId) {
-    std::lock_guard lock(mu);
-    activeRuns.erase(runId);
+  void ForgetRun(const std::string& runId) {
+    std::lock_guard lock(Mu);
+    ActiveRuns.erase(runId);
   }
 
   // ---- profile commands
@@ -95,10 +95,10 @@ struct App::Impl {
   // Runs one profile-store operation and answers its envelope: the store's
   // absence, its error through storeErrToIpc, or its value as "data".
   template <class Operation>
-  Json withProfileStore(Operation&& operation) {
-    auto w = parts();
-    if (!w || !w->profileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto outcome = operation(*w->profileStore);
+  Json WithProfileStore(Operation&& operation) {
+    auto w = Parts();
+    if (!w || !w->ProfileStore) return errorEnvelope(kCodeInternal, kStoreMissing);
+    auto outcome = operation(*w->ProfileStore);
     if (!outcome) return storeErrorEnvelope(outcome.error());
     using Value = typename decltype(outcome)::value_type;
     if constexpr (std::is_void_v<Value>) {
@@ -112,46 +112,46 @@ struct App::Impl {
     }
   }
 
-  Json getProfiles() {
-    return withProfileStore([](ProfileStore& store) { return store.List(); });
+  Json GetProfiles() {
+    return WithProfileStore([](ProfileStore& store) { return store.List(); });
   }
-  Json getProfile(const std::string& id) {
-    return withProfileStore([&](ProfileStore& store) { return store.Get(id); });
+  Json GetProfile(const std::string& id) {
+    return WithProfileStore([&](ProfileStore& store) { return store.Get(id); });
   }
-  Json saveProfile(const Profile& profile) {
-    return withProfileStore([&](ProfileStore& store) { return store.Save(profile); });
+  Json SaveProfile(const Profile& profile) {
+    return WithProfileStore([&](ProfileStore& store) { return store.Save(profile); });
   }
-  Json deleteProfile(const std::string& id) {
-    return withProfileStore([&](ProfileStore& store) { return store.Delete(id); });
+  Json DeleteProfile(const std::string& id) {
+    return WithProfileStore([&](ProfileStore& store) { return store.Delete(id); });
   }
-  Json duplicateProfile(const std::string& id) {
-    return withProfileStore([&](ProfileStore& store) { return store.Duplicate(id); });
+  Json DuplicateProfile(const std::string& id) {
+    return WithProfileStore([&](ProfileStore& store) { return store.Duplicate(id); });
   }
-  Json reorderProfiles(const std::vector<std::string>& ids) {
-    return withProfileStore([&](ProfileStore& store) { return store.Reorder(ids); });
+  Json ReorderProfiles(const std::vector<std::string>& ids) {
+    return WithProfileStore([&](ProfileStore& store) { return store.Reorder(ids); });
   }
 
   // ---- history, results and folders
 
-  Json getRunHistory() {
-    auto w = parts();
-    if (!w || !w->historyStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto rows = w->historyStore->List(kHistoryRows);
-    if (!rows) return errorEnvelope(kCodeInternal, rows.error().message());
+  Json GetRunHistory() {
+    auto w = Parts();
+    if (!w || !w->HistoryStore) return errorEnvelope(kCodeInternal, kStoreMissing);
+    auto rows = w->HistoryStore->List(kHistoryRows);
+    if (!rows) return errorEnvelope(kCodeInternal, rows.error().Message());
     Json data = Json::array();
     for (const auto& row : *rows) data.push_back(toJson(row));
     return dataEnvelope(std::move(data));
   }
 
-  Json getRunResult(const std::string& runId, int64_t offset, int64_t limit) {
-    auto w = parts();
-    if (!w || !w->resultStore) return errorEnvelope(kCodeInternal, kStoreMissing);
+  Json GetRunResult(const std::string& runId, int64_t offset, int64_t limit) {
+    auto w = Parts();
+    if (!w || !w->ResultStore) return errorEnvelope(kCodeInternal, kStoreMissing);
     if (limit < 1 || limit > kMaxPageSize) limit = kMaxPageSize;
     if (offset < 0) offset = 0;  // outside the command's contract: answered as the first page
-    auto page = w->resultStore->Get(runId, offset, limit);
+    auto page = w->ResultStore->Get(runId, offset, limit);
     if (!page) {
-      if (page.error().is(ErrNotFound)) return errorEnvelope(kCodeNotFound, kRunNotFound);
-      return errorEnvelope(kCodeInternal, page.error().message());
+      if (page.error().Is(kErrNotFound)) return errorEnvelope(kCodeNotFound, kRunNotFound);
+      return errorEnvelope(kCodeInternal, page.error().Message());
     }
     Json results = Json::array();
     for (const auto& result : page->Results) results.push_back(toJson(result));
@@ -159,31 +159,32 @@ struct App::Impl {
     data["results"] = std::move(results);
     data["total"] = page->Total;
     data["limit"] = limit;
-    data["has_more"] = offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
+    data["has_more"] =
+        offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
     return dataEnvelope(std::move(data));
   }
 
-  Json openOutputFolder(const std::string& runId) {
-    auto w = parts();
-    if (!w || !w->historyStore) return errorEnvelope(kCodeInternal, kStoreMissing);
-    auto rows = w->historyStore->List(kHistoryRows);
-    if (!rows) return errorEnvelope(kCodeInternal, rows.error().message());
+  Json OpenOutputFolder(const std::string& runId) {
+    auto w = Parts();
+    if (!w || !w->HistoryStore) return errorEnvelope(kCodeInternal, kStoreMissing);
+    auto rows = w->HistoryStore->List(kHistoryRows);
+    if (!rows) return errorEnvelope(kCodeInternal, rows.error().Message());
     for (const auto& row : *rows) {
       if (row.RunID != runId || row.SavedFiles.empty()) continue;
       std::string folder = folderOf(row.SavedFiles[0]);
-      if (ctx.platform == nullptr) return errorEnvelope(kCodeInternal, "ファイルマネージャーを起動できません");
-      if (auto opened = ctx.platform->OpenFolder(folder); !opened) {
-        return errorEnvelope(kCodeInternal, opened.error().message());
+      if (Ctx.Platform == nullptr) return errorEnvelope(kCodeInternal, "ファイルマネージャーを起動できません");
+      if (auto opened = Ctx.Platform->OpenFolder(folder); !opened) {
+        return errorEnvelope(kCodeInternal, opened.error().Message());
       }
       return Json::object();
     }
     return errorEnvelope(kCodeNotFound, kRunNotFound);
   }
 
-  Json selectOutputFolder() {
-    if (ctx.platform == nullptr) return errorEnvelope(kCodeInternal, "フォルダ選択ダイアログを表示できません");
-    auto chosen = ctx.platform->SelectFolder(kFolderDialogTitle);
-    if (!chosen) return errorEnvelope(kCodeInternal, chosen.error().message());
+  Json SelectOutputFolder() {
+    if (Ctx.Platform == nullptr) return errorEnvelope(kCodeInternal, "フォルダ選択ダイアログを表示できません");
+    auto chosen = Ctx.Platform->SelectFolder(kFolderDialogTitle);
+    if (!chosen) return errorEnvelope(kCodeInternal, chosen.error().Message());
     Json envelope = Json::object();
     if (*chosen && !(*chosen)->empty()) envelope["path"] = **chosen;
     return envelope;
@@ -193,78 +194,78 @@ struct App::Impl {
 
   using EngineRun = std::function<void(const CancelToken&, const Profile&, const std::string&)>;
 
-  Json startRun(const std::string& profileId, bool sitemap) {
-    auto w = parts();
-    if (!w || !(sitemap ? static_cast<bool>(w->sitemapEngine) : static_cast<bool>(w->crawlEngine))) {
+  Json StartRun(const std::string& profileId, bool sitemap) {
+    auto w = Parts();
+    if (!w || !(sitemap ? static_cast<bool>(w->SitemapEngine) : static_cast<bool>(w->CrawlEngine))) {
       return errorEnvelope(kCodeInternal, kEngineMissing);
     }
-    std::unique_lock lock(mu);
-    if (!activeRuns.empty()) return errorEnvelope(kCodeConflict, kRunUnderWay);
-    auto profile = w->profileStore->Get(profileId);
+    std::unique_lock lock(Mu);
+    if (!ActiveRuns.empty()) return errorEnvelope(kCodeConflict, kRunUnderWay);
+    auto profile = w->ProfileStore->Get(profileId);
     if (!profile) return storeErrorEnvelope(profile.error());
     std::string runId = newUuid();
-    auto [entry, inserted] = activeRuns.emplace(runId, CancelSource(appStop.token()));
-    CancelToken runToken = entry->second.token();
+    auto [entry, inserted] = ActiveRuns.emplace(runId, CancelSource(AppStop.Token()));
+    CancelToken runToken = entry->second.Token();
     lock.unlock();
 
-    std::lock_guard threadsLock(threadsMu);
-    std::erase_if(runThreads, [](const RunThread& t) { return t.done->load(); });
+    std::lock_guard threadsLock(ThreadsMu);
+    std::erase_if(RunThreads, [](const RunThread& t) { return t.Done->load(); });
     auto done = std::make_shared<std::atomic<bool>>(false);
-    runThreads.push_back({done, std::jthread([this, w, sitemap, runToken, runId, done, profileCopy = *profile] {
-      if (sitemap) {
-        w->sitemapEngine->Run(runToken, profileCopy, runId);
-      } else {
-        w->crawlEngine->Run(runToken, profileCopy, runId);
-      }
-      forgetRun(runId);  // also when the engine ended without its end event
-      done->store(true);
-    })});
+    RunThreads.push_back({done, std::jthread([this, w, sitemap, runToken, runId, done, profileCopy = *profile] {
+                            if (sitemap) {
+                              w->SitemapEngine->Run(runToken, profileCopy, runId);
+                            } else {
+                              w->CrawlEngine->Run(runToken, profileCopy, runId);
+                            }
+                            ForgetRun(runId);  // also when the engine ended without its end event
+                            done->store(true);
+                          })});
 
     Json data = Json::object();
     data["run_id"] = runId;
     return dataEnvelope(std::move(data));
   }
 
-  Json stopRun(const std::string& runId) {
-    std::unique_lock lock(mu);
-    auto found = activeRuns.find(runId);
-    if (found == activeRuns.end()) return Json::object();
+  Json StopRun(const std::string& runId) {
+    std::unique_lock lock(Mu);
+    auto found = ActiveRuns.find(runId);
+    if (found == ActiveRuns.end()) return Json::object();
     // Cancelling happens outside the lock; the entry stays until the engine returns.
-    std::function<void()> cancel = found->second.cancelFunction();
+    std::function<void()> cancel = found->second.CancelFunction();
     lock.unlock();
     cancel();
     return Json::object();
   }
 
-  Json submitFeedback(const std::string& message) {
-    if (!feedback) return errorEnvelope(kCodeInternal, "端末IDの取得に失敗しました");
-    return feedback->Submit(message);
+  Json SubmitFeedback(const std::string& message) {
+    if (!Feedback) return errorEnvelope(kCodeInternal, "端末IDの取得に失敗しました");
+    return Feedback->Submit(message);
   }
 };
 
 App::App() : impl_(std::make_unique<Impl>()) {}
 
-App::~App() { shutdown(); }
+App::~App() { Shutdown(); }
 
-void App::startup(AppContext ctx) {
-  impl_->ctx = std::move(ctx);
-  impl_->appStop = CancelSource(impl_->ctx.stop);
-  if (!impl_->ctx.resolveDataDir) impl_->ctx.resolveDataDir = [] { return resolveAppDir(); };
-  impl_->feedback = std::make_shared<FeedbackSender>(impl_->ctx.feedbackURL, impl_->ctx.resolveDataDir);
+void App::Startup(AppContext ctx) {
+  impl_->Ctx = std::move(ctx);
+  impl_->AppStop = CancelSource(impl_->Ctx.Stop);
+  if (!impl_->Ctx.ResolveDataDir) impl_->Ctx.ResolveDataDir = [] { return resolveAppDir(); };
+  impl_->Feedback = std::make_shared<FeedbackSender>(impl_->Ctx.FeedbackURL, impl_->Ctx.ResolveDataDir);
 
-  std::string appDir = impl_->ctx.resolveDataDir();
+  std::string appDir = impl_->Ctx.ResolveDataDir();
   std::printf("[info] appDir: %s\n", appDir.c_str());
   std::fflush(stdout);
-  impl_->events.setTarget(impl_->ctx.emitter);
-  wireApp(appDir, &impl_->events, impl_->wiring);
+  impl_->Events.SetTarget(impl_->Ctx.Emitter);
+  wireApp(appDir, &impl_->Events, impl_->Wiring);
 }
 
-void App::shutdown() {
-  impl_->appStop.cancel();
+void App::Shutdown() {
+  impl_->AppStop.Cancel();
   std::vector<Impl::RunThread> threads;
   {
-    std::lock_guard lock(impl_->threadsMu);
-    threads.swap(impl_->runThreads);
+    std::lock_guard lock(impl_->ThreadsMu);
+    threads.swap(impl_->RunThreads);
   }
   threads.clear();  // joins: every run's finishing step completes first
 }
@@ -274,33 +275,34 @@ std::optional<std::string> App::Dispatch(std::string_view method, const Json& ar
   CommandArgs in(method, args);
   std::optional<Json> envelope;
   if (method == "GetProfiles") {
-    envelope = app.getProfiles();
+    envelope = app.GetProfiles();
   } else if (method == "GetProfile") {
-    envelope = in.call([&](const std::string& id) { return app.getProfile(id); }, in.text(0));
+    envelope = in.Call([&](const std::string& id) { return app.GetProfile(id); }, in.Text(0));
   } else if (method == "SaveProfile") {
-    envelope = in.call([&](const Profile& p) { return app.saveProfile(p); }, in.profile(0));
+    envelope = in.Call([&](const Profile& p) { return app.SaveProfile(p); }, in.Profile(0));
   } else if (method == "DeleteProfile") {
-    envelope = in.call([&](const std::string& id) { return app.deleteProfile(id); }, in.text(0));
+    envelope = in.Call([&](const std::string& id) { return app.DeleteProfile(id); }, in.Text(0));
   } else if (method == "DuplicateProfile") {
-    envelope = in.call([&](const std::string& id) { return app.duplicateProfile(id); }, in.text(0));
+    envelope = in.Call([&](const std::string& id) { return app.DuplicateProfile(id); }, in.Text(0));
   } else if (method == "ReorderProfiles") {
-    envelope = in.call([&](const std::vector<std::string>& ids) { return app.reorderProfiles(ids); }, in.textList(0));
+    envelope = in.Call([&](const std::vector<std::string>& ids) { return app.ReorderProfiles(ids); }, in.TextList(0));
   } else if (method == "GetRunHistory") {
-    envelope = app.getRunHistory();
+    envelope = app.GetRunHistory();
   } else if (method == "GetRunResult") {
-    envelope = in.call([&](const std::string& id, int64_t offset, int64_t limit) { return app.getRunResult(id, offset, limit); },
-                       in.text(0), in.integer(1), in.integer(2));
+    envelope = in.Call(
+        [&](const std::string& id, int64_t offset, int64_t limit) { return app.GetRunResult(id, offset, limit); },
+        in.Text(0), in.Integer(1), in.Integer(2));
   } else if (method == "OpenOutputFolder") {
-    envelope = in.call([&](const std::string& id) { return app.openOutputFolder(id); }, in.text(0));
+    envelope = in.Call([&](const std::string& id) { return app.OpenOutputFolder(id); }, in.Text(0));
   } else if (method == "SelectOutputFolder") {
-    envelope = app.selectOutputFolder();
+    envelope = app.SelectOutputFolder();
   } else if (method == "StartCrawl" || method == "StartSitemap") {
     bool sitemap = method == "StartSitemap";
-    envelope = in.call([&](const std::string& id) { return app.startRun(id, sitemap); }, in.text(0));
+    envelope = in.Call([&](const std::string& id) { return app.StartRun(id, sitemap); }, in.Text(0));
   } else if (method == "StopRun") {
-    envelope = in.call([&](const std::string& id) { return app.stopRun(id); }, in.text(0));
+    envelope = in.Call([&](const std::string& id) { return app.StopRun(id); }, in.Text(0));
   } else if (method == "SubmitFeedback") {
-    envelope = in.call([&](const std::string& message) { return app.submitFeedback(message); }, in.text(0));
+    envelope = in.Call([&](const std::string& message) { return app.SubmitFeedback(message); }, in.Text(0));
   }
   if (!envelope) return std::nullopt;
   return writeJson(*envelope, JsonStyle::Compact);

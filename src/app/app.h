@@ -19,11 +19,11 @@ namespace qm {
 // What the program entry hands to the application when the window (or the
 // browser mode) has started.
 struct AppContext {
-  CancelToken stop;                          // cancelled when the application ends
-  engine::EventEmitter* emitter = nullptr;   // where run events go
-  PlatformServices* platform = nullptr;      // folder dialog, file manager
-  std::function<std::string()> resolveDataDir;  // the data folder rule (resolveAppDir by default)
-  std::string feedbackURL;                   // the feedback service endpoint
+  CancelToken Stop;                             // cancelled when the application ends
+  engine::EventEmitter* Emitter = nullptr;      // where run events go
+  PlatformServices* Platform = nullptr;         // folder dialog, file manager
+  std::function<std::string()> ResolveDataDir;  // the data folder rule (resolveAppDir by default)
+  std::string FeedbackURL;                      // the feedback service endpoint
 };
 
 // The application object: its public commands are what the page calls.
@@ -35,14 +35,14 @@ class App {
   App& operator=(const App&) = delete;
 
   // Keeps the context, chooses the data folder, prints "[info] appDir: ..." and wires the stores and engines.
-  void startup(AppContext ctx);
+  void Startup(AppContext ctx);
 
   // Runs the command `method` with the JSON array `args` and answers its
   // envelope as JSON text; nullopt when no command has that name.
   std::optional<std::string> Dispatch(std::string_view method, const Json& args);
 
   // Cancels a run under way and waits until its finishing step is done.
-  void shutdown();
+  void Shutdown();
 
  private:
   struct Impl;

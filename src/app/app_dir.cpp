@@ -1,15 +1,16 @@
 #include "app/app_dir.h"
 
-#include "app/build_info.h"
-#include "base/file_io.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <vector>
+
+#include "app/build_info.h"
+#include "base/file_io.h"
 
 namespace qm {
 namespace {

@@ -1,14 +1,13 @@
 #include "app/app_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/build_info.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -22,7 +21,8 @@ class AppDirTest : public ::testing::Test {
     // The tree lives in the home folder, whose path normally has no "tmp" or
     // "temp" component, so each test chooses when the executable looks temporary.
     const char* home = std::getenv("HOME");
-    root_ = fs::path(home != nullptr && *home != '\0' ? home : ".") / ("quillmarsh-appdir-test-" + std::to_string(::getpid()));
+    root_ = fs::path(home != nullptr && *home != '\0' ? home : ".") /
+            ("quillmarsh-appdir-test-" + std::to_string(::getpid()));
     if (isInTempDir(root_.string() + "/")) GTEST_SKIP() << "home folder is inside a temporary folder: " << root_;
     fs::remove_all(root_);
     fs::create_directories(root_);
@@ -58,14 +58,14 @@ TEST_F(AppDirTest, WritableFolderGetsDataBesideTheExecutableAndNoProbeFileRemain
 
 TEST_F(AppDirTest, TemporaryFoldersNeedASeparatorAfterTheName) {
   struct Case {
-    const char* folder;
-    bool temporary;
+    const char* Folder;
+    bool Temporary;
   };
-  for (const Case& c : {Case{"Temp/app", true}, Case{"TMP/app", true}, Case{"x/tEmP/y/app", true},
-                        Case{"Temp", false}, Case{"MyTemp/app", false}, Case{"tmpdir/app", false}}) {
-    SCOPED_TRACE(c.folder);
-    std::string exe = placeExecutable(c.folder);
-    EXPECT_EQ(resolve(exe), c.temporary ? fallback() : (root_ / c.folder / "data").string());
+  for (const Case& c : {Case{"Temp/app", true}, Case{"TMP/app", true}, Case{"x/tEmP/y/app", true}, Case{"Temp", false},
+                        Case{"MyTemp/app", false}, Case{"tmpdir/app", false}}) {
+    SCOPED_TRACE(c.Folder);
+    std::string exe = placeExecutable(c.Folder);
+    EXPECT_EQ(resolve(exe), c.Temporary ? fallback() : (root_ / c.Folder / "data").string());
   }
   EXPECT_TRUE(isInTempDir("C:\\Users\\a\\AppData\\Local\\Temp\\x"));
 }

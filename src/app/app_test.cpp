@@ -29,7 +29,7 @@ class RecordingEmitter : public engine::EventEmitter {
     changed_.notify_all();
   }
   // Waits for the end event of `runId` and answers its name.
-  std::string waitForEnd(const std::string& runId) {
+  std::string WaitForEnd(const std::string& runId) {
     std::unique_lock lock(mu_);
     std::string name;
     changed_.wait_for(lock, 20s, [&] {
@@ -40,7 +40,7 @@ class RecordingEmitter : public engine::EventEmitter {
     });
     return name;
   }
-  std::vector<std::pair<std::string, Json>> events() {
+  std::vector<std::pair<std::string, Json>> Events() {
     std::lock_guard lock(mu_);
     return events_;
   }
@@ -54,32 +54,32 @@ class RecordingEmitter : public engine::EventEmitter {
 class FakePlatform : public PlatformServices {
  public:
   Status OpenFolder(const std::string& path) override {
-    opened.push_back(path);
+    Opened.push_back(path);
     return {};
   }
   Result<std::optional<std::string>> SelectFolder(const std::string& title) override {
-    titles.push_back(title);
-    return chosen;
+    Titles.push_back(title);
+    return Chosen;
   }
-  std::vector<std::string> opened;
-  std::vector<std::string> titles;
-  Result<std::optional<std::string>> chosen = std::optional<std::string>();
+  std::vector<std::string> Opened;
+  std::vector<std::string> Titles;
+  Result<std::optional<std::string>> Chosen = std::optional<std::string>();
 };
 
 class AppTest : public ::testing::Test {
  protected:
   void start(const std::string& feedbackURL = "http://127.0.0.1:1/feedback") {
     AppContext ctx;
-    ctx.stop = appStop_.token();
-    ctx.emitter = &events_;
-    ctx.platform = &platform_;
-    ctx.resolveDataDir = [dir = dataDir()] { return dir; };
-    ctx.feedbackURL = feedbackURL;
+    ctx.Stop = appStop_.Token();
+    ctx.Emitter = &events_;
+    ctx.Platform = &platform_;
+    ctx.ResolveDataDir = [dir = dataDir()] { return dir; };
+    ctx.FeedbackURL = feedbackURL;
     testing::internal::CaptureStdout();
-    app_.startup(ctx);
+    app_.Startup(ctx);
     startupOutput_ = testing::internal::GetCapturedStdout();
   }
-  std::string dataDir() const { return (temp_.path() / "data").string(); }
+  std::string dataDir() const { return (temp_.Path() / "data").string(); }
   std::string call(const std::string& method, const Json& args = Json::array()) {
     auto answer = app_.Dispatch(method, args);
     return answer ? *answer : "<unknown command>";
@@ -143,12 +143,16 @@ TEST_F(AppTest, ProfileCommandsAnswerTheirEnvelopes) {
 
 TEST_F(AppTest, UndecodableArgumentsAnswerInternalAndUnknownCommandsNothing) {
   start();
-  for (const auto& [method, args] : std::vector<std::pair<std::string, Json>>{
-           {"GetProfile", Json::array()}, {"GetProfile", {42}}, {"SaveProfile", {"text"}},
-           {"SaveProfile", Json::array({{{"sort_order", "x"}}})}, {"GetRunResult", {"id", "a", 5}},
-           {"GetRunResult", Json::parse(R"(["id", 1e19, 5])")}, {"GetRunResult", Json::parse(R"(["id", 0.5, 5])")},
-           {"GetRunResult", Json::parse(R"(["id", 9223372036854775808, 5])")},
-           {"ReorderProfiles", {"not a list"}}}) {
+  for (const auto& [method, args] :
+       std::vector<std::pair<std::string, Json>>{{"GetProfile", Json::array()},
+                                                 {"GetProfile", {42}},
+                                                 {"SaveProfile", {"text"}},
+                                                 {"SaveProfile", Json::array({{{"sort_order", "x"}}})},
+                                                 {"GetRunResult", {"id", "a", 5}},
+                                                 {"GetRunResult", Json::parse(R"(["id", 1e19, 5])")},
+                                                 {"GetRunResult", Json::parse(R"(["id", 0.5, 5])")},
+                                                 {"GetRunResult", Json::parse(R"(["id", 9223372036854775808, 5])")},
+                                                 {"ReorderProfiles", {"not a list"}}}) {
     Json answer = callJson(method, args);
     EXPECT_EQ(answer["error"]["code"], "INTERNAL") << method << args;
   }
@@ -162,25 +166,26 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
   ASSERT_TRUE(RunResultStore(dataDir() + "/results").Save("run-1", results));
 
   struct Case {
-    int64_t offset, limit;
-    size_t count;
-    int64_t appliedLimit;
-    bool hasMore;
-    std::string first;
+    int64_t Offset, Limit;
+    size_t Count;
+    int64_t AppliedLimit;
+    bool HasMore;
+    std::string First;
   };
-  for (const Case& c : {Case{0, 0, 5000, 5000, true, "http://h/0"}, Case{0, -1, 5000, 5000, true, "http://h/0"},
-                        Case{0, 10000, 5000, 5000, true, "http://h/0"}, Case{5000, 5000, 5000, 5000, true, "http://h/5000"},
-                        Case{10000, 5000, 2000, 5000, false, "http://h/10000"}, Case{12000, 5000, 0, 5000, false, ""},
-                        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"},
-                        Case{INT64_MAX, 10, 0, 10, false, ""}, Case{INT64_MAX - 4999, 0, 0, 5000, false, ""}}) {
-    SCOPED_TRACE(std::to_string(c.offset) + "/" + std::to_string(c.limit));
-    Json data = callJson("GetRunResult", {"run-1", c.offset, c.limit})["data"];
-    ASSERT_EQ(data["results"].size(), c.count);
+  for (const Case& c :
+       {Case{0, 0, 5000, 5000, true, "http://h/0"}, Case{0, -1, 5000, 5000, true, "http://h/0"},
+        Case{0, 10000, 5000, 5000, true, "http://h/0"}, Case{5000, 5000, 5000, 5000, true, "http://h/5000"},
+        Case{10000, 5000, 2000, 5000, false, "http://h/10000"}, Case{12000, 5000, 0, 5000, false, ""},
+        Case{-7, 10, 10, 10, true, "http://h/0"}, Case{11995, 10, 5, 10, false, "http://h/11995"},
+        Case{INT64_MAX, 10, 0, 10, false, ""}, Case{INT64_MAX - 4999, 0, 0, 5000, false, ""}}) {
+    SCOPED_TRACE(std::to_string(c.Offset) + "/" + std::to_string(c.Limit));
+    Json data = callJson("GetRunResult", {"run-1", c.Offset, c.Limit})["data"];
+    ASSERT_EQ(data["results"].size(), c.Count);
     EXPECT_EQ(data["total"], 12000);
-    EXPECT_EQ(data["limit"], c.appliedLimit);
-    EXPECT_EQ(data["has_more"], c.hasMore);
-    if (c.count > 0) {
-      EXPECT_EQ(data["results"][0]["target_url"], c.first);
+    EXPECT_EQ(data["limit"], c.AppliedLimit);
+    EXPECT_EQ(data["has_more"], c.HasMore);
+    if (c.Count > 0) {
+      EXPECT_EQ(data["results"][0]["target_url"], c.First);
     }
   }
   EXPECT_EQ(call("GetRunResult", {"missing", 0, 10}),
@@ -204,7 +209,7 @@ TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   EXPECT_EQ(call("OpenOutputFolder", {"old-run"}), notFound);  // pushed out of the newest 50
   EXPECT_EQ(call("OpenOutputFolder", {"run-3"}), notFound);    // wrote no reports
   EXPECT_EQ(call("OpenOutputFolder", {"run-49"}), "{}");
-  EXPECT_EQ(platform_.opened, std::vector<std::string>{"/reports/new"});
+  EXPECT_EQ(platform_.Opened, std::vector<std::string>{"/reports/new"});
 
   // Reports written to the working folder (output folder ".") carry a bare file name.
   RunHistory here;
@@ -212,16 +217,16 @@ TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   here.SavedFiles = {"problems.csv"};
   ASSERT_TRUE(history.Save(here));
   EXPECT_EQ(call("OpenOutputFolder", {"run-here"}), "{}");
-  EXPECT_EQ(platform_.opened.back(), ".");
+  EXPECT_EQ(platform_.Opened.back(), ".");
 }
 
 TEST_F(AppTest, SelectOutputFolderAnswers) {
   start();
   EXPECT_EQ(call("SelectOutputFolder"), "{}");
-  EXPECT_EQ(platform_.titles, std::vector<std::string>{"出力先フォルダを選択"});
-  platform_.chosen = std::optional<std::string>("/home/u/レポート");
+  EXPECT_EQ(platform_.Titles, std::vector<std::string>{"出力先フォルダを選択"});
+  platform_.Chosen = std::optional<std::string>("/home/u/レポート");
   EXPECT_EQ(call("SelectOutputFolder"), R"({"path":"/home/u/レポート"})");
-  platform_.chosen = std::unexpected(Error("dialog failed"));
+  platform_.Chosen = std::unexpected(Error("dialog failed"));
   EXPECT_EQ(call("SelectOutputFolder"), R"({"error":{"code":"INTERNAL","message":"dialog failed"}})");
 }
 
@@ -237,9 +242,9 @@ TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
 }
 
 struct WiringFailure {
-  const char* blockedPath;
-  const char* warning;
-  bool profilesWork, historyWorks;
+  const char* BlockedPath;
+  const char* Warning;
+  bool ProfilesWork, HistoryWorks;
 };
 
 class AppWiringTest : public AppTest, public ::testing::WithParamInterface<WiringFailure> {};
@@ -247,13 +252,13 @@ class AppWiringTest : public AppTest, public ::testing::WithParamInterface<Wirin
 TEST_P(AppWiringTest, AStoreThatCannotOpenStopsTheWiring) {
   const WiringFailure& c = GetParam();
   fs::create_directories(dataDir());
-  std::ofstream(dataDir() + "/" + c.blockedPath) << "a file where a folder must be";
+  std::ofstream(dataDir() + "/" + c.BlockedPath) << "a file where a folder must be";
   start();
-  EXPECT_NE(startupOutput_.find(std::string("\n[warn] ") + c.warning + " の初期化に失敗: "), std::string::npos)
+  EXPECT_NE(startupOutput_.find(std::string("\n[warn] ") + c.Warning + " の初期化に失敗: "), std::string::npos)
       << startupOutput_;
   const std::string storeMissing = R"({"error":{"code":"INTERNAL","message":"ストアが初期化されていません"}})";
-  EXPECT_EQ(call("GetProfiles") == storeMissing, !c.profilesWork);
-  EXPECT_EQ(call("GetRunHistory") == storeMissing, !c.historyWorks);
+  EXPECT_EQ(call("GetProfiles") == storeMissing, !c.ProfilesWork);
+  EXPECT_EQ(call("GetRunHistory") == storeMissing, !c.HistoryWorks);
   EXPECT_EQ(call("GetRunResult", {"x", 0, 1}), storeMissing);
   EXPECT_EQ(call("StartCrawl", {"x"}), R"({"error":{"code":"INTERNAL","message":"エンジンが初期化されていません"}})");
 }
@@ -266,16 +271,17 @@ INSTANTIATE_TEST_SUITE_P(Stores, AppWiringTest,
 class AppRunTest : public AppTest {
  protected:
   void SetUp() override {
-    site_.http().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    site_.HTTP().Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
     });
-    site_.http().Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
-    site_.http().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    site_.HTTP().Get("/a",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
+    site_.HTTP().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(slowMu_);
       slowRelease_.wait_for(lock, 10s, [this] { return released_; });
       res.set_content("<p>slow</p>", "text/html");
     });
-    site_.start();
+    site_.Start();
     start();
   }
   void TearDown() override {
@@ -284,7 +290,7 @@ class AppRunTest : public AppTest {
       released_ = true;
     }
     slowRelease_.notify_all();
-    app_.shutdown();
+    app_.Shutdown();
   }
 
   std::mutex slowMu_;
@@ -297,11 +303,12 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
     std::lock_guard lock(slowMu_);
     released_ = true;
   }
-  std::string profileId = saveProfile("site", site_.url("/"));
+  std::string profileId = saveProfile("site", site_.URL("/"));
   Json started = callJson("StartCrawl", {profileId});
   std::string runId = started["data"]["run_id"];
-  EXPECT_TRUE(std::regex_match(runId, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
-  EXPECT_EQ(events_.waitForEnd(runId), "run:complete");
+  EXPECT_TRUE(
+      std::regex_match(runId, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_EQ(events_.WaitForEnd(runId), "run:complete");
 
   Json page = callJson("GetRunResult", {runId, 0, 100})["data"];
   EXPECT_EQ(page["total"], 4);
@@ -314,11 +321,11 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
   Json again = callJson("StartCrawl", {profileId});
   ASSERT_TRUE(again.contains("data")) << again;
   EXPECT_NE(again["data"]["run_id"], runId);
-  EXPECT_EQ(events_.waitForEnd(again["data"]["run_id"]), "run:complete");
+  EXPECT_EQ(events_.WaitForEnd(again["data"]["run_id"]), "run:complete");
 }
 
 TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
-  std::string profileId = saveProfile("site", site_.url("/"));
+  std::string profileId = saveProfile("site", site_.URL("/"));
   EXPECT_EQ(call("StartCrawl", {"no-such-profile"}), R"({"error":{"code":"NOT_FOUND","message":"NOT_FOUND"}})");
 
   std::string answers[2];
@@ -337,7 +344,7 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
 
   EXPECT_EQ(call("StopRun", {runId}), "{}");
   EXPECT_EQ(call("StopRun", {runId}), "{}");
-  EXPECT_EQ(events_.waitForEnd(runId), "run:stopped");
+  EXPECT_EQ(events_.WaitForEnd(runId), "run:stopped");
   Json history = callJson("GetRunHistory")["data"];
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
@@ -368,10 +375,10 @@ TEST_F(AppRunTest, FinishedRunsLeaveNoThreadBehind) {
     std::lock_guard lock(slowMu_);
     released_ = true;
   }
-  std::string profileId = saveProfile("site", site_.url("/"));
+  std::string profileId = saveProfile("site", site_.URL("/"));
   auto runOnce = [&] {
     std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
-    ASSERT_EQ(events_.waitForEnd(runId), "run:complete");
+    ASSERT_EQ(events_.WaitForEnd(runId), "run:complete");
   };
   for (int i = 0; i < 3; ++i) runOnce();  // the server's and the library's own threads are up
   int before = threadStackMappings();
@@ -381,13 +388,13 @@ TEST_F(AppRunTest, FinishedRunsLeaveNoThreadBehind) {
 }
 
 TEST_F(AppRunTest, ShutdownCancelsARunAndWaitsForItsFinishingStep) {
-  std::string profileId = saveProfile("site", site_.url("/"));
+  std::string profileId = saveProfile("site", site_.URL("/"));
   std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
   // Wait until the run has checked something, then end the application.
-  for (int i = 0; i < 2000 && events_.events().empty(); ++i) std::this_thread::sleep_for(1ms);
-  appStop_.cancel();
-  app_.shutdown();
-  auto events = events_.events();
+  for (int i = 0; i < 2000 && events_.Events().empty(); ++i) std::this_thread::sleep_for(1ms);
+  appStop_.Cancel();
+  app_.Shutdown();
+  auto events = events_.Events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().first, "run:stopped");
   EXPECT_TRUE(fs::exists(dataDir() + "/results/" + runId + ".json"));

@@ -12,7 +12,7 @@ Result<const Json*> CommandArgs::at(size_t index) const {
   return &args_[index];
 }
 
-Result<std::string> CommandArgs::text(size_t index) const {
+Result<std::string> CommandArgs::Text(size_t index) const {
   auto arg = at(index);
   if (!arg) return std::unexpected(arg.error());
   if ((*arg)->is_null()) return std::string();
@@ -20,7 +20,7 @@ Result<std::string> CommandArgs::text(size_t index) const {
   return (*arg)->get<std::string>();
 }
 
-Result<int64_t> CommandArgs::integer(size_t index) const {
+Result<int64_t> CommandArgs::Integer(size_t index) const {
   auto arg = at(index);
   if (!arg) return std::unexpected(arg.error());
   const Json& value = **arg;
@@ -37,27 +37,28 @@ Result<int64_t> CommandArgs::integer(size_t index) const {
   return std::unexpected(Error("argument " + std::to_string(index + 1) + " is not an integer"));
 }
 
-Result<std::vector<std::string>> CommandArgs::textList(size_t index) const {
+Result<std::vector<std::string>> CommandArgs::TextList(size_t index) const {
   auto arg = at(index);
   if (!arg) return std::unexpected(arg.error());
   std::vector<std::string> items;
   if ((*arg)->is_null()) return items;
   if (!(*arg)->is_array()) return std::unexpected(Error("argument " + std::to_string(index + 1) + " is not a list"));
   for (const auto& item : **arg) {
-    if (!item.is_string()) return std::unexpected(Error("argument " + std::to_string(index + 1) + " holds a non-string"));
+    if (!item.is_string())
+      return std::unexpected(Error("argument " + std::to_string(index + 1) + " holds a non-string"));
     items.push_back(item.get<std::string>());
   }
   return items;
 }
 
-Result<Profile> CommandArgs::profile(size_t index) const {
+Result<qm::Profile> CommandArgs::Profile(size_t index) const {
   auto arg = at(index);
   if (!arg) return std::unexpected(arg.error());
-  return fromJson<Profile>(**arg);
+  return fromJson<qm::Profile>(**arg);
 }
 
 std::string CommandArgs::badArguments(const Error& error) const {
-  return "引数を読み取れません (" + std::string(method_) + "): " + error.message();
+  return "引数を読み取れません (" + std::string(method_) + "): " + error.Message();
 }
 
 }  // namespace qm

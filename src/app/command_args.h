@@ -16,15 +16,15 @@ class CommandArgs {
  public:
   CommandArgs(std::string_view method, const Json& args) : method_(method), args_(args) {}
 
-  [[nodiscard]] Result<std::string> text(size_t index) const;
-  [[nodiscard]] Result<int64_t> integer(size_t index) const;
-  [[nodiscard]] Result<std::vector<std::string>> textList(size_t index) const;
-  [[nodiscard]] Result<Profile> profile(size_t index) const;
+  [[nodiscard]] Result<std::string> Text(size_t index) const;
+  [[nodiscard]] Result<int64_t> Integer(size_t index) const;
+  [[nodiscard]] Result<std::vector<std::string>> TextList(size_t index) const;
+  [[nodiscard]] Result<qm::Profile> Profile(size_t index) const;
 
   // Calls `command` with the decoded arguments, or answers an INTERNAL
   // envelope naming the first argument that could not be decoded.
   template <class Command, class... Args>
-  Json call(Command&& command, Result<Args>... decoded) const {
+  Json Call(Command&& command, Result<Args>... decoded) const {
     Json failure;
     auto check = [&](const auto& arg) {
       if (!arg && failure.is_null()) failure = errorEnvelope(kCodeInternal, badArguments(arg.error()));

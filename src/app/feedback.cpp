@@ -59,9 +59,9 @@ Result<std::string> getOrCreateInstanceID(const std::string& dataDir) {
 }
 
 std::string feedbackTimestamp() {
-  Timestamp now = Timestamp::now();
-  now.nanos = 0;
-  return now.toRfc3339();
+  Timestamp now = Timestamp::Now();
+  now.Nanos = 0;
+  return now.ToRfc3339();
 }
 
 Json feedbackBody(const std::string& instanceId, const std::string& timestamp, const std::string& message) {

@@ -12,7 +12,8 @@ namespace qm {
 [[nodiscard]] Result<std::string> getOrCreateInstanceID(const std::string& dataDir);
 
 // The request body sent to the feedback service.
-[[nodiscard]] Json feedbackBody(const std::string& instanceId, const std::string& timestamp, const std::string& message);
+[[nodiscard]] Json feedbackBody(const std::string& instanceId, const std::string& timestamp,
+                                const std::string& message);
 
 // Local time with whole seconds and the zone offset, e.g. "2026-03-03T09:05:07+09:00".
 [[nodiscard]] std::string feedbackTimestamp();

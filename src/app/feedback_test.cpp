@@ -1,11 +1,11 @@
 #include "app/feedback.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sys/stat.h>
 
 #include "app/build_info.h"
 #include "base/file_io.h"
@@ -19,28 +19,30 @@ namespace fs = std::filesystem;
 
 TEST(FeedbackTest, InstanceIdIsCreatedOnceWithMode0600AndReusedTrimmed) {
   TempDir temp;
-  std::string dataDir = (temp.path() / "nested" / "data").string();
+  std::string dataDir = (temp.Path() / "nested" / "data").string();
   auto first = getOrCreateInstanceID(dataDir);
   ASSERT_TRUE(first);
-  EXPECT_TRUE(std::regex_match(*first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(*first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   std::string file = dataDir + "/instance_id.txt";
   EXPECT_EQ(*readWholeFile(file), *first);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(*getOrCreateInstanceID(dataDir), *first);
 
   struct Case {
-    const char* content;
-    const char* id;  // nullptr: a new identifier replaces the file
+    const char* Content;
+    const char* ID;  // nullptr: a new identifier replaces the file
   };
-  for (const Case& c : {Case{"abc\n", "abc"}, Case{"  any form at all \t", "any form at all"}, Case{" \n\t", nullptr}}) {
-    std::ofstream(file, std::ios::trunc) << c.content;
+  for (const Case& c :
+       {Case{"abc\n", "abc"}, Case{"  any form at all \t", "any form at all"}, Case{" \n\t", nullptr}}) {
+    std::ofstream(file, std::ios::trunc) << c.Content;
     auto id = getOrCreateInstanceID(dataDir);
     ASSERT_TRUE(id);
-    if (c.id != nullptr) {
-      EXPECT_EQ(*id, c.id);
-      EXPECT_EQ(*readWholeFile(file), c.content);  // not rewritten
+    if (c.ID != nullptr) {
+      EXPECT_EQ(*id, c.ID);
+      EXPECT_EQ(*readWholeFile(file), c.Content);  // not rewritten
     } else {
       EXPECT_EQ(id->size(), 36u);
       EXPECT_EQ(*readWholeFile(file), *id);
@@ -50,8 +52,8 @@ TEST(FeedbackTest, InstanceIdIsCreatedOnceWithMode0600AndReusedTrimmed) {
 
 TEST(FeedbackTest, InstanceIdFailsWhenTheDataFolderCannotBeMade) {
   TempDir temp;
-  std::ofstream(temp.path() / "data") << "a file where the folder must be";
-  EXPECT_FALSE(getOrCreateInstanceID((temp.path() / "data").string()));
+  std::ofstream(temp.Path() / "data") << "a file where the folder must be";
+  EXPECT_FALSE(getOrCreateInstanceID((temp.Path() / "data").string()));
 }
 
 TEST(FeedbackTest, BodyKeysInOrderAndTimestampWithWholeSeconds) {
@@ -68,17 +70,17 @@ TEST(FeedbackTest, BodyKeysInOrderAndTimestampWithWholeSeconds) {
 
 TEST(FeedbackTest, SubmitAnswersByTheServiceStatus) {
   TempDir temp;
-  std::string dataDir = temp.path().string();
+  std::string dataDir = temp.Path().string();
   LoopbackServer service;
   int status = 200;
   std::string received, contentType;
-  service.http().Post("/feedback", [&](const httplib::Request& req, httplib::Response& res) {
+  service.HTTP().Post("/feedback", [&](const httplib::Request& req, httplib::Response& res) {
     received = req.body;
     contentType = req.get_header_value("Content-Type");
     res.status = status;
   });
-  service.start();
-  FeedbackSender sender(service.url("/feedback"), [&] { return dataDir; });
+  service.Start();
+  FeedbackSender sender(service.URL("/feedback"), [&] { return dataDir; });
 
   EXPECT_EQ(writeJson(sender.Submit("壊れたリンク"), JsonStyle::Compact), "{}");
   EXPECT_EQ(contentType, "application/json");
@@ -91,15 +93,15 @@ TEST(FeedbackTest, SubmitAnswersByTheServiceStatus) {
     EXPECT_EQ(writeJson(sender.Submit("x"), JsonStyle::Compact),
               R"({"error":{"code":"INTERNAL","message":"サーバーエラー（)" + std::to_string(failing) + R"(）"}})");
   }
-  service.stop();
+  service.Stop();
   EXPECT_EQ(writeJson(sender.Submit("x"), JsonStyle::Compact),
             R"({"error":{"code":"INTERNAL","message":"送信に失敗しました。ネットワーク接続を確認してください。"}})");
 }
 
 TEST(FeedbackTest, SubmitWithoutAnIdentifierAnswersItsMessage) {
   TempDir temp;
-  std::ofstream(temp.path() / "data") << "x";
-  FeedbackSender sender("http://127.0.0.1:1/feedback", [&] { return (temp.path() / "data").string(); });
+  std::ofstream(temp.Path() / "data") << "x";
+  FeedbackSender sender("http://127.0.0.1:1/feedback", [&] { return (temp.Path() / "data").string(); });
   EXPECT_EQ(writeJson(sender.Submit("x"), JsonStyle::Compact),
             R"({"error":{"code":"INTERNAL","message":"端末IDの取得に失敗しました"}})");
 }

@@ -29,9 +29,9 @@ Json dataEnvelope(Json data) {
 }
 
 IpcError storeErrToIpc(const Error& error) {
-  if (error.is(ErrNotFound)) return {kCodeNotFound, error.message()};
-  if (error.is(ErrConflict)) return {kCodeConflict, error.message()};
-  return {kCodeInternal, error.message()};
+  if (error.Is(kErrNotFound)) return {kCodeNotFound, error.Message()};
+  if (error.Is(kErrConflict)) return {kCodeConflict, error.Message()};
+  return {kCodeInternal, error.Message()};
 }
 
 }  // namespace qm

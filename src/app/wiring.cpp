@@ -17,11 +17,11 @@ namespace {
 
 // Collaborators shared by both engines for the life of the process.
 struct EngineCollaborators {
-  HTTPChecker checker;
-  sleepRateLimiter rateLimiter;
-  URLNormalizer normalizer;
-  RobotsCache robots;
-  Generator reports;
+  HTTPChecker Checker;
+  SleepRateLimiter RateLimiter;
+  URLNormalizer Normalizer;
+  RobotsCache Robots;
+  Generator Reports;
 };
 
 // Events go nowhere when no window or browser is attached (tests, start-up failures).
@@ -31,7 +31,7 @@ class NoEvents : public engine::EventEmitter {
 };
 
 void warn(const char* store, const Error& error) {
-  std::printf("[warn] %s の初期化に失敗: %s\n", store, error.message().c_str());
+  std::printf("[warn] %s の初期化に失敗: %s\n", store, error.Message().c_str());
   std::fflush(stdout);
 }
 
@@ -41,33 +41,34 @@ void publish(std::atomic<std::shared_ptr<Wiring>>& published, const Wiring& part
 
 }  // namespace
 
-void wireApp(const std::string& dataDir, engine::EventEmitter* emitter, std::atomic<std::shared_ptr<Wiring>>& published) {
+void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
+             std::atomic<std::shared_ptr<Wiring>>& published) {
   Wiring parts;
-  auto profiles = NewProfileStore(dataDir);
+  auto profiles = newProfileStore(dataDir);
   if (!profiles) return warn("ProfileStore", profiles.error());
-  parts.profileStore = std::move(*profiles);
+  parts.ProfileStore = std::move(*profiles);
   publish(published, parts);
 
-  auto history = NewRunHistoryStore(dataDir);
+  auto history = newRunHistoryStore(dataDir);
   if (!history) return warn("RunHistoryStore", history.error());
-  parts.historyStore = std::move(*history);
+  parts.HistoryStore = std::move(*history);
   publish(published, parts);
 
-  auto results = NewRunResultStore(dataDir);
+  auto results = newRunResultStore(dataDir);
   if (!results) return warn("RunResultStore", results.error());
-  parts.resultStore = std::move(*results);
+  parts.ResultStore = std::move(*results);
   publish(published, parts);
 
   static NoEvents noEvents;
   engine::EventEmitter& events = emitter != nullptr ? *emitter : noEvents;
   auto shared = std::make_shared<EngineCollaborators>();
-  parts.crawlEngine = std::make_shared<CrawlEngine>(shared->checker, shared->rateLimiter, shared->normalizer,
-                                                    shared->robots, shared->reports, *parts.resultStore,
-                                                    *parts.historyStore, events);
-  parts.sitemapEngine =
-      std::make_shared<SitemapEngine>(shared->checker, shared->rateLimiter, shared->normalizer, shared->reports,
-                                      *parts.resultStore, *parts.historyStore, events);
-  parts.collaborators = shared;
+  parts.CrawlEngine =
+      std::make_shared<CrawlEngine>(shared->Checker, shared->RateLimiter, shared->Normalizer, shared->Robots,
+                                    shared->Reports, *parts.ResultStore, *parts.HistoryStore, events);
+  parts.SitemapEngine =
+      std::make_shared<SitemapEngine>(shared->Checker, shared->RateLimiter, shared->Normalizer, shared->Reports,
+                                      *parts.ResultStore, *parts.HistoryStore, events);
+  parts.Collaborators = shared;
   publish(published, parts);
 }
 

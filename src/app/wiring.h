@@ -17,17 +17,18 @@ class SitemapEngine;
 // The stores and engines the start-up wiring made, with the collaborators
 // the engines share. Parts that failed to open stay empty.
 struct Wiring {
-  std::shared_ptr<ProfileStore> profileStore;
-  std::shared_ptr<RunHistoryStore> historyStore;
-  std::shared_ptr<RunResultStore> resultStore;
-  std::shared_ptr<CrawlEngine> crawlEngine;
-  std::shared_ptr<SitemapEngine> sitemapEngine;
-  std::shared_ptr<void> collaborators;  // keeps the engines' collaborators alive
+  std::shared_ptr<qm::ProfileStore> ProfileStore;
+  std::shared_ptr<RunHistoryStore> HistoryStore;
+  std::shared_ptr<RunResultStore> ResultStore;
+  std::shared_ptr<qm::CrawlEngine> CrawlEngine;
+  std::shared_ptr<qm::SitemapEngine> SitemapEngine;
+  std::shared_ptr<void> Collaborators;  // keeps the engines' collaborators alive
 };
 
 // Opens the three stores in `dataDir` in order and builds both engines,
 // publishing each part as soon as it exists. A store that fails to open
 // prints "[warn] <Store> の初期化に失敗: <error>" and ends the wiring.
-void wireApp(const std::string& dataDir, engine::EventEmitter* emitter, std::atomic<std::shared_ptr<Wiring>>& published);
+void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
+             std::atomic<std::shared_ptr<Wiring>>& published);
 
 }  // namespace qm

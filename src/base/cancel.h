@@ -19,18 +19,18 @@ class CancelSource {
   CancelSource(CancelSource&&) noexcept = default;
   CancelSource& operator=(CancelSource&&) noexcept = default;
 
-  void cancel() { source_.request_stop(); }
-  [[nodiscard]] bool cancelled() const { return source_.stop_requested(); }
-  [[nodiscard]] CancelToken token() const { return source_.get_token(); }
+  void Cancel() { source_.request_stop(); }
+  [[nodiscard]] bool Cancelled() const { return source_.stop_requested(); }
+  [[nodiscard]] CancelToken Token() const { return source_.get_token(); }
   // Cancels this source when called; stays valid after the source is gone.
-  [[nodiscard]] std::function<void()> cancelFunction() const {
+  [[nodiscard]] std::function<void()> CancelFunction() const {
     return [source = source_]() mutable { source.request_stop(); };
   }
 
  private:
   struct ForwardStop {
-    std::stop_source target;
-    void operator()() const noexcept { std::stop_source(target).request_stop(); }
+    std::stop_source Target;
+    void operator()() const noexcept { std::stop_source(Target).request_stop(); }
   };
   std::stop_source source_;
   std::unique_ptr<std::stop_callback<ForwardStop>> parentLink_;

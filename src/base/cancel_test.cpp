@@ -11,16 +11,16 @@ using namespace std::chrono_literals;
 
 TEST(CancelTest, CancellingParentCancelsChildButNotTheOtherWayRound) {
   CancelSource app;
-  CancelSource run(app.token());
-  CancelSource other(app.token());
-  other.cancel();
-  EXPECT_TRUE(other.cancelled());
-  EXPECT_FALSE(app.cancelled());
-  EXPECT_FALSE(run.cancelled());
+  CancelSource run(app.Token());
+  CancelSource other(app.Token());
+  other.Cancel();
+  EXPECT_TRUE(other.Cancelled());
+  EXPECT_FALSE(app.Cancelled());
+  EXPECT_FALSE(run.Cancelled());
 
-  app.cancel();
-  app.cancel();  // harmless
-  EXPECT_TRUE(run.token().stop_requested());
+  app.Cancel();
+  app.Cancel();  // harmless
+  EXPECT_TRUE(run.Token().stop_requested());
 }
 
 TEST(CancelTest, CancelFunctionOutlivesItsSource) {
@@ -28,8 +28,8 @@ TEST(CancelTest, CancelFunctionOutlivesItsSource) {
   CancelToken token;
   {
     CancelSource run;
-    cancel = run.cancelFunction();
-    token = run.token();
+    cancel = run.CancelFunction();
+    token = run.Token();
   }
   EXPECT_FALSE(token.stop_requested());
   cancel();
@@ -38,21 +38,21 @@ TEST(CancelTest, CancelFunctionOutlivesItsSource) {
 
 TEST(CancelTest, ChildOfCancelledParentStartsCancelled) {
   CancelSource app;
-  app.cancel();
-  CancelSource run(app.token());
-  EXPECT_TRUE(run.cancelled());
-  EXPECT_FALSE(sleepFor(run.token(), 1h));
+  app.Cancel();
+  CancelSource run(app.Token());
+  EXPECT_TRUE(run.Cancelled());
+  EXPECT_FALSE(sleepFor(run.Token(), 1h));
 }
 
 TEST(CancelTest, SleepEndsEarlyOnCancelFromAnotherThread) {
   CancelSource run;
-  std::jthread canceller([&] { run.cancel(); });
-  EXPECT_FALSE(sleepFor(run.token(), 1h));
+  std::jthread canceller([&] { run.Cancel(); });
+  EXPECT_FALSE(sleepFor(run.Token(), 1h));
 }
 
 TEST(CancelTest, SleepRunsItsCourseWhenNotCancelled) {
   CancelSource run;
-  EXPECT_TRUE(sleepFor(run.token(), 1ms));
+  EXPECT_TRUE(sleepFor(run.Token(), 1ms));
 }
 
 }  // namespace

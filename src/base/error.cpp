@@ -7,21 +7,21 @@ namespace qm {
 
 Error::Error(std::string message) : node_(std::make_shared<Node>(Node{std::move(message), nullptr})) {}
 
-Error Error::withCause(std::string message, Error cause) {
+Error Error::WithCause(std::string message, Error cause) {
   Error error(std::move(message));
-  error.node_ = std::make_shared<Node>(Node{error.message(), std::make_shared<const Error>(std::move(cause))});
+  error.node_ = std::make_shared<Node>(Node{error.Message(), std::make_shared<const Error>(std::move(cause))});
   return error;
 }
 
-Error Error::wrap(std::string_view what, Error cause) {
+Error Error::Wrap(std::string_view what, Error cause) {
   std::string message(what);
   message += ": ";
-  message += cause.message();
-  return withCause(std::move(message), std::move(cause));
+  message += cause.Message();
+  return WithCause(std::move(message), std::move(cause));
 }
 
-bool Error::is(const Error& target) const {
-  for (const Error* e = this; e != nullptr; e = e->cause()) {
+bool Error::Is(const Error& target) const {
+  for (const Error* e = this; e != nullptr; e = e->Cause()) {
     if (e->node_ == target.node_) return true;
   }
   return false;

@@ -14,20 +14,20 @@ class Error {
   explicit Error(std::string message);
 
   // An error whose message is given in full and which keeps `cause` reachable.
-  static Error withCause(std::string message, Error cause);
+  static Error WithCause(std::string message, Error cause);
   // "what: cause's message", keeping `cause` reachable.
-  static Error wrap(std::string_view what, Error cause);
+  static Error Wrap(std::string_view what, Error cause);
 
-  [[nodiscard]] const std::string& message() const { return node_->message; }
-  [[nodiscard]] const Error* cause() const { return node_->cause.get(); }
+  [[nodiscard]] const std::string& Message() const { return node_->Message; }
+  [[nodiscard]] const Error* Cause() const { return node_->Cause.get(); }
 
   // True when this error is `target` or wraps it, at any depth.
-  [[nodiscard]] bool is(const Error& target) const;
+  [[nodiscard]] bool Is(const Error& target) const;
 
  private:
   struct Node {
-    std::string message;
-    std::shared_ptr<const Error> cause;
+    std::string Message;
+    std::shared_ptr<const Error> Cause;
   };
   std::shared_ptr<const Node> node_;
 };

@@ -8,25 +8,25 @@ namespace {
 const Error kSentinel("not found");
 
 TEST(ErrorTest, WrapFormsMessageAndKeepsCauseThroughManyLevels) {
-  Error inner = Error::withCause("not found: id abc", kSentinel);
-  Error outer = Error::wrap("load", Error::wrap("read", inner));
-  EXPECT_EQ(outer.message(), "load: read: not found: id abc");
-  EXPECT_TRUE(outer.is(kSentinel));
-  EXPECT_TRUE(outer.is(inner));
-  ASSERT_NE(outer.cause(), nullptr);
-  EXPECT_EQ(outer.cause()->message(), "read: not found: id abc");
+  Error inner = Error::WithCause("not found: id abc", kSentinel);
+  Error outer = Error::Wrap("load", Error::Wrap("read", inner));
+  EXPECT_EQ(outer.Message(), "load: read: not found: id abc");
+  EXPECT_TRUE(outer.Is(kSentinel));
+  EXPECT_TRUE(outer.Is(inner));
+  ASSERT_NE(outer.Cause(), nullptr);
+  EXPECT_EQ(outer.Cause()->Message(), "read: not found: id abc");
 }
 
 TEST(ErrorTest, IdentityIsNotMessageEquality) {
   Error lookalike("not found");
-  EXPECT_FALSE(lookalike.is(kSentinel));
-  EXPECT_FALSE(Error::wrap("x", lookalike).is(kSentinel));
+  EXPECT_FALSE(lookalike.Is(kSentinel));
+  EXPECT_FALSE(Error::Wrap("x", lookalike).Is(kSentinel));
   Error copy = kSentinel;
-  EXPECT_TRUE(copy.is(kSentinel));
+  EXPECT_TRUE(copy.Is(kSentinel));
 }
 
 TEST(ErrorTest, SystemErrorNamesOperationPathAndReason) {
-  EXPECT_EQ(systemError("open", "/x/y", ENOENT).message(), "open /x/y: no such file or directory");
+  EXPECT_EQ(systemError("open", "/x/y", ENOENT).Message(), "open /x/y: no such file or directory");
 }
 
 }  // namespace

@@ -1,20 +1,21 @@
 #include "base/file_io.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace qm {
 namespace {
 
 // Closes the descriptor and removes the temporary file unless released.
 struct TempFile {
-  int fd = -1;
-  std::string path;
+  int Fd = -1;
+  std::string Path;
   ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!path.empty()) ::unlink(path.c_str());
+    if (Fd >= 0) ::close(Fd);
+    if (!Path.empty()) ::unlink(Path.c_str());
   }
 };
 
@@ -23,15 +24,15 @@ struct TempFile {
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
   TempFile temp;
   std::string pattern = path + ".tmp-XXXXXX";
-  temp.fd = ::mkstemp(pattern.data());
-  if (temp.fd < 0) return std::unexpected(systemError("open", path, errno));
-  temp.path = pattern;
+  temp.Fd = ::mkstemp(pattern.data());
+  if (temp.Fd < 0) return std::unexpected(systemError("open", path, errno));
+  temp.Path = pattern;
 
-  if (::fchmod(temp.fd, mode) != 0) return std::unexpected(systemError("chmod", path, errno));
+  if (::fchmod(temp.Fd, mode) != 0) return std::unexpected(systemError("chmod", path, errno));
   const char* data = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t written = ::write(temp.fd, data, left);
+    ssize_t written = ::write(temp.Fd, data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(systemError("write", path, errno));
@@ -39,12 +40,12 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
     data += written;
     left -= static_cast<size_t>(written);
   }
-  if (::fsync(temp.fd) != 0) return std::unexpected(systemError("sync", path, errno));
-  int fd = temp.fd;
-  temp.fd = -1;
+  if (::fsync(temp.Fd) != 0) return std::unexpected(systemError("sync", path, errno));
+  int fd = temp.Fd;
+  temp.Fd = -1;
   if (::close(fd) != 0) return std::unexpected(systemError("close", path, errno));
-  if (::rename(temp.path.c_str(), path.c_str()) != 0) return std::unexpected(systemError("rename", path, errno));
-  temp.path.clear();
+  if (::rename(temp.Path.c_str(), path.c_str()) != 0) return std::unexpected(systemError("rename", path, errno));
+  temp.Path.clear();
   return {};
 }
 
@@ -55,9 +56,10 @@ Status createDirectories(const std::string& path) {
     pos = path.find('/', pos + 1);
     prefix = path.substr(0, pos);
     if (prefix.empty() || prefix == "/") continue;
-    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(systemError("mkdir", prefix, errno));
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
+      return std::unexpected(systemError("mkdir", prefix, errno));
   }
-  struct stat info {};
+  struct stat info{};
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(systemError("mkdir", path, errno));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
   return {};
@@ -67,7 +69,7 @@ Result<std::string> readWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(systemError("open", path, errno));
   std::string content;
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {

@@ -1,9 +1,9 @@
 #include "base/file_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "testing/temp_dir.h"
 
@@ -14,26 +14,26 @@ namespace fs = std::filesystem;
 
 TEST(FileIoTest, ReplacesWholeFileWithExactBytesAndModeLeavingNoTemporary) {
   TempDir dir;
-  std::string path = dir.path() / "a.json";
+  std::string path = dir.Path() / "a.json";
   ASSERT_TRUE(writeFileAtomically(path, "old content that is longer", 0644));
   ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
   EXPECT_EQ(*readWholeFile(path), std::string("new\0bytes", 9));
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(FileIoTest, FailureLeavesTheOldFileAndReportsThePath) {
   TempDir dir;
-  std::string missingFolder = dir.path() / "missing" / "a.json";
+  std::string missingFolder = dir.Path() / "missing" / "a.json";
   auto written = writeFileAtomically(missingFolder, "x", 0644);
   ASSERT_FALSE(written);
-  EXPECT_NE(written.error().message().find(missingFolder), std::string::npos);
+  EXPECT_NE(written.error().Message().find(missingFolder), std::string::npos);
 
   auto read = readWholeFile(missingFolder);
   ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().message(), "open " + missingFolder + ": no such file or directory");
+  EXPECT_EQ(read.error().Message(), "open " + missingFolder + ": no such file or directory");
 }
 
 }  // namespace

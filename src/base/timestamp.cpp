@@ -22,22 +22,22 @@ bool readDigits(std::string_view text, size_t pos, size_t count, int& value) {
 
 }  // namespace
 
-Timestamp Timestamp::now() {
+Timestamp Timestamp::Now() {
   auto current = system_clock::now();
   auto since = current.time_since_epoch();
   auto whole = duration_cast<seconds>(since);
   if (since < whole) whole -= seconds(1);  // floor for times before 1970
   Timestamp t;
-  t.unixSeconds = whole.count();
-  t.nanos = static_cast<int32_t>(duration_cast<nanoseconds>(since - whole).count());
-  time_t asTimeT = static_cast<time_t>(t.unixSeconds);
-  struct tm local {};
-  if (localtime_r(&asTimeT, &local) != nullptr) t.offsetSeconds = static_cast<int32_t>(local.tm_gmtoff);
+  t.UnixSeconds = whole.count();
+  t.Nanos = static_cast<int32_t>(duration_cast<nanoseconds>(since - whole).count());
+  time_t asTimeT = static_cast<time_t>(t.UnixSeconds);
+  struct tm local{};
+  if (localtime_r(&asTimeT, &local) != nullptr) t.OffsetSeconds = static_cast<int32_t>(local.tm_gmtoff);
   return t;
 }
 
-std::string Timestamp::toRfc3339() const {
-  int64_t localSeconds = unixSeconds + offsetSeconds;
+std::string Timestamp::ToRfc3339() const {
+  int64_t localSeconds = UnixSeconds + OffsetSeconds;
   int64_t days = localSeconds / 86400;
   int64_t secondOfDay = localSeconds % 86400;
   if (secondOfDay < 0) {
@@ -51,24 +51,24 @@ std::string Timestamp::toRfc3339() const {
                              static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
                              static_cast<int>(secondOfDay % 60));
   std::string text(buffer, static_cast<size_t>(length));
-  if (nanos != 0) {
-    std::snprintf(buffer, sizeof buffer, ".%09d", nanos);
+  if (Nanos != 0) {
+    std::snprintf(buffer, sizeof buffer, ".%09d", Nanos);
     std::string fraction(buffer);
     while (fraction.back() == '0') fraction.pop_back();
     text += fraction;
   }
-  if (offsetSeconds == 0) {
+  if (OffsetSeconds == 0) {
     text += 'Z';
   } else {
-    int offsetMinutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
-    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', offsetMinutes / 60,
+    int offsetMinutes = (OffsetSeconds < 0 ? -OffsetSeconds : OffsetSeconds) / 60;
+    std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", OffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60,
                   offsetMinutes % 60);
     text += buffer;
   }
   return text;
 }
 
-std::optional<Timestamp> Timestamp::parseRfc3339(std::string_view text) {
+std::optional<Timestamp> Timestamp::ParseRfc3339(std::string_view text) {
   // YYYY-MM-DDTHH:MM:SS[.fraction](Z|±HH:MM)
   int year, month, day, hour, minute, second;
   if (!readDigits(text, 0, 4, year) || text.size() < 19 || text[4] != '-' || !readDigits(text, 5, 2, month) ||
@@ -111,7 +111,8 @@ std::optional<Timestamp> Timestamp::parseRfc3339(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
 
-  int64_t localSeconds = sys_days{date}.time_since_epoch().count() * int64_t{86400} + hour * 3600 + minute * 60 + second;
+  int64_t localSeconds =
+      sys_days{date}.time_since_epoch().count() * int64_t{86400} + hour * 3600 + minute * 60 + second;
   return Timestamp{localSeconds - offset, nanos, offset};
 }
 

@@ -12,19 +12,19 @@ namespace qm {
 struct Timestamp {
   static constexpr int64_t kZeroSeconds = -62135596800;  // 0001-01-01T00:00:00Z
 
-  int64_t unixSeconds = kZeroSeconds;
-  int32_t nanos = 0;          // 0 .. 999,999,999
-  int32_t offsetSeconds = 0;  // east of UTC
+  int64_t UnixSeconds = kZeroSeconds;
+  int32_t Nanos = 0;          // 0 .. 999,999,999
+  int32_t OffsetSeconds = 0;  // east of UTC
 
   // The current time in the machine's local zone.
-  [[nodiscard]] static Timestamp now();
+  [[nodiscard]] static Timestamp Now();
 
-  [[nodiscard]] bool isZero() const { return unixSeconds == kZeroSeconds && nanos == 0; }
+  [[nodiscard]] bool IsZero() const { return UnixSeconds == kZeroSeconds && Nanos == 0; }
 
   // Local date and time with offset, e.g. "2026-12-16T09:30:05.25+09:00"; "Z" for UTC.
-  [[nodiscard]] std::string toRfc3339() const;
+  [[nodiscard]] std::string ToRfc3339() const;
   // Accepts any RFC 3339 date-time; the offset is kept.
-  [[nodiscard]] static std::optional<Timestamp> parseRfc3339(std::string_view text);
+  [[nodiscard]] static std::optional<Timestamp> ParseRfc3339(std::string_view text);
 
   bool operator==(const Timestamp&) const = default;
 };

@@ -4,11 +4,7 @@ namespace qm {
 
 std::optional<Utf8Char> decodeUtf8At(std::string_view text, size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
-  const size_t length = lead < 0x80            ? 1
-                        : (lead >> 5) == 0x6   ? 2
-                        : (lead >> 4) == 0xE   ? 3
-                        : (lead >> 3) == 0x1E  ? 4
-                                               : 0;
+  const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
   if (length == 0 || i + length > text.size()) return std::nullopt;
   char32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
   for (size_t k = 1; k < length; ++k) {

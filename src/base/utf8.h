@@ -9,8 +9,8 @@
 namespace qm {
 
 struct Utf8Char {
-  char32_t codePoint = 0;
-  size_t length = 0;  // bytes
+  char32_t CodePoint = 0;
+  size_t Length = 0;  // bytes
 };
 
 // The character that starts at text[i]; nothing for a byte sequence that is

@@ -19,10 +19,8 @@ bool isFollowedRedirect(const Exchange& exchange) {
     case 302:
     case 303:
     case 307:
-    case 308:
-      return !exchange.Location.empty();
-    default:
-      return false;
+    case 308: return !exchange.Location.empty();
+    default: return false;
   }
 }
 
@@ -47,7 +45,7 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
   std::optional<CheckedResponse> response;
   for (int64_t attempt = 0; attempt < attempts && !response; ++attempt) {
     if (run.stop_requested()) return timeoutResult(url);
-    if (auto got = doGet(run, url, deadline)) response = std::move(*got);
+    if (auto got = DoGet(run, url, deadline)) response = std::move(*got);
   }
   if (!response) return timeoutResult(url);
 
@@ -65,7 +63,7 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
   return result;
 }
 
-Result<CheckedResponse> HTTPChecker::doGet(const CancelToken& run, const std::string& url,
+Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::string& url,
                                            std::chrono::milliseconds deadline) {
   auto expiry = std::chrono::steady_clock::now() + deadline;
   // A listed address may hold blanks and the like, which libcurl refuses as they stand.
@@ -79,9 +77,9 @@ Result<CheckedResponse> HTTPChecker::doGet(const CancelToken& run, const std::st
     HeadHandler onHead = [&extractor](const ResponseHead& head) -> BodyConsumer {
       if (classifyStatus(head.StatusCode).Result != kLabelOK || !isHTMLResponse(head)) return {};
       extractor = std::make_unique<PageLinkExtractor>();
-      return [&extractor](std::string_view chunk) { extractor->feed(chunk); };
+      return [&extractor](std::string_view chunk) { extractor->Feed(chunk); };
     };
-    Exchange exchange = client_.get(run, requestURL, remaining, onHead);
+    Exchange exchange = client_.Get(run, requestURL, remaining, onHead);
     if (exchange.Cancelled) return std::unexpected(Error("request cancelled"));
     if (!exchange.HeadReceived) return std::unexpected(Error(exchange.Failure));
 
@@ -94,7 +92,7 @@ Result<CheckedResponse> HTTPChecker::doGet(const CancelToken& run, const std::st
       }
     }
     CheckedResponse response{.Head = exchange.Head, .Links = {}};
-    if (extractor) response.Links = extractor->finish();
+    if (extractor) response.Links = extractor->Finish();
     return response;
   }
 }

@@ -35,7 +35,7 @@ class HTTPChecker : public engine::LinkChecker {
   // One attempt: the request and its redirects, all within `deadline`, the
   // final body read to its end. Fails when no usable response arrived, when
   // a redirect points somewhere unusable or when `run` is cancelled.
-  Result<CheckedResponse> doGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline);
+  Result<CheckedResponse> DoGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline);
 
  private:
   HttpClient client_;

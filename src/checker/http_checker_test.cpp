@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <latch>
 #include <mutex>
@@ -22,7 +22,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Links = std::vector<std::string>;
 
-constexpr const char* kPage = R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
+constexpr const char* kPage =
+    R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
 
 Profile profileFor(TextList allowHosts, int64_t timeoutSeconds = 1, int64_t retries = 0) {
   Profile profile;
@@ -52,7 +53,7 @@ void expectTimeoutResult(const CheckResult& result, const std::string& url) {
 class SiteTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto& http = server_.http();
+    auto& http = server_.HTTP();
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(1000);
     // Noted before the answer goes out, so that the client cannot outrun it.
@@ -90,16 +91,16 @@ class SiteTest : public testing::Test {
     http.Get("/image.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(3000, '\x89'), "image/png");
     });
-    http.Get("/xhtml", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kPage, "application/xhtml+xml");
-    });
-    http.Get("/two words", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
-    server_.start();
+    http.Get("/xhtml",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "application/xhtml+xml"); });
+    http.Get("/two words",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
+    server_.Start();
   }
 
-  std::string url(std::string_view path) const { return server_.url(path); }
+  std::string url(std::string_view path) const { return server_.URL(path); }
   std::string localhostURL(std::string_view path) const {
-    return "http://localhost:" + std::to_string(server_.port()) + std::string(path);
+    return "http://localhost:" + std::to_string(server_.Port()) + std::string(path);
   }
   size_t connectionsSeen() {
     std::lock_guard lock(mutex_);
@@ -115,7 +116,7 @@ class SiteTest : public testing::Test {
 };
 
 TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
-  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
   CheckResult expected;
   expected.TargetURL = url("/page");
@@ -133,49 +134,54 @@ TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
 
 TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {
   struct Case {
-    int status;
-    const char* result;
-    const char* detail;
+    int Status;
+    const char* Result;
+    const char* Detail;
   };
   const Case cases[] = {
-      {401, "ok", "401"},          {400, "ok", "400"},     {403, "blocked", "blocked (403)"},
-      {429, "blocked", "blocked (429)"}, {404, "404", "404"}, {410, "404", "410"},
-      {500, "5xx", "500"},         {503, "5xx", "503"},
+      {401, "ok", "401"},
+      {400, "ok", "400"},
+      {403, "blocked", "blocked (403)"},
+      {429, "blocked", "blocked (429)"},
+      {404, "404", "404"},
+      {410, "404", "410"},
+      {500, "5xx", "500"},
+      {503, "5xx", "503"},
   };
   for (const Case& c : cases) {
-    std::string target = url("/status/" + std::to_string(c.status));
-    auto result = checker_.Get(run_.token(), target, profileFor({"127.0.0.1"}));
+    std::string target = url("/status/" + std::to_string(c.Status));
+    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->StatusCode, c.status);
-    EXPECT_EQ(result->Result, c.result);
-    EXPECT_EQ(result->ResultDetail, c.detail);
+    EXPECT_EQ(result->StatusCode, c.Status);
+    EXPECT_EQ(result->Result, c.Result);
+    EXPECT_EQ(result->ResultDetail, c.Detail);
     EXPECT_EQ(result->URLType, "internal_html");
     EXPECT_EQ(result->FinalURL, target);
     Links expectedLinks = result->Result == std::string("ok") ? Links{"/a", "b?x=1&y=2"} : Links{};
-    EXPECT_EQ(result->Links, expectedLinks) << c.status;
+    EXPECT_EQ(result->Links, expectedLinks) << c.Status;
   }
 }
 
 TEST_F(SiteTest, ResourcesAndExternalTargetsAreTypedAndNotTokenised) {
   struct Case {
-    const char* path;
-    TextList allowHosts;
-    const char* type;
+    const char* Path;
+    TextList AllowHosts;
+    const char* Type;
   };
   const Case cases[] = {
       {"/image.png", {"127.0.0.1"}, "internal_resource"},
       {"/xhtml", {"127.0.0.1"}, "internal_resource"},
       {"/image.png", {}, "external_resource"},
       {"/page", {}, "external_html"},
-      {"/page", {"127.0.0.1:" + std::to_string(server_.port())}, "external_html"},
+      {"/page", {"127.0.0.1:" + std::to_string(server_.Port())}, "external_html"},
   };
   for (const Case& c : cases) {
-    auto result = checker_.Get(run_.token(), url(c.path), profileFor(c.allowHosts));
+    auto result = checker_.Get(run_.Token(), url(c.Path), profileFor(c.AllowHosts));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Result, "ok");
-    EXPECT_EQ(result->URLType, c.type) << c.path;
-    if (!IsHTML(result->URLType)) {
-      EXPECT_TRUE(result->Links.empty() && result->ResourceLinks.empty()) << c.path;
+    EXPECT_EQ(result->URLType, c.Type) << c.Path;
+    if (!isHTML(result->URLType)) {
+      EXPECT_TRUE(result->Links.empty() && result->ResourceLinks.empty()) << c.Path;
     }
   }
 }
@@ -183,7 +189,7 @@ TEST_F(SiteTest, ResourcesAndExternalTargetsAreTypedAndNotTokenised) {
 TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
   for (int code : {301, 302, 303, 307, 308}) {
     std::string prefix = "/chain/" + std::to_string(code) + "/";
-    auto four = checker_.Get(run_.token(), url(prefix + "4"), profileFor({"127.0.0.1"}));
+    auto four = checker_.Get(run_.Token(), url(prefix + "4"), profileFor({"127.0.0.1"}));
     ASSERT_TRUE(four.has_value());
     EXPECT_EQ(four->Result, "ok") << code;
     EXPECT_EQ(four->StatusCode, 200);
@@ -191,7 +197,7 @@ TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
     EXPECT_EQ(four->Links, (Links{"/a", "b?x=1&y=2"}));
 
     for (int length : {5, 7}) {
-      auto capped = checker_.Get(run_.token(), url(prefix + std::to_string(length)), profileFor({"127.0.0.1"}));
+      auto capped = checker_.Get(run_.Token(), url(prefix + std::to_string(length)), profileFor({"127.0.0.1"}));
       ASSERT_TRUE(capped.has_value());
       EXPECT_EQ(capped->Result, "5xx");
       EXPECT_EQ(capped->ResultDetail, "redirect_limit (" + std::to_string(code) + ")");
@@ -206,8 +212,8 @@ TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
 
 TEST_F(SiteTest, RedirectsThatAreNotFollowedAreTheResult) {
   struct Case {
-    std::string path;
-    int status;
+    std::string Path;
+    int Status;
   };
   const Case cases[] = {
       {"/redirect-to/304?to=/page", 304},
@@ -216,17 +222,17 @@ TEST_F(SiteTest, RedirectsThatAreNotFollowedAreTheResult) {
       {"/no-location", 302},
   };
   for (const Case& c : cases) {
-    auto result = checker_.Get(run_.token(), url(c.path), profileFor({"127.0.0.1"}));
+    auto result = checker_.Get(run_.Token(), url(c.Path), profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->StatusCode, c.status);
+    EXPECT_EQ(result->StatusCode, c.Status);
     EXPECT_EQ(result->Result, "5xx");
-    EXPECT_EQ(result->ResultDetail, "redirect_limit (" + std::to_string(c.status) + ")");
-    EXPECT_EQ(result->FinalURL, url(c.path));
+    EXPECT_EQ(result->ResultDetail, "redirect_limit (" + std::to_string(c.Status) + ")");
+    EXPECT_EQ(result->FinalURL, url(c.Path));
   }
 }
 
 TEST_F(SiteTest, RelativeLocationIsResolvedAgainstTheRequestURL) {
-  auto result = checker_.Get(run_.token(), url("/dir/relative"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/dir/relative"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result, "ok");
   EXPECT_EQ(result->FinalURL, url("/page?q=a%20b"));
@@ -234,13 +240,13 @@ TEST_F(SiteTest, RelativeLocationIsResolvedAgainstTheRequestURL) {
 
 TEST_F(SiteTest, InternalIsJudgedOnTheURLReachedAfterRedirects) {
   std::string away = localhostURL("/redirect-to/302?to=" + url("/page"));
-  auto leaving = checker_.Get(run_.token(), away, profileFor({"localhost"}));
+  auto leaving = checker_.Get(run_.Token(), away, profileFor({"localhost"}));
   ASSERT_TRUE(leaving.has_value());
   EXPECT_EQ(leaving->FinalURL, url("/page"));
   EXPECT_EQ(leaving->URLType, "external_html");
   EXPECT_EQ(leaving->Links, (Links{"/a", "b?x=1&y=2"}));
 
-  auto arriving = checker_.Get(run_.token(), away, profileFor({"127.0.0.1"}));
+  auto arriving = checker_.Get(run_.Token(), away, profileFor({"127.0.0.1"}));
   ASSERT_TRUE(arriving.has_value());
   EXPECT_EQ(arriving->URLType, "internal_html");
 }
@@ -248,15 +254,16 @@ TEST_F(SiteTest, InternalIsJudgedOnTheURLReachedAfterRedirects) {
 TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
   for (std::string location : {"http://[::1", "ftp://127.0.0.1/file"}) {
     std::string target = url("/redirect-to/302?to=" + httplib::detail::encode_query_param(location));
-    auto result = checker_.Get(run_.token(), target, profileFor({"127.0.0.1"}));
+    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
     expectTimeoutResult(*result, target);
   }
 }
 
 TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
-  for (std::string target : {std::string("http://[::1"), "ftp://127.0.0.1:" + std::to_string(server_.port()) + "/"}) {
-    auto result = checker_.Get(run_.token(), target, profileFor({"127.0.0.1"}));
+  for (const std::string& target :
+       {std::string("http://[::1"), "ftp://127.0.0.1:" + std::to_string(server_.Port()) + "/"}) {
+    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
     expectTimeoutResult(*result, target);
   }
@@ -264,7 +271,7 @@ TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
 }
 
 TEST_F(SiteTest, TheLargestRetrySettingStillSendsTheRequest) {
-  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}, 1, INT64_MAX));
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, INT64_MAX));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result, "ok");
   EXPECT_EQ(result->StatusCode, 200);
@@ -272,7 +279,7 @@ TEST_F(SiteTest, TheLargestRetrySettingStillSendsTheRequest) {
 
 // Sitemaps list addresses as written, blanks and all; they are sent escaped, as a browser would.
 TEST_F(SiteTest, ListedURLWithLooseCharactersIsRequestedEscaped) {
-  auto result = checker_.Get(run_.token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result, "ok");
   EXPECT_EQ(result->StatusCode, 200);
@@ -287,7 +294,7 @@ TEST_F(SiteTest, ChecksOneAfterAnotherReuseOneConnection) {
   for (int round = 0; round < 3; ++round) {
     std::thread([&] {
       for (int i = 0; i < 5; ++i) {
-        auto result = checker_.Get(run_.token(), url("/chain/302/3"), profileFor({"127.0.0.1"}));
+        auto result = checker_.Get(run_.Token(), url("/chain/302/3"), profileFor({"127.0.0.1"}));
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->Result, "ok");
       }
@@ -302,7 +309,7 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
-        auto result = checker_.Get(run_.token(), url(i % 2 ? "/page" : "/chain/301/2"), profileFor({"127.0.0.1"}));
+        auto result = checker_.Get(run_.Token(), url(i % 2 ? "/page" : "/chain/301/2"), profileFor({"127.0.0.1"}));
         if (result && result->Result == "ok" && result->Links == Links{"/a", "b?x=1&y=2"}) ++good;
       }
     });
@@ -312,18 +319,18 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
 }
 
 TEST_F(SiteTest, ProxyEnvironmentIsIgnored) {
-  RawServer proxy([](RawConnection& connection) { connection.readRequestHead(); });
-  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.url().c_str(), 1);
-  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}));
+  RawServer proxy([](RawConnection& connection) { connection.ReadRequestHead(); });
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.URL().c_str(), 1);
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}));
   for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result, "ok");
-  EXPECT_EQ(proxy.acceptedConnections(), 0);
+  EXPECT_EQ(proxy.AcceptedConnections(), 0);
 }
 
 TEST_F(SiteTest, CancelledRunSendsNoRequest) {
-  run_.cancel();
-  auto result = checker_.Get(run_.token(), url("/page"), profileFor({"127.0.0.1"}, 1, 3));
+  run_.Cancel();
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, 3));
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, url("/page"));
   EXPECT_EQ(connectionsSeen(), 0u);
@@ -332,28 +339,28 @@ TEST_F(SiteTest, CancelledRunSendsNoRequest) {
 // Servers that misbehave, written byte by byte.
 
 TEST(MisbehavingServerTest, EveryAttemptFailingGivesTimeoutAfterAllRetries) {
-  RawServer hangsUp([](RawConnection& connection) { connection.readRequestHead(); });
+  RawServer hangsUp([](RawConnection& connection) { connection.ReadRequestHead(); });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), hangsUp.url("/x"), profileFor({"127.0.0.1"}, 1, 2));
+  auto result = checker.Get(run.Token(), hangsUp.URL("/x"), profileFor({"127.0.0.1"}, 1, 2));
   ASSERT_TRUE(result.has_value());
-  expectTimeoutResult(*result, hangsUp.url("/x"));
-  EXPECT_EQ(hangsUp.acceptedConnections(), 3);
+  expectTimeoutResult(*result, hangsUp.URL("/x"));
+  EXPECT_EQ(hangsUp.AcceptedConnections(), 3);
 
-  auto negative = checker.Get(run.token(), hangsUp.url("/x"), profileFor({"127.0.0.1"}, 1, -4));
+  auto negative = checker.Get(run.Token(), hangsUp.URL("/x"), profileFor({"127.0.0.1"}, 1, -4));
   ASSERT_TRUE(negative.has_value());
-  EXPECT_EQ(hangsUp.acceptedConnections(), 4);
+  EXPECT_EQ(hangsUp.AcceptedConnections(), 4);
 }
 
 TEST(MisbehavingServerTest, RefusedConnectionIsATimeout) {
   std::string closedURL;
   {
     RawServer gone([](RawConnection&) {});
-    closedURL = gone.url("/x");
+    closedURL = gone.URL("/x");
   }
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), closedURL, profileFor({"127.0.0.1"}, 1, 2));
+  auto result = checker.Get(run.Token(), closedURL, profileFor({"127.0.0.1"}, 1, 2));
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, closedURL);
 }
@@ -362,113 +369,114 @@ TEST(MisbehavingServerTest, RetryFollowsAFailedAttemptAndItsResponseCounts) {
   std::atomic<int> seen = 0;
   RawServer flaky([&](RawConnection& connection) {
     // The first connection is dropped; the second is answered.
-    connection.readRequestHead();
+    connection.ReadRequestHead();
     if (seen++ == 0) return;
-    connection.send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nConnection: close\r\n", kPage));
+    connection.Send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nConnection: close\r\n", kPage));
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), flaky.url("/"), profileFor({"127.0.0.1"}, 1, 1));
+  auto result = checker.Get(run.Token(), flaky.URL("/"), profileFor({"127.0.0.1"}, 1, 1));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result, "ok");
   EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
-  EXPECT_EQ(flaky.acceptedConnections(), 2);
+  EXPECT_EQ(flaky.AcceptedConnections(), 2);
 }
 
 TEST(MisbehavingServerTest, ServerTooSlowForTheDeadlineIsATimeout) {
   RawServer slow([](RawConnection& connection) {
-    connection.readRequestHead();
-    connection.pause(seconds(5));
+    connection.ReadRequestHead();
+    connection.Pause(seconds(5));
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), slow.url("/"), profileFor({"127.0.0.1"}, 1, 0));
+  auto result = checker.Get(run.Token(), slow.URL("/"), profileFor({"127.0.0.1"}, 1, 0));
   ASSERT_TRUE(result.has_value());
-  expectTimeoutResult(*result, slow.url("/"));
+  expectTimeoutResult(*result, slow.URL("/"));
 }
 
 TEST(MisbehavingServerTest, BodyCutOffKeepsItsLabelAndTheLinksFoundSoFar) {
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n";
   const std::string firstPart = R"(<a href="/early">x</a><img src="/e.png">)";
   struct Case {
-    const char* name;
-    bool stall;  // else the connection is dropped
+    const char* Name;
+    bool Stall;  // else the connection is dropped
   };
   for (Case c : {Case{"deadline", true}, Case{"dropped", false}}) {
     RawServer cutting([&](RawConnection& connection) {
-      connection.readRequestHead();
-      connection.send(head + firstPart);
-      if (c.stall) connection.pause(seconds(5));
+      connection.ReadRequestHead();
+      connection.Send(head + firstPart);
+      if (c.Stall) connection.Pause(seconds(5));
     });
     HTTPChecker checker;
     CancelSource run;
-    auto result = checker.Get(run.token(), cutting.url("/page"), profileFor({"127.0.0.1"}, 1, 3));
+    auto result = checker.Get(run.Token(), cutting.URL("/page"), profileFor({"127.0.0.1"}, 1, 3));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->Result, "ok") << c.name;
+    EXPECT_EQ(result->Result, "ok") << c.Name;
     EXPECT_EQ(result->URLType, "internal_html");
-    EXPECT_EQ(result->Links, Links{"/early"}) << c.name;
-    EXPECT_EQ(result->ResourceLinks, Links{"/e.png"}) << c.name;
+    EXPECT_EQ(result->Links, Links{"/early"}) << c.Name;
+    EXPECT_EQ(result->ResourceLinks, Links{"/e.png"}) << c.Name;
     // A response arrived, so there is no retry.
-    EXPECT_EQ(cutting.acceptedConnections(), 1);
+    EXPECT_EQ(cutting.AcceptedConnections(), 1);
   }
 }
 
 TEST(MisbehavingServerTest, CancellingDuringABodyAbortsTheTransfer) {
   std::latch bodyStarted(1);
   RawServer stalling([&](RawConnection& connection) {
-    connection.readRequestHead();
-    connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n<a href=/x>");
+    connection.ReadRequestHead();
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n<a href=/x>");
     bodyStarted.count_down();
-    connection.pause(seconds(10));
+    connection.Pause(seconds(10));
   });
   HTTPChecker checker;
   CancelSource run;
   std::jthread canceller([&] {
     bodyStarted.wait();
-    run.cancel();
+    run.Cancel();
   });
   // The ten-second deadline would give "ok" with the link; cancellation gives a timeout.
-  auto result = checker.Get(run.token(), stalling.url("/"), profileFor({"127.0.0.1"}, 0, 2));
+  auto result = checker.Get(run.Token(), stalling.URL("/"), profileFor({"127.0.0.1"}, 0, 2));
   ASSERT_TRUE(result.has_value());
-  expectTimeoutResult(*result, stalling.url("/"));
-  EXPECT_EQ(stalling.acceptedConnections(), 1);
+  expectTimeoutResult(*result, stalling.URL("/"));
+  EXPECT_EQ(stalling.AcceptedConnections(), 1);
 }
 
 TEST(MisbehavingServerTest, WithoutContentTypeThePathDecides) {
   RawServer bare([](RawConnection& connection) {
-    while (!connection.readRequestHead().empty()) connection.send(rawResponse("HTTP/1.1 200 OK", "", kPage));
+    while (!connection.ReadRequestHead().empty()) connection.Send(rawResponse("HTTP/1.1 200 OK", "", kPage));
   });
   HTTPChecker checker;
   CancelSource run;
   struct Case {
-    const char* path;
-    const char* type;
-    size_t links;
+    const char* Path;
+    const char* Type;
+    size_t Links;
   };
   for (Case c : {Case{"/", "internal_html", 2}, Case{"/docs/INDEX.HTM", "internal_html", 2},
                  Case{"/v2.0/item", "internal_html", 2}, Case{"/report.pdf", "internal_resource", 0}}) {
-    auto result = checker.Get(run.token(), bare.url(c.path), profileFor({"127.0.0.1"}));
+    auto result = checker.Get(run.Token(), bare.URL(c.Path), profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->URLType, c.type) << c.path;
-    EXPECT_EQ(result->Links.size(), c.links) << c.path;
+    EXPECT_EQ(result->URLType, c.Type) << c.Path;
+    EXPECT_EQ(result->Links.size(), c.Links) << c.Path;
   }
 }
 
 TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
   RawServer chunking([](RawConnection& connection) {
-    connection.readRequestHead();
-    connection.send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
+    connection.ReadRequestHead();
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
     // Tags are cut between chunks; the links must not depend on where.
-    for (std::string_view part : {"<p><a hr", "ef=\"/one\">1</a><scr", "ipt src=\"/s.js\"></script>", "<a href='/two'>"}) {
+    for (std::string_view part :
+         {"<p><a hr", "ef=\"/one\">1</a><scr", "ipt src=\"/s.js\"></script>", "<a href='/two'>"}) {
       char size[24];
       std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-      connection.send(std::string(size) + std::string(part) + "\r\n");
+      connection.Send(std::string(size) + std::string(part) + "\r\n");
     }
-    connection.send("0\r\n\r\n");
+    connection.Send("0\r\n\r\n");
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), chunking.url("/"), profileFor({"127.0.0.1"}));
+  auto result = checker.Get(run.Token(), chunking.URL("/"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result, "ok");
   EXPECT_EQ(result->Links, (Links{"/one", "/two"}));
@@ -477,8 +485,8 @@ TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
 
 TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead) {
   RawServer hinting([](RawConnection& connection) {
-    connection.readRequestHead();
-    connection.send(
+    connection.ReadRequestHead();
+    connection.Send(
         "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\nContent-Type: image/png\r\n\r\n"
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n"
         "Connection: close\r\n\r\n"
@@ -486,7 +494,7 @@ TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead)
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), hinting.url("/x.png"), profileFor({"127.0.0.1"}));
+  auto result = checker.Get(run.Token(), hinting.URL("/x.png"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->StatusCode, 200);
   // The first Content-Type of the final head decides.
@@ -502,17 +510,18 @@ TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
   });
   std::string acceptEncoding;
   RawServer zipping([&](RawConnection& connection) {
-    std::string head = connection.readRequestHead();
+    std::string head = connection.ReadRequestHead();
     size_t at = head.find("Accept-Encoding: ");
     if (at != std::string::npos) acceptEncoding = head.substr(at + 17, head.find("\r\n", at) - at - 17);
-    connection.send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", compressed));
+    connection.Send(
+        rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", compressed));
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.token(), zipping.url("/"), profileFor({"127.0.0.1"}));
+  auto result = checker.Get(run.Token(), zipping.URL("/"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
-  zipping.stop();
+  zipping.Stop();
   EXPECT_EQ(acceptEncoding, "gzip");
 }
 

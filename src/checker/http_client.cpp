@@ -48,51 +48,51 @@ int64_t statusOfLine(std::string_view line) {
 
 // The state of one request while libcurl drives it.
 struct Transfer {
-  const HeadHandler* onHead = nullptr;
-  Exchange exchange;
-  BodyConsumer body;
+  const HeadHandler* OnHead = nullptr;
+  qm::Exchange Exchange;
+  BodyConsumer Body;
   // Of the response currently arriving; 1xx responses come before the final one.
-  int64_t status = 0;
-  std::optional<std::string> contentType;
-  std::optional<std::string> location;
+  int64_t Status = 0;
+  std::optional<std::string> ContentType;
+  std::optional<std::string> Location;
 
-  void headerLine(std::string_view line) {
-    if (exchange.HeadReceived) return;  // trailers of a chunked body
+  void HeaderLine(std::string_view line) {
+    if (Exchange.HeadReceived) return;  // trailers of a chunked body
     if (line.starts_with("HTTP/")) {
-      status = statusOfLine(line);
-      contentType.reset();
-      location.reset();
+      Status = statusOfLine(line);
+      ContentType.reset();
+      Location.reset();
       return;
     }
     line = trimmed(line);
     if (line.empty()) {
-      if (status >= 200) headDone();
+      if (Status >= 200) HeadDone();
       return;
     }
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return;
     std::string name = toLowerAscii(trimmed(line.substr(0, colon)));
     std::string_view value = trimmed(line.substr(colon + 1));
-    if (name == "content-type" && !contentType) contentType = std::string(value);
-    if (name == "location" && !location) location = std::string(value);
+    if (name == "content-type" && !ContentType) ContentType = std::string(value);
+    if (name == "location" && !Location) Location = std::string(value);
   }
 
-  void headDone() {
-    exchange.HeadReceived = true;
-    exchange.Head.StatusCode = status;
-    exchange.Head.ContentType = contentType.value_or("");
-    exchange.Location = location.value_or("");
-    body = (*onHead)(exchange.Head);
+  void HeadDone() {
+    Exchange.HeadReceived = true;
+    Exchange.Head.StatusCode = Status;
+    Exchange.Head.ContentType = ContentType.value_or("");
+    Exchange.Location = Location.value_or("");
+    Body = (*OnHead)(Exchange.Head);
   }
 
-  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->headerLine(std::string_view(data, size * count));
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->HeaderLine(std::string_view(data, size * count));
     return size * count;
   }
 
-  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (transfer->body) transfer->body(std::string_view(data, size * count));
+    if (transfer->Body) transfer->Body(std::string_view(data, size * count));
     return size * count;
   }
 };
@@ -107,13 +107,13 @@ struct MultiDeleter {
 // One easy handle driven through its own multi handle: the multi handle keeps
 // the connection cache and can be woken from another thread to cancel.
 struct Slot {
-  std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
-  std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+  std::unique_ptr<CURLM, MultiDeleter> Multi{curl_multi_init()};
+  std::unique_ptr<CURL, EasyDeleter> Easy{curl_easy_init()};
 
   // The settings that never change between requests.
-  bool configure() {
-    if (!multi || !easy) return false;
-    CURL* e = easy.get();
+  bool Configure() {
+    if (!Multi || !Easy) return false;
+    CURL* e = Easy.get();
     bool ok = curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
               curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
@@ -124,8 +124,8 @@ struct Slot {
               // Ask for gzip and decode it, so that pages are tokenised as HTML.
               curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip") == CURLE_OK &&
               curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK;
+              curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody) == CURLE_OK;
     return ok;
   }
 };
@@ -151,7 +151,7 @@ class HttpClient::SlotPool {
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    Slot* get() const { return slot_.get(); }
+    Slot* Get() const { return slot_.get(); }
 
    private:
     SlotPool& pool_;
@@ -159,7 +159,7 @@ class HttpClient::SlotPool {
   };
 
   // The slot used last (its connections are the warmest), or a new one.
-  Lease borrow() {
+  Lease Borrow() {
     {
       std::lock_guard lock(mutex_);
       if (!idle_.empty()) {
@@ -169,7 +169,7 @@ class HttpClient::SlotPool {
       }
     }
     auto slot = std::make_unique<Slot>();
-    if (!slot->configure()) slot.reset();
+    if (!slot->Configure()) slot.reset();
     return Lease(*this, std::move(slot));
   }
 
@@ -187,21 +187,21 @@ HttpClient::HttpClient() : pool_((initCurlOnce(), std::make_unique<SlotPool>()))
 
 HttpClient::~HttpClient() = default;
 
-Exchange HttpClient::get(const CancelToken& cancel, const std::string& url, std::chrono::milliseconds timeout,
+Exchange HttpClient::Get(const CancelToken& cancel, const std::string& url, std::chrono::milliseconds timeout,
                          const HeadHandler& onHead) {
   Transfer transfer;
-  transfer.onHead = &onHead;
-  transfer.exchange.Head.FinalURL = url;
+  transfer.OnHead = &onHead;
+  transfer.Exchange.Head.FinalURL = url;
   auto fail = [&](std::string why) {
-    transfer.exchange.Failure = std::move(why);
-    return transfer.exchange;
+    transfer.Exchange.Failure = std::move(why);
+    return transfer.Exchange;
   };
 
-  SlotPool::Lease lease = pool_->borrow();
-  Slot* slot = lease.get();
+  SlotPool::Lease lease = pool_->Borrow();
+  Slot* slot = lease.Get();
   if (slot == nullptr) return fail("could not create a transfer handle");
-  CURL* easy = slot->easy.get();
-  CURLM* multi = slot->multi.get();
+  CURL* easy = slot->Easy.get();
+  CURLM* multi = slot->Multi.get();
   long timeoutMillis = std::max<long>(1, static_cast<long>(timeout.count()));
   if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMillis) != CURLE_OK ||
@@ -226,12 +226,12 @@ Exchange HttpClient::get(const CancelToken& cancel, const std::string& url, std:
   curl_multi_remove_handle(multi, easy);
 
   if (cancel.stop_requested() && !result) {
-    transfer.exchange.Cancelled = true;
+    transfer.Exchange.Cancelled = true;
     return fail("request cancelled");
   }
   if (!result) return fail("transfer stopped without a result");
   if (*result != CURLE_OK) return fail(curl_easy_strerror(*result));
-  return transfer.exchange;
+  return transfer.Exchange;
 }
 
 }  // namespace qm

@@ -39,7 +39,7 @@ class HttpClient {
 
   // Sends one GET and reads the response to its end, within `timeout`
   // (connecting, head and body). Cancelling `cancel` aborts the transfer at once.
-  Exchange get(const CancelToken& cancel, const std::string& url, std::chrono::milliseconds timeout,
+  Exchange Get(const CancelToken& cancel, const std::string& url, std::chrono::milliseconds timeout,
                const HeadHandler& onHead);
 
  private:

@@ -19,22 +19,22 @@ class Cursor {
  public:
   explicit Cursor(std::string_view text) : rest_(text) {}
 
-  [[nodiscard]] bool atEnd() const { return rest_.empty(); }
+  [[nodiscard]] bool AtEnd() const { return rest_.empty(); }
 
-  void skipSpace() {
+  void SkipSpace() {
     while (!rest_.empty() && isSpace(rest_.front())) rest_.remove_prefix(1);
   }
 
-  [[nodiscard]] bool startsWith(char c) const { return !rest_.empty() && rest_.front() == c; }
+  [[nodiscard]] bool StartsWith(char c) const { return !rest_.empty() && rest_.front() == c; }
 
-  bool take(char c) {
+  bool Take(char c) {
     if (rest_.empty() || rest_.front() != c) return false;
     rest_.remove_prefix(1);
     return true;
   }
 
   // A run of token characters; empty when there is none.
-  std::string_view token() {
+  std::string_view Token() {
     size_t n = 0;
     while (n < rest_.size() && isTokenChar(rest_[n])) ++n;
     std::string_view out = rest_.substr(0, n);
@@ -44,7 +44,7 @@ class Cursor {
 
   // The unescaped content of a quoted string (the opening quote already taken),
   // or nothing when the closing quote is missing or a control character occurs.
-  std::optional<std::string> quotedRest() {
+  std::optional<std::string> QuotedRest() {
     std::string out;
     while (!rest_.empty()) {
       char c = rest_.front();
@@ -74,34 +74,34 @@ class Cursor {
 
 std::optional<MediaType> parseMediaType(std::string_view value) {
   Cursor in(value);
-  in.skipSpace();
+  in.SkipSpace();
   MediaType media;
-  std::string_view type = in.token();
-  if (type.empty() || !in.take('/')) return std::nullopt;
-  std::string_view subtype = in.token();
+  std::string_view type = in.Token();
+  if (type.empty() || !in.Take('/')) return std::nullopt;
+  std::string_view subtype = in.Token();
   if (subtype.empty()) return std::nullopt;
   media.Type = toLowerAscii(type);
   media.Subtype = toLowerAscii(subtype);
 
-  in.skipSpace();
-  while (!in.atEnd()) {
-    if (!in.take(';')) return std::nullopt;
-    in.skipSpace();
-    if (in.atEnd() || in.startsWith(';')) continue;  // an empty parameter, as in "text/html;"
-    std::string_view name = in.token();
-    if (name.empty() || !in.take('=')) return std::nullopt;
+  in.SkipSpace();
+  while (!in.AtEnd()) {
+    if (!in.Take(';')) return std::nullopt;
+    in.SkipSpace();
+    if (in.AtEnd() || in.StartsWith(';')) continue;  // an empty parameter, as in "text/html;"
+    std::string_view name = in.Token();
+    if (name.empty() || !in.Take('=')) return std::nullopt;
     std::string parameterValue;
-    if (in.take('"')) {
-      auto quoted = in.quotedRest();
+    if (in.Take('"')) {
+      auto quoted = in.QuotedRest();
       if (!quoted) return std::nullopt;
       parameterValue = std::move(*quoted);
     } else {
-      std::string_view token = in.token();
+      std::string_view token = in.Token();
       if (token.empty()) return std::nullopt;
       parameterValue = token;
     }
     media.Parameters.emplace_back(toLowerAscii(name), std::move(parameterValue));
-    in.skipSpace();
+    in.SkipSpace();
   }
   return media;
 }

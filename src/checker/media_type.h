@@ -16,7 +16,7 @@ struct MediaType {
   std::vector<std::pair<std::string, std::string>> Parameters;
 
   // "type/subtype"
-  [[nodiscard]] std::string essence() const { return Type + "/" + Subtype; }
+  [[nodiscard]] std::string Essence() const { return Type + "/" + Subtype; }
   bool operator==(const MediaType&) const = default;
 };
 

@@ -6,19 +6,19 @@ namespace qm {
 namespace {
 
 struct ParseCase {
-  const char* value;
-  const char* essence;  // nullptr: does not parse
+  const char* Value;
+  const char* Essence;  // nullptr: does not parse
 };
 
 class MediaTypeParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(MediaTypeParseTest, ParsesOrRejects) {
-  auto media = parseMediaType(GetParam().value);
-  if (GetParam().essence == nullptr) {
-    EXPECT_FALSE(media.has_value()) << media->essence();
+  auto media = parseMediaType(GetParam().Value);
+  if (GetParam().Essence == nullptr) {
+    EXPECT_FALSE(media.has_value()) << media->Essence();
   } else {
     ASSERT_TRUE(media.has_value());
-    EXPECT_EQ(media->essence(), GetParam().essence);
+    EXPECT_EQ(media->Essence(), GetParam().Essence);
   }
 }
 
@@ -33,9 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"text", nullptr}, ParseCase{"text/", nullptr}, ParseCase{"/html", nullptr},
                     ParseCase{"text /html", nullptr}, ParseCase{"text/html garbage", nullptr},
                     ParseCase{"text/html; charset", nullptr}, ParseCase{"text/html; charset=", nullptr},
-                    ParseCase{"text/html; charset = utf-8", nullptr},
-                    ParseCase{"text/html; charset=\"utf-8", nullptr}, ParseCase{"text/html, text/plain", nullptr},
-                    ParseCase{"text/h\xc3\xa9ml", nullptr}));
+                    ParseCase{"text/html; charset = utf-8", nullptr}, ParseCase{"text/html; charset=\"utf-8", nullptr},
+                    ParseCase{"text/html, text/plain", nullptr}, ParseCase{"text/h\xc3\xa9ml", nullptr}));
 
 TEST(MediaTypeTest, KeepsParametersWithLowerCaseNamesAndUnquotedValues) {
   auto media = parseMediaType(R"(Text/HTML; Charset=UTF-8; title="a \"b\" c;d\\e")");

@@ -34,7 +34,7 @@ StatusVerdict classifyStatus(int64_t statusCode) {
 
 bool isHTMLResponse(const ResponseHead& response) {
   if (!response.ContentType.empty()) {
-    if (auto media = parseMediaType(response.ContentType)) return media->essence().starts_with("text/html");
+    if (auto media = parseMediaType(response.ContentType)) return media->Essence().starts_with("text/html");
   }
   return pathLooksLikePage(response.FinalURL);
 }
@@ -45,7 +45,7 @@ bool isInternalHost(std::string_view url, const TextList& hosts) {
   return std::ranges::any_of(hosts, [&](const std::string& entry) { return toLowerAscii(entry) == *host; });
 }
 
-URLType urlTypeFor(bool html, bool internal) {
+std::string urlTypeFor(bool html, bool internal) {
   if (html) return internal ? kInternalHTML : kExternalHTML;
   return internal ? kInternalResource : kExternalResource;
 }

@@ -33,6 +33,6 @@ struct StatusVerdict {
 // Whether the URL's host equals one of `hosts` (case-insensitive, exact).
 [[nodiscard]] bool isInternalHost(std::string_view url, const TextList& hosts);
 
-[[nodiscard]] URLType urlTypeFor(bool html, bool internal);
+[[nodiscard]] std::string urlTypeFor(bool html, bool internal);
 
 }  // namespace qm

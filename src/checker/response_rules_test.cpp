@@ -7,8 +7,8 @@ namespace {
 
 TEST(ClassifyStatusTest, LabelsEveryStatusRange) {
   struct Case {
-    int64_t status;
-    StatusVerdict verdict;
+    int64_t Status;
+    StatusVerdict Verdict;
   };
   const Case cases[] = {
       {200, {"ok", "200"}},
@@ -29,14 +29,14 @@ TEST(ClassifyStatusTest, LabelsEveryStatusRange) {
       {304, {"5xx", "redirect_limit (304)"}},
       {399, {"5xx", "redirect_limit (399)"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(classifyStatus(c.status), c.verdict) << c.status;
+  for (const Case& c : cases) EXPECT_EQ(classifyStatus(c.Status), c.Verdict) << c.Status;
 }
 
 TEST(IsHTMLResponseTest, DecidesByContentTypeThenByPath) {
   struct Case {
-    const char* contentType;
-    const char* url;
-    bool html;
+    const char* ContentType;
+    const char* URL;
+    bool HTML;
   };
   const Case cases[] = {
       // A media type that parses decides alone, whatever the path says.
@@ -62,16 +62,16 @@ TEST(IsHTMLResponseTest, DecidesByContentTypeThenByPath) {
       {"html", "http://h/about", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isHTMLResponse({.FinalURL = c.url, .StatusCode = 200, .ContentType = c.contentType}), c.html)
-        << c.contentType << " " << c.url;
+    EXPECT_EQ(isHTMLResponse({.FinalURL = c.URL, .StatusCode = 200, .ContentType = c.ContentType}), c.HTML)
+        << c.ContentType << " " << c.URL;
   }
 }
 
 TEST(IsInternalHostTest, MatchesWholeHostNamesWithoutPort) {
   struct Case {
-    const char* url;
-    TextList hosts;
-    bool internal;
+    const char* URL;
+    TextList Hosts;
+    bool Internal;
   };
   const Case cases[] = {
       {"https://example.com/a", {"example.com"}, true},
@@ -88,7 +88,7 @@ TEST(IsInternalHostTest, MatchesWholeHostNamesWithoutPort) {
       {"http://127.1/", {"127.0.0.1"}, false},  // the host as written, not a rewritten address
       {"http://127.1/", {"127.1"}, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(isInternalHost(c.url, c.hosts), c.internal) << c.url;
+  for (const Case& c : cases) EXPECT_EQ(isInternalHost(c.URL, c.Hosts), c.Internal) << c.URL;
 }
 
 }  // namespace

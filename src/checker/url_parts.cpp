@@ -67,8 +67,8 @@ std::optional<std::string> resolveReference(std::string_view base, std::string_v
 // would rewrite it: "127.1" must not count as "127.0.0.1".
 std::optional<std::string> hostOf(std::string_view url) {
   Result<URL> parsed = parseURLReference(url);
-  if (!parsed || !parsed->hasAuthority) return std::nullopt;
-  return toLowerAscii(parsed->hostName());
+  if (!parsed || !parsed->HasAuthority) return std::nullopt;
+  return toLowerAscii(parsed->HostName());
 }
 
 std::optional<std::string> pathOf(std::string_view url) {

@@ -7,8 +7,8 @@ namespace {
 
 TEST(ResolveReferenceTest, ResolvesLocationValuesAsABrowserWould) {
   struct Case {
-    const char* reference;
-    std::optional<std::string> resolved;
+    const char* Reference;
+    std::optional<std::string> Resolved;
   };
   const Case cases[] = {
       {"/x", "http://h.example/x"},
@@ -25,7 +25,7 @@ TEST(ResolveReferenceTest, ResolvesLocationValuesAsABrowserWould) {
       {"http://h.example:99999/", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(resolveReference("http://h.example/a/b/c", c.reference), c.resolved) << c.reference;
+    EXPECT_EQ(resolveReference("http://h.example/a/b/c", c.Reference), c.Resolved) << c.Reference;
   }
   EXPECT_EQ(resolveReference("not absolute", "/x"), std::nullopt);
 }

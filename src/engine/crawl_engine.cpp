@@ -1,23 +1,23 @@
 #include "engine/crawl_engine.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
-#include "engine/run_finishing.h"
 #include "base/text.h"
+#include "engine/run_finishing.h"
 #include "normalizer/url.h"
 
 namespace qm {
 namespace {
 
-struct crawlItem {
-  std::string url;
-  int64_t depth = 0;
-  std::string source;
+struct CrawlItem {
+  std::string URL;
+  int64_t Depth = 0;
+  std::string Source;
 };
 
 // The distinct origins of the start URLs that have a host, in order.
@@ -25,8 +25,8 @@ std::vector<std::string> startOrigins(const TextList& startUrls) {
   std::vector<std::string> origins;
   for (const std::string& entry : startUrls) {
     Result<URL> parsed = parseURLReference(entry);
-    if (!parsed || !parsed->hasAuthority || parsed->host.empty()) continue;
-    std::string origin = parsed->origin();
+    if (!parsed || !parsed->HasAuthority || parsed->Host.empty()) continue;
+    std::string origin = parsed->Origin();
     if (std::find(origins.begin(), origins.end(), origin) == origins.end()) origins.push_back(std::move(origin));
   }
   return origins;
@@ -34,7 +34,7 @@ std::vector<std::string> startOrigins(const TextList& startUrls) {
 
 }  // namespace
 
-void sleepRateLimiter::Wait(double seconds) {
+void SleepRateLimiter::Wait(double seconds) {
   if (!(seconds > 0)) return;
   // A pause beyond a year is taken as a year: longer ones overflow the clock's count.
   constexpr double kLongestPause = 365.0 * 24 * 3600;
@@ -52,75 +52,75 @@ class CrawlEngine::CrawlRun {
         maxDepth_(effectiveMaxDepth(profile.Crawl)),
         maxChecks_(effectivePageLimit(profile)) {}
 
-  void carryOut() {
+  void CarryOut() {
     if (profile_.Check.RespectRobots) engine_.robotsCache_.Fetch(startOrigins(profile_.Crawl.StartURLs), run_);
     for (const std::string& entry : profile_.Crawl.StartURLs) {
       Result<std::string> url = engine_.urlNormalizer_.Normalize(entry, "", profile_.Exclude);
       if (url) enqueue({*url, 0, ""});
     }
     work();
-    state_.finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
+    state_.Finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
   }
 
  private:
   void work() {
     while (true) {
-      if (run_.stop_requested()) return state_.stopManually();
+      if (run_.stop_requested()) return state_.StopManually();
       if (queue_.empty()) {
-        state_.summary.ExecutionStatus = kStatusCompleted;
+        state_.Summary.ExecutionStatus = kStatusCompleted;
         return;
       }
-      crawlItem item = std::move(queue_.front());
+      CrawlItem item = std::move(queue_.front());
       queue_.pop_front();
-      if (!visited_.insert(item.url).second) continue;
-      if (CrawlEngine::isExcluded(item.url, profile_.Exclude)) continue;
-      if (profile_.Check.RespectRobots && engine_.robotsCache_.IsDisallowed(item.url)) continue;
+      if (!visited_.insert(item.URL).second) continue;
+      if (CrawlEngine::IsExcluded(item.URL, profile_.Exclude)) continue;
+      if (profile_.Check.RespectRobots && engine_.robotsCache_.IsDisallowed(item.URL)) continue;
 
       engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
-      Result<CheckResult> checked = engine_.linkChecker_.Get(run_, item.url, profile_);
+      Result<CheckResult> checked = engine_.linkChecker_.Get(run_, item.URL, profile_);
       // A stop during the request discards its result.
-      if (run_.stop_requested()) return state_.stopManually();
+      if (run_.stop_requested()) return state_.StopManually();
       if (!checked) continue;
 
       CheckResult& result = *checked;
-      result.SourceURL = item.source;
-      result.Depth = item.depth;
+      result.SourceURL = item.Source;
+      result.Depth = item.Depth;
       result.IsCrawlTarget = result.URLType == kInternalHTML;
       std::vector<std::string> links = std::move(result.Links);
       std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
-      bool expand = result.IsCrawlTarget && item.depth < maxDepth_;
-      state_.record(result, item.url);
-      if (state_.stopOnBlocked(result, item.url)) return;
+      bool expand = result.IsCrawlTarget && item.Depth < maxDepth_;
+      state_.Record(result, item.URL);
+      if (state_.StopOnBlocked(result, item.URL)) return;
       if (expand) expandPage(item, links, resourceLinks);
-      if (state_.summary.TotalChecked >= maxChecks_) {
-        state_.summary.ExecutionStatus = kStatusLimitReached;
+      if (state_.Summary.TotalChecked >= maxChecks_) {
+        state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
       }
     }
   }
 
-  void expandPage(const crawlItem& page, const std::vector<std::string>& links,
+  void expandPage(const CrawlItem& page, const std::vector<std::string>& links,
                   const std::vector<std::string>& resourceLinks) {
     size_t taken = takenLinkCount(links, profile_);
-    state_.summary.LinksFound += static_cast<int64_t>(taken);
+    state_.Summary.LinksFound += static_cast<int64_t>(taken);
     queueLinks(page, links, taken);
     if (profile_.Check.NonHTMLResources) queueLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
   }
 
-  void queueLinks(const crawlItem& page, const std::vector<std::string>& values, size_t count) {
+  void queueLinks(const CrawlItem& page, const std::vector<std::string>& values, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page.url, profile_.Exclude);
+      Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page.URL, profile_.Exclude);
       if (!url || visited_.contains(*url)) continue;
-      if (!profile_.Check.ExternalLinks && !CrawlEngine::isInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
-      enqueue({std::move(*url), page.depth + 1, page.url});
+      if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
+      enqueue({std::move(*url), page.Depth + 1, page.URL});
     }
   }
 
   // A URL is queued only once: a later copy would sit behind the first and be
   // dropped as visited when taken, so leaving it out changes nothing but the
   // queue's size.
-  void enqueue(crawlItem item) {
-    if (!queued_.insert(item.url).second) return;
+  void enqueue(CrawlItem item) {
+    if (!queued_.insert(item.URL).second) return;
     queue_.push_back(std::move(item));
   }
 
@@ -130,7 +130,7 @@ class CrawlEngine::CrawlRun {
   RunState state_;
   const int64_t maxDepth_;
   const int64_t maxChecks_;
-  std::deque<crawlItem> queue_;
+  std::deque<CrawlItem> queue_;
   std::unordered_set<std::string> queued_;
   std::unordered_set<std::string> visited_;
 };
@@ -149,14 +149,14 @@ CrawlEngine::CrawlEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& 
       eventEmitter_(eventEmitter) {}
 
 void CrawlEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
-  CrawlRun(*this, run, profile, runId).carryOut();
+  CrawlRun(*this, run, profile, runId).CarryOut();
 }
 
-bool CrawlEngine::isExcluded(const std::string& url, const ExcludeConfig& exclude) {
+bool CrawlEngine::IsExcluded(const std::string& url, const ExcludeConfig& exclude) {
   Result<URL> parsed = parseURLReference(url);
   if (!parsed) return false;
-  const std::string& escapedPath = parsed->path;
-  std::string decodedPath = parsed->decodedPath();
+  const std::string& escapedPath = parsed->Path;
+  std::string decodedPath = parsed->DecodedPath();
   for (const std::string& entry : exclude.Paths) {
     if (entry.empty()) continue;
     if (entry.starts_with("http://") || entry.starts_with("https://")) {
@@ -173,10 +173,10 @@ bool CrawlEngine::isExcluded(const std::string& url, const ExcludeConfig& exclud
   return false;
 }
 
-bool CrawlEngine::isInternalHost(const std::string& url, const TextList& hosts) {
+bool CrawlEngine::IsInternalHost(const std::string& url, const TextList& hosts) {
   Result<URL> parsed = parseURLReference(url);
   if (!parsed) return false;
-  std::string host = toLowerAscii(parsed->hostName());
+  std::string host = toLowerAscii(parsed->HostName());
   for (const std::string& entry : hosts) {
     if (toLowerAscii(entry) == host) return true;
   }

@@ -11,7 +11,7 @@ namespace qm {
 
 // The pause before each request of both engines. It does not watch the run:
 // a stop asked for during the pause is seen when it ends, before any request.
-class sleepRateLimiter : public engine::RateLimiter {
+class SleepRateLimiter : public engine::RateLimiter {
  public:
   void Wait(double seconds) override;
 };
@@ -29,9 +29,9 @@ class CrawlEngine {
   void Run(const CancelToken& run, const Profile& profile, const std::string& runId);
 
   // Whether a normalised URL falls under the profile's excluded paths or extensions.
-  [[nodiscard]] static bool isExcluded(const std::string& url, const ExcludeConfig& exclude);
+  [[nodiscard]] static bool IsExcluded(const std::string& url, const ExcludeConfig& exclude);
   // Whether the URL's host name (without port, any case) is one of `hosts`.
-  [[nodiscard]] static bool isInternalHost(const std::string& url, const TextList& hosts);
+  [[nodiscard]] static bool IsInternalHost(const std::string& url, const TextList& hosts);
 
  private:
   class CrawlRun;

@@ -11,12 +11,12 @@ namespace qm {
 namespace {
 
 struct Transfer {
-  const CancelToken* cancel = nullptr;
-  const BodySink* sink = nullptr;
-  long status = 0;          // of the response whose headers came last
-  bool hasLocation = false;  // that response names a redirect target
-  bool finalHeadersDone = false;
-  bool stoppedBySink = false;
+  const CancelToken* Cancel = nullptr;
+  const BodySink* Sink = nullptr;
+  long Status = 0;           // of the response whose headers came last
+  bool HasLocation = false;  // that response names a redirect target
+  bool FinalHeadersDone = false;
+  bool StoppedBySink = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -24,23 +24,23 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     size_t blank = line.find(' ');
-    transfer->status = blank == std::string_view::npos ? 0 : std::strtol(line.data() + blank + 1, nullptr, 10);
-    transfer->hasLocation = false;
+    transfer->Status = blank == std::string_view::npos ? 0 : std::strtol(line.data() + blank + 1, nullptr, 10);
+    transfer->HasLocation = false;
   } else if (toLowerAscii(line.substr(0, 9)) == "location:") {
-    transfer->hasLocation = true;
+    transfer->HasLocation = true;
   } else if (line == "\r\n" || line == "\n") {
-    bool interim = transfer->status >= 100 && transfer->status < 200;
-    bool redirect = transfer->status >= 300 && transfer->status < 400 && transfer->hasLocation;
-    if (!interim && !redirect) transfer->finalHeadersDone = true;
+    bool interim = transfer->Status >= 100 && transfer->Status < 200;
+    bool redirect = transfer->Status >= 300 && transfer->Status < 400 && transfer->HasLocation;
+    if (!interim && !redirect) transfer->FinalHeadersDone = true;
   }
   return size * count;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  transfer->finalHeadersDone = true;
-  if (!(*transfer->sink)(transfer->status, std::string_view(data, size * count))) {
-    transfer->stoppedBySink = true;
+  transfer->FinalHeadersDone = true;
+  if (!(*transfer->Sink)(transfer->Status, std::string_view(data, size * count))) {
+    transfer->StoppedBySink = true;
     return 0;
   }
   return size * count;
@@ -48,7 +48,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
-  return transfer->cancel->stop_requested() ? 1 : 0;
+  return transfer->Cancel->stop_requested() ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -61,26 +61,26 @@ PlainGetOutcome plainGet(const std::string& url, const PlainGetOptions& options,
                          const BodySink& sink) {
   PlainGetOutcome outcome;
   if (cancel.stop_requested()) {
-    outcome.failure = Error("request cancelled");
+    outcome.Failure = Error("request cancelled");
     return outcome;
   }
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
-    outcome.failure = Error("cannot create an HTTP client");
+    outcome.Failure = Error("cannot create an HTTP client");
     return outcome;
   }
-  Transfer transfer{.cancel = &cancel, .sink = &sink};
+  Transfer transfer{.Cancel = &cancel, .Sink = &sink};
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, options.maxRedirects);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, options.MaxRedirects);
   // Only web addresses: a listed "file:" or other scheme is never read.
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count() * 1000));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.Timeout.count() * 1000));
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
@@ -91,18 +91,18 @@ PlainGetOutcome plainGet(const std::string& url, const PlainGetOptions& options,
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
   CURLcode code = curl_easy_perform(handle);
-  if (code == CURLE_OK || transfer.stoppedBySink) {
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
+  if (code == CURLE_OK || transfer.StoppedBySink) {
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.Status);
     return outcome;
   }
   if (code == CURLE_ABORTED_BY_CALLBACK) {
-    outcome.failure = Error("request cancelled");
+    outcome.Failure = Error("request cancelled");
   } else {
-    outcome.failure = Error(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
+    outcome.Failure = Error(errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
   }
-  if (transfer.finalHeadersDone) {
-    outcome.failedInBody = true;
-    outcome.status = transfer.status;
+  if (transfer.FinalHeadersDone) {
+    outcome.FailedInBody = true;
+    outcome.Status = transfer.Status;
   }
   return outcome;
 }

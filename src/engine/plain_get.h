@@ -16,16 +16,16 @@ namespace qm {
 // only), the whole exchange bounded by `timeout`. Cancelling `cancel` aborts
 // the transfer.
 struct PlainGetOptions {
-  std::chrono::seconds timeout{30};
-  long maxRedirects = 10;
+  std::chrono::seconds Timeout{30};
+  long MaxRedirects = 10;
 };
 
 struct PlainGetOutcome {
-  long status = 0;              // of the final response; 0 when none arrived
-  std::optional<Error> failure;  // the transfer failed
+  long Status = 0;               // of the final response; 0 when none arrived
+  std::optional<Error> Failure;  // the transfer failed
   // The failure came after the final response had begun (its status is
   // known), that is while its body was read.
-  bool failedInBody = false;
+  bool FailedInBody = false;
 };
 
 // Receives the final response's body as it arrives, with its status; answers

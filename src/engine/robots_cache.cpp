@@ -15,8 +15,8 @@ constexpr size_t kMaxLineWithEnd = 65536;
 // The host part of a URL as the cache keys it: lower case, port included.
 std::optional<std::string> hostKey(const std::string& url) {
   Result<URL> parsed = parseURLReference(url);
-  if (!parsed || !parsed->hasAuthority || parsed->host.empty()) return std::nullopt;
-  return toLowerAscii(parsed->hostPort());
+  if (!parsed || !parsed->HasAuthority || parsed->Host.empty()) return std::nullopt;
+  return toLowerAscii(parsed->HostPort());
 }
 
 bool addressesUs(std::string_view userAgent) {
@@ -26,7 +26,7 @@ bool addressesUs(std::string_view userAgent) {
 
 }  // namespace
 
-bool RobotsTxtParser::feed(std::string_view chunk) {
+bool RobotsTxtParser::Feed(std::string_view chunk) {
   while (!stopped_ && !chunk.empty()) {
     size_t end = chunk.find('\n');
     std::string_view piece = chunk.substr(0, end);
@@ -50,7 +50,7 @@ bool RobotsTxtParser::feed(std::string_view chunk) {
   return !stopped_;
 }
 
-void RobotsTxtParser::finish() {
+void RobotsTxtParser::Finish() {
   if (stopped_ || pending_.empty()) return;
   handleLine(pending_);
   pending_.clear();
@@ -78,7 +78,7 @@ void RobotsTxtParser::handleLine(std::string_view line) {
     if (addressesUs(value)) inGroup_ = true;
     ruleSeen_ = false;
   } else if (field == "disallow") {
-    if (inGroup_ && !value.empty()) entry_.disallowed.emplace_back(value);
+    if (inGroup_ && !value.empty()) entry_.Disallowed.emplace_back(value);
     ruleSeen_ = true;
   } else if (field == "crawl-delay") {
     // Its value is not used: the pause comes from the profile alone.
@@ -86,22 +86,22 @@ void RobotsTxtParser::handleLine(std::string_view line) {
   }
 }
 
-void parseRobotsTxt(std::string_view body, robotsEntry& entry) {
+void parseRobotsTxt(std::string_view body, RobotsEntry& entry) {
   RobotsTxtParser parser(entry);
-  parser.feed(body);
-  parser.finish();
+  parser.Feed(body);
+  parser.Finish();
 }
 
-std::optional<robotsEntry> RobotsCache::tryFetch(const std::string& robotsUrl, const CancelToken& run) {
-  robotsEntry entry;
+std::optional<RobotsEntry> RobotsCache::TryFetch(const std::string& robotsUrl, const CancelToken& run) {
+  RobotsEntry entry;
   RobotsTxtParser parser(entry);
-  PlainGetOptions options{.timeout = kRequestTimeout, .maxRedirects = 10};
+  PlainGetOptions options{.Timeout = kRequestTimeout, .MaxRedirects = 10};
   PlainGetOutcome outcome = plainGet(robotsUrl, options, run, [&parser](long status, std::string_view chunk) {
-    return status == 200 && parser.feed(chunk);
+    return status == 200 && parser.Feed(chunk);
   });
-  if (outcome.status != 200) return std::nullopt;
+  if (outcome.Status != 200) return std::nullopt;
   // A body cut off by the time limit keeps the rules read so far.
-  if (!outcome.failedInBody) parser.finish();
+  if (!outcome.FailedInBody) parser.Finish();
   return entry;
 }
 
@@ -110,10 +110,10 @@ void RobotsCache::Fetch(const std::vector<std::string>& origins, const CancelTok
     if (run.stop_requested()) return;
     std::optional<std::string> key = hostKey(origin);
     if (!key) continue;
-    std::optional<robotsEntry> fetched = tryFetch(origin + "/robots.txt", run);
+    std::optional<RobotsEntry> fetched = TryFetch(origin + "/robots.txt", run);
     // A request cut short by a stop says nothing about the host: keep what was known.
     if (run.stop_requested()) return;
-    auto entry = std::make_shared<const robotsEntry>(fetched ? std::move(*fetched) : robotsEntry{});
+    auto entry = std::make_shared<const RobotsEntry>(fetched ? std::move(*fetched) : RobotsEntry{});
     std::unique_lock lock(mu_);
     entries_[*key] = std::move(entry);
   }
@@ -122,15 +122,15 @@ void RobotsCache::Fetch(const std::vector<std::string>& origins, const CancelTok
 bool RobotsCache::IsDisallowed(const std::string& url) const {
   Result<URL> parsed = parseURLReference(url);
   if (!parsed) return false;
-  std::shared_ptr<const robotsEntry> entry;
+  std::shared_ptr<const RobotsEntry> entry;
   {
     std::shared_lock lock(mu_);
-    auto found = entries_.find(toLowerAscii(parsed->hostPort()));
+    auto found = entries_.find(toLowerAscii(parsed->HostPort()));
     if (found == entries_.end()) return false;
     entry = found->second;
   }
-  std::string_view path = parsed->path.empty() ? std::string_view("/") : std::string_view(parsed->path);
-  for (const std::string& prefix : entry->disallowed) {
+  std::string_view path = parsed->Path.empty() ? std::string_view("/") : std::string_view(parsed->Path);
+  for (const std::string& prefix : entry->Disallowed) {
     if (path.starts_with(prefix)) return true;
   }
   return false;

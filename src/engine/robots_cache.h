@@ -15,8 +15,8 @@ namespace qm {
 
 // The rules of one host: path prefixes that may not be fetched, in file order.
 // Never changed once in the cache.
-struct robotsEntry {
-  std::vector<std::string> disallowed;
+struct RobotsEntry {
+  std::vector<std::string> Disallowed;
 };
 
 // Reads a robots.txt body as it arrives, line by line, keeping the disallow
@@ -25,17 +25,17 @@ struct robotsEntry {
 // its line end, does not fit in 65536 bytes.
 class RobotsTxtParser {
  public:
-  explicit RobotsTxtParser(robotsEntry& entry) : entry_(entry) {}
+  explicit RobotsTxtParser(RobotsEntry& entry) : entry_(entry) {}
 
   // False once reading has stopped (the rest of the body is not wanted).
-  bool feed(std::string_view chunk);
+  bool Feed(std::string_view chunk);
   // The end of the body: handles a last line without line feed.
-  void finish();
+  void Finish();
 
  private:
   void handleLine(std::string_view line);
 
-  robotsEntry& entry_;
+  RobotsEntry& entry_;
   std::string pending_;
   bool stopped_ = false;
   bool inGroup_ = false;
@@ -43,7 +43,7 @@ class RobotsTxtParser {
 };
 
 // Fills `entry` from a whole robots.txt body.
-void parseRobotsTxt(std::string_view body, robotsEntry& entry);
+void parseRobotsTxt(std::string_view body, RobotsEntry& entry);
 
 // The application's one cache of robots.txt rules, by host (lower case, port
 // included where the URL gives one). Safe for concurrent use.
@@ -55,13 +55,13 @@ class RobotsCache : public engine::RobotsCache {
   [[nodiscard]] bool IsDisallowed(const std::string& url) const override;
 
   // One robots.txt request: the rules when it answered 200, else nothing.
-  [[nodiscard]] static std::optional<robotsEntry> tryFetch(const std::string& robotsUrl, const CancelToken& run);
+  [[nodiscard]] static std::optional<RobotsEntry> TryFetch(const std::string& robotsUrl, const CancelToken& run);
 
   static constexpr std::chrono::seconds kRequestTimeout{10};
 
  private:
   mutable std::shared_mutex mu_;
-  std::unordered_map<std::string, std::shared_ptr<const robotsEntry>> entries_;
+  std::unordered_map<std::string, std::shared_ptr<const RobotsEntry>> entries_;
 };
 
 }  // namespace qm

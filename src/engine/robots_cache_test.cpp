@@ -8,15 +8,15 @@ namespace qm {
 namespace {
 
 std::vector<std::string> rulesOf(std::string_view body) {
-  robotsEntry entry;
+  RobotsEntry entry;
   parseRobotsTxt(body, entry);
-  return entry.disallowed;
+  return entry.Disallowed;
 }
 
 struct RobotsCase {
-  const char* name;
-  const char* body;
-  std::vector<std::string> disallowed;
+  const char* Name;
+  const char* Body;
+  std::vector<std::string> Disallowed;
 };
 
 TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
@@ -30,9 +30,7 @@ TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
        "User-agent: *\nDisallow: /a\nUser-agent: otherbot\nDisallow: /b\n",
        {"/a"}},
       {"blank line ends the group", "User-agent: *\nDisallow: /a\n\nDisallow: /b\n", {"/a"}},
-      {"crawl-delay counts as a rule line",
-       "User-agent: *\nCrawl-delay: 5\nUser-agent: otherbot\nDisallow: /b\n",
-       {}},
+      {"crawl-delay counts as a rule line", "User-agent: *\nCrawl-delay: 5\nUser-agent: otherbot\nDisallow: /b\n", {}},
       {"own name in any case", "User-agent: QuillMarssh\nDisallow: /own\n", {"/own"}},
       {"product token in any case", "User-agent: QUILLMARSH\nDisallow: /token\n", {"/token"}},
       {"product token with a version does not match", "User-agent: Quillmarsh/1.0\nDisallow: /v\n", {}},
@@ -46,9 +44,7 @@ TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
       {"allow and sitemap lines change nothing",
        "User-agent: *\nAllow: /x\nSitemap: http://h/s.xml\nDisallow: /y\n",
        {"/y"}},
-      {"field names in any case, blanks around them",
-       "  USER-AGENT :*\n\tDISALLOW\t:  /spaced  \n",
-       {"/spaced"}},
+      {"field names in any case, blanks around them", "  USER-AGENT :*\n\tDISALLOW\t:  /spaced  \n", {"/spaced"}},
       {"carriage returns before line feeds", "User-agent: *\r\nDisallow: /crlf\r\n\r\nDisallow: /after\r\n", {"/crlf"}},
       {"last line without line feed", "User-agent: *\nDisallow: /last", {"/last"}},
       {"wildcards and dollar signs stay as written", "User-agent: *\nDisallow: /*.pdf$\n", {"/*.pdf$"}},
@@ -57,7 +53,7 @@ TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
        {"/1", "/2"}},
   };
   for (const RobotsCase& c : cases) {
-    EXPECT_EQ(rulesOf(c.body), c.disallowed) << c.name;
+    EXPECT_EQ(rulesOf(c.Body), c.Disallowed) << c.Name;
   }
 }
 
@@ -73,126 +69,125 @@ TEST(ParseRobotsTxt, StopsAtALineThatDoesNotFitWithItsLineEnd) {
 TEST(RobotsTxtParser, GivesTheSameRulesWhereverTheBodyIsCut) {
   const std::string body =
       "User-agent: otherbot\r\nDisallow: /\r\n\r\nUser-agent: *\r\nDisallow: /tmp # x\r\nDisallow: /cgi-bin";
-  robotsEntry whole;
+  RobotsEntry whole;
   parseRobotsTxt(body, whole);
   for (size_t chunk = 1; chunk < 8; ++chunk) {
-    robotsEntry pieces;
+    RobotsEntry pieces;
     RobotsTxtParser parser(pieces);
-    for (size_t at = 0; at < body.size(); at += chunk) parser.feed(std::string_view(body).substr(at, chunk));
-    parser.finish();
-    EXPECT_EQ(pieces.disallowed, whole.disallowed) << "chunks of " << chunk;
+    for (size_t at = 0; at < body.size(); at += chunk) parser.Feed(std::string_view(body).substr(at, chunk));
+    parser.Finish();
+    EXPECT_EQ(pieces.Disallowed, whole.Disallowed) << "chunks of " << chunk;
   }
-  EXPECT_EQ(whole.disallowed, (std::vector<std::string>{"/tmp", "/cgi-bin"}));
+  EXPECT_EQ(whole.Disallowed, (std::vector<std::string>{"/tmp", "/cgi-bin"}));
 }
 
 class RobotsCacheTest : public ::testing::Test {
  protected:
-  void fetch(const TestSite& from) { cache.Fetch({from.url()}, CancelToken{}); }
+  void fetch(const TestSite& from) { cache_.Fetch({from.URL()}, CancelToken{}); }
 
-  TestSite site;
-  RobotsCache cache;
+  TestSite site_;
+  RobotsCache cache_;
 };
 
 TEST_F(RobotsCacheTest, AnswersFromTheFetchedRulesByEscapedPath) {
-  site.robots("User-agent: *\nDisallow: /private\nDisallow: /search?\nDisallow: /caf%C3%A9\nCrawl-delay: 2\n");
-  fetch(site);
+  site_.Robots("User-agent: *\nDisallow: /private\nDisallow: /search?\nDisallow: /caf%C3%A9\nCrawl-delay: 2\n");
+  fetch(site_);
   struct {
-    std::string path;
-    bool disallowed;
+    std::string Path;
+    bool Disallowed;
   } const cases[] = {
-      {"/private/x", true},   {"/privateer", true},         {"/public", false},
-      {"/Private", false},    {"/search?q=1", false},       {"/search", false},
-      {"/café/menu", true},   {"/caf%C3%A9", true},         {"", false},
+      {"/private/x", true}, {"/privateer", true}, {"/public", false},   {"/Private", false}, {"/search?q=1", false},
+      {"/search", false},   {"/café/menu", true}, {"/caf%C3%A9", true}, {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(cache.IsDisallowed(site.url(c.path)), c.disallowed) << c.path;
+    EXPECT_EQ(cache_.IsDisallowed(site_.URL(c.Path)), c.Disallowed) << c.Path;
   }
-  EXPECT_EQ(site.hits("/robots.txt"), 1);
+  EXPECT_EQ(site_.Hits("/robots.txt"), 1);
 }
 
 TEST_F(RobotsCacheTest, SlashDisallowsTheBareHostURLToo) {
-  site.robots("User-agent: *\nDisallow: /\n");
-  fetch(site);
-  EXPECT_TRUE(cache.IsDisallowed(site.url()));
-  EXPECT_TRUE(cache.IsDisallowed(site.url("/anything?x")));
+  site_.Robots("User-agent: *\nDisallow: /\n");
+  fetch(site_);
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL()));
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/anything?x")));
 }
 
 TEST_F(RobotsCacheTest, HostsKeyedWithTheirPortAndUnknownHostsAllowed) {
   TestSite other;  // same host name, another port
-  site.robots("User-agent: *\nDisallow: /\n");
-  other.robots("User-agent: *\nDisallow: /other-only\n");
-  fetch(site);
-  EXPECT_TRUE(cache.IsDisallowed(site.url("/x")));
-  EXPECT_FALSE(cache.IsDisallowed(other.url("/x"))) << "never fetched: everything allowed";
+  site_.Robots("User-agent: *\nDisallow: /\n");
+  other.Robots("User-agent: *\nDisallow: /other-only\n");
+  fetch(site_);
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/x")));
+  EXPECT_FALSE(cache_.IsDisallowed(other.URL("/x"))) << "never fetched: everything allowed";
   fetch(other);
-  EXPECT_FALSE(cache.IsDisallowed(other.url("/x")));
-  EXPECT_TRUE(cache.IsDisallowed(other.url("/other-only")));
-  EXPECT_TRUE(cache.IsDisallowed(site.url("/x"))) << "earlier entries stay";
-  EXPECT_FALSE(cache.IsDisallowed("not a url at all")) << "a URL that does not parse is allowed";
+  EXPECT_FALSE(cache_.IsDisallowed(other.URL("/x")));
+  EXPECT_TRUE(cache_.IsDisallowed(other.URL("/other-only")));
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/x"))) << "earlier entries stay";
+  EXPECT_FALSE(cache_.IsDisallowed("not a url at all")) << "a URL that does not parse is allowed";
 }
 
 TEST_F(RobotsCacheTest, HostNamesMatchInAnyLetterCase) {
-  site.robots("User-agent: *\nDisallow: /x\n");
-  std::string port = std::to_string(site.port());
-  cache.Fetch({"http://LocalHost:" + port}, CancelToken{});
-  EXPECT_TRUE(cache.IsDisallowed("http://localhost:" + port + "/x"));
-  EXPECT_TRUE(cache.IsDisallowed("https://LOCALHOST:" + port + "/x")) << "both schemes share the host's rules";
-  EXPECT_FALSE(cache.IsDisallowed("http://localhost/x")) << "without the port it is another host";
+  site_.Robots("User-agent: *\nDisallow: /x\n");
+  std::string port = std::to_string(site_.Port());
+  cache_.Fetch({"http://LocalHost:" + port}, CancelToken{});
+  EXPECT_TRUE(cache_.IsDisallowed("http://localhost:" + port + "/x"));
+  EXPECT_TRUE(cache_.IsDisallowed("https://LOCALHOST:" + port + "/x")) << "both schemes share the host's rules";
+  EXPECT_FALSE(cache_.IsDisallowed("http://localhost/x")) << "without the port it is another host";
 }
 
 TEST_F(RobotsCacheTest, UnreadableRobotsReplaceEarlierRulesWithNone) {
-  site.robots("User-agent: *\nDisallow: /a\n");
-  fetch(site);
-  ASSERT_TRUE(cache.IsDisallowed(site.url("/a")));
+  site_.Robots("User-agent: *\nDisallow: /a\n");
+  fetch(site_);
+  ASSERT_TRUE(cache_.IsDisallowed(site_.URL("/a")));
   for (int status : {404, 403, 500}) {
-    site.status("/robots.txt", status);
-    fetch(site);
-    EXPECT_FALSE(cache.IsDisallowed(site.url("/a"))) << status;
+    site_.Status("/robots.txt", status);
+    fetch(site_);
+    EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/a"))) << status;
   }
-  site.robots("User-agent: *\nDisallow: /b\n");
-  fetch(site);
-  EXPECT_FALSE(cache.IsDisallowed(site.url("/a")));
-  EXPECT_TRUE(cache.IsDisallowed(site.url("/b")));
+  site_.Robots("User-agent: *\nDisallow: /b\n");
+  fetch(site_);
+  EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/a")));
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/b")));
 }
 
 TEST_F(RobotsCacheTest, FollowsRedirectsAndSendsNoProductUserAgent) {
   std::string userAgent = "unset";
-  site.redirect("/robots.txt", "/moved/robots.txt", 301);
-  site.handle("/moved/robots.txt", [&userAgent](const httplib::Request& request, httplib::Response& response) {
+  site_.Redirect("/robots.txt", "/moved/robots.txt", 301);
+  site_.Handle("/moved/robots.txt", [&userAgent](const httplib::Request& request, httplib::Response& response) {
     userAgent = request.get_header_value("User-Agent");
     response.set_content("User-agent: *\nDisallow: /moved-rule\n", "text/plain");
   });
-  fetch(site);
-  EXPECT_TRUE(cache.IsDisallowed(site.url("/moved-rule")));
+  fetch(site_);
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/moved-rule")));
   EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos) << userAgent;
 }
 
 TEST_F(RobotsCacheTest, SkipsOriginsWithoutHostAndStopsWhenCancelled) {
-  site.robots("User-agent: *\nDisallow: /\n");
-  cache.Fetch({"example.com", "::not a url::", "/relative"}, CancelToken{});
-  EXPECT_TRUE(site.requests().empty());
+  site_.Robots("User-agent: *\nDisallow: /\n");
+  cache_.Fetch({"example.com", "::not a url::", "/relative"}, CancelToken{});
+  EXPECT_TRUE(site_.Requests().empty());
 
   CancelSource stopped;
-  stopped.cancel();
-  cache.Fetch({site.url()}, stopped.token());
-  EXPECT_TRUE(site.requests().empty());
-  EXPECT_FALSE(cache.IsDisallowed(site.url("/x")));
+  stopped.Cancel();
+  cache_.Fetch({site_.URL()}, stopped.Token());
+  EXPECT_TRUE(site_.Requests().empty());
+  EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/x")));
 }
 
 TEST_F(RobotsCacheTest, AStopDuringTheRequestKeepsWhatWasKnown) {
-  site.robots("User-agent: *\nDisallow: /known\n");
-  fetch(site);
+  site_.Robots("User-agent: *\nDisallow: /known\n");
+  fetch(site_);
   CancelSource run;
-  site.handle("/robots.txt", [&run](const httplib::Request&, httplib::Response& response) {
-    run.cancel();
+  site_.Handle("/robots.txt", [&run](const httplib::Request&, httplib::Response& response) {
+    run.Cancel();
     response.set_content("User-agent: *\nDisallow: /new\n", "text/plain");
   });
   TestSite second;
-  second.robots("User-agent: *\nDisallow: /\n");
-  cache.Fetch({site.url(), second.url()}, run.token());
-  EXPECT_TRUE(cache.IsDisallowed(site.url("/known")));
-  EXPECT_FALSE(cache.IsDisallowed(site.url("/new")));
-  EXPECT_EQ(second.hits("/robots.txt"), 0) << "origins after the stop are not read";
+  second.Robots("User-agent: *\nDisallow: /\n");
+  cache_.Fetch({site_.URL(), second.URL()}, run.Token());
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/known")));
+  EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/new")));
+  EXPECT_EQ(second.Hits("/robots.txt"), 0) << "origins after the stop are not read";
 }
 
 }  // namespace

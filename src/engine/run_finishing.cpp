@@ -15,7 +15,7 @@ CheckSummary newCheckSummary(const std::string& runId, const Profile& profile) {
   } else if (!profile.Crawl.StartURLs.empty()) {
     summary.StartURL = profile.Crawl.StartURLs[0];
   }
-  summary.StartedAt = Timestamp::now();
+  summary.StartedAt = Timestamp::Now();
   return summary;
 }
 
@@ -30,8 +30,7 @@ Json progressPayload(const std::string& runId, const CheckSummary& summary, cons
   return payload;
 }
 
-RunEvent finalEvent(const std::string& runId, const CheckSummary& summary,
-                    const std::vector<std::string>& savedFiles) {
+RunEvent finalEvent(const std::string& runId, const CheckSummary& summary, const std::vector<std::string>& savedFiles) {
   const std::string& status = summary.ExecutionStatus;
   Json payload = Json::object();
   payload["run_id"] = runId;
@@ -56,10 +55,9 @@ RunEvent finalEvent(const std::string& runId, const CheckSummary& summary,
 }
 
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       engine::ReportGenerator& reportGen, const Profile& profile,
-                       engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
-                       engine::EventEmitter& eventEmitter) {
-  summary.FinishedAt = Timestamp::now();
+                       engine::ReportGenerator& reportGen, const Profile& profile, engine::RunResultStore& resultStore,
+                       engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter) {
+  summary.FinishedAt = Timestamp::Now();
   (void)resultStore.Save(runId, results);
   // The generator's list counts even when it failed part-way.
   std::vector<std::string> savedFiles = reportGen.Save(runId, summary, results, profile.Output).Paths;
@@ -78,37 +76,37 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   eventEmitter.Emit(event.Name, event.Payload);
 }
 
-RunState::RunState(std::string runId, const Profile& profile, engine::EventEmitter& eventEmitter)
-    : summary(newCheckSummary(runId, profile)),
+RunState::RunState(std::string runId, const qm::Profile& profile, engine::EventEmitter& eventEmitter)
+    : Summary(newCheckSummary(runId, profile)),
       runId_(std::move(runId)),
       profile_(profile),
       eventEmitter_(eventEmitter) {}
 
-void RunState::record(CheckResult result, const std::string& currentUrl) {
+void RunState::Record(CheckResult result, const std::string& currentUrl) {
   // The engine has taken the page's links already; a whole run's worth of them would only cost memory.
   result.Links = {};
   result.ResourceLinks = {};
-  summary.RecordResult(result);
-  results.push_back(std::move(result));
-  eventEmitter_.Emit(kEventProgress, progressPayload(runId_, summary, currentUrl));
+  Summary.RecordResult(result);
+  Results.push_back(std::move(result));
+  eventEmitter_.Emit(kEventProgress, progressPayload(runId_, Summary, currentUrl));
 }
 
-bool RunState::stopOnBlocked(const CheckResult& result, const std::string& url) {
+bool RunState::StopOnBlocked(const CheckResult& result, const std::string& url) {
   if (!result.IsBlocked() || !profile_.Check.StopOnBlocked) return false;
-  summary.ExecutionStatus = kStatusStoppedBlocked;
-  summary.StopReason = "blocked (" + std::to_string(result.StatusCode) + ") at " + url;
-  summary.BlockedURL = url;
+  Summary.ExecutionStatus = kStatusStoppedBlocked;
+  Summary.StopReason = "blocked (" + std::to_string(result.StatusCode) + ") at " + url;
+  Summary.BlockedURL = url;
   return true;
 }
 
-void RunState::stopManually() {
-  summary.ExecutionStatus = kStatusStoppedManual;
-  summary.StopReason = kStopReasonManual;
+void RunState::StopManually() {
+  Summary.ExecutionStatus = kStatusStoppedManual;
+  Summary.StopReason = kStopReasonManual;
 }
 
-void RunState::finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
+void RunState::Finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
                       engine::RunHistoryStore& historyStore) {
-  handleRunFinished(runId_, summary, results, reportGen, profile_, resultStore, historyStore, eventEmitter_);
+  handleRunFinished(runId_, Summary, Results, reportGen, profile_, resultStore, historyStore, eventEmitter_);
 }
 
 size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile) {

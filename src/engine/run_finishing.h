@@ -25,9 +25,8 @@ inline constexpr const char* kStopReasonManual = "手動停止";
 // history row and emits exactly one end event. Failures of the writes are
 // ignored: they change neither the remaining steps nor the event.
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       engine::ReportGenerator& reportGen, const Profile& profile,
-                       engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
-                       engine::EventEmitter& eventEmitter);
+                       engine::ReportGenerator& reportGen, const Profile& profile, engine::RunResultStore& resultStore,
+                       engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter);
 
 [[nodiscard]] Json progressPayload(const std::string& runId, const CheckSummary& summary,
                                    const std::string& currentUrl);
@@ -44,26 +43,26 @@ struct RunEvent {
 // checking order, and the announcement of each result.
 class RunState {
  public:
-  RunState(std::string runId, const Profile& profile, engine::EventEmitter& eventEmitter);
+  RunState(std::string runId, const qm::Profile& profile, engine::EventEmitter& eventEmitter);
 
   // Counts the result, keeps it (without its in-memory link lists) and emits
   // "run:progress" for `currentUrl`.
-  void record(CheckResult result, const std::string& currentUrl);
+  void Record(CheckResult result, const std::string& currentUrl);
   // Ends the run as "stopped_blocked" when `result` is blocked and the
   // profile says to stop on it; true when it did.
-  bool stopOnBlocked(const CheckResult& result, const std::string& url);
-  void stopManually();
-  void finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
+  bool StopOnBlocked(const CheckResult& result, const std::string& url);
+  void StopManually();
+  void Finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
               engine::RunHistoryStore& historyStore);
 
-  [[nodiscard]] const std::string& runId() const { return runId_; }
-  [[nodiscard]] const Profile& profile() const { return profile_; }
-  CheckSummary summary;
-  std::vector<CheckResult> results;
+  [[nodiscard]] const std::string& RunID() const { return runId_; }
+  [[nodiscard]] const qm::Profile& Profile() const { return profile_; }
+  CheckSummary Summary;
+  std::vector<CheckResult> Results;
 
  private:
   std::string runId_;
-  const Profile& profile_;
+  const qm::Profile& profile_;
   engine::EventEmitter& eventEmitter_;
 };
 

@@ -12,8 +12,8 @@ using testing::RecordingEmitter;
 // Collaborators of the finishing step that write down what they were given,
 // in one shared log, and fail when told to.
 struct FinishingLog {
-  std::vector<std::string> calls;
-  bool failWrites = false;
+  std::vector<std::string> Calls;
+  bool FailWrites = false;
 };
 
 class LoggingResultStore : public engine::RunResultStore {
@@ -21,8 +21,8 @@ class LoggingResultStore : public engine::RunResultStore {
   explicit LoggingResultStore(FinishingLog& log) : log_(log) {}
   Result<engine::ResultPage> Get(const std::string&, int64_t, int64_t) const override { return engine::ResultPage{}; }
   Status Save(const std::string& runId, const std::vector<CheckResult>& results) override {
-    log_.calls.push_back("results " + runId + " " + std::to_string(results.size()));
-    if (log_.failWrites) return std::unexpected(Error("disk full"));
+    log_.Calls.push_back("results " + runId + " " + std::to_string(results.size()));
+    if (log_.FailWrites) return std::unexpected(Error("disk full"));
     return {};
   }
 
@@ -35,12 +35,12 @@ class LoggingHistoryStore : public engine::RunHistoryStore {
   explicit LoggingHistoryStore(FinishingLog& log) : log_(log) {}
   Result<std::vector<RunHistory>> List(int) const override { return std::vector<RunHistory>{}; }
   Status Save(const RunHistory& row) override {
-    log_.calls.push_back("history " + row.RunID);
-    rows.push_back(row);
-    if (log_.failWrites) return std::unexpected(Error("disk full"));
+    log_.Calls.push_back("history " + row.RunID);
+    Rows.push_back(row);
+    if (log_.FailWrites) return std::unexpected(Error("disk full"));
     return {};
   }
-  std::vector<RunHistory> rows;
+  std::vector<RunHistory> Rows;
 
  private:
   FinishingLog& log_;
@@ -51,14 +51,14 @@ class LoggingReportGenerator : public engine::ReportGenerator {
   explicit LoggingReportGenerator(FinishingLog& log) : log_(log) {}
   engine::SavedReports Save(const std::string& runId, const CheckSummary& summary, const std::vector<CheckResult>&,
                             const OutputConfig& output) override {
-    log_.calls.push_back("reports " + runId + " " + output.OutputDir);
-    finishedAtSeen = summary.FinishedAt;
-    engine::SavedReports saved{.Paths = paths, .Err = std::nullopt};
-    if (log_.failWrites) saved.Err = Error("cannot write");
+    log_.Calls.push_back("reports " + runId + " " + output.OutputDir);
+    FinishedAtSeen = summary.FinishedAt;
+    engine::SavedReports saved{.Paths = Paths, .Err = std::nullopt};
+    if (log_.FailWrites) saved.Err = Error("cannot write");
     return saved;
   }
-  std::vector<std::string> paths;
-  Timestamp finishedAtSeen;
+  std::vector<std::string> Paths;
+  Timestamp FinishedAtSeen;
 
  private:
   FinishingLog& log_;
@@ -76,9 +76,9 @@ Profile crawlProfile() {
 
 TEST(NewCheckSummary, TakesIdentityModeAndStartURLFromTheProfile) {
   Profile profile = crawlProfile();
-  Timestamp before = Timestamp::now();
+  Timestamp before = Timestamp::Now();
   CheckSummary summary = newCheckSummary("run-1", profile);
-  EXPECT_GE(summary.StartedAt.unixSeconds, before.unixSeconds);
+  EXPECT_GE(summary.StartedAt.UnixSeconds, before.UnixSeconds);
   // Every counter zero, status and end time unset.
   CheckSummary expected;
   expected.RunID = "run-1";
@@ -103,21 +103,21 @@ TEST(NewCheckSummary, StartURLBySitemapModeOrEmptyStartList) {
 class HandleRunFinished : public ::testing::Test {
  protected:
   void finish(const std::string& status, const std::string& stopReason = "", const std::string& blockedUrl = "") {
-    summary = newCheckSummary("run-9", profile);
-    summary.ExecutionStatus = status;
-    summary.StopReason = stopReason;
-    summary.BlockedURL = blockedUrl;
+    summary_ = newCheckSummary("run-9", profile_);
+    summary_.ExecutionStatus = status;
+    summary_.StopReason = stopReason;
+    summary_.BlockedURL = blockedUrl;
     CheckResult notFound;
     notFound.URLType = kInternalHTML;
     notFound.Result = kLabel404;
-    summary.RecordResult(notFound);
-    handleRunFinished("run-9", summary, results, reports, profile, resultStore, historyStore, emitter);
+    summary_.RecordResult(notFound);
+    handleRunFinished("run-9", summary_, results_, reports_, profile_, resultStore_, historyStore_, emitter_);
   }
 
   const Json& onlyEvent() {
-    events = emitter.events();
-    EXPECT_EQ(events.size(), 1u);
-    return events.at(0).payload;
+    events_ = emitter_.Events();
+    EXPECT_EQ(events_.size(), 1u);
+    return events_.at(0).Payload;
   }
 
   static std::vector<std::string> keys(const Json& payload) {
@@ -126,50 +126,50 @@ class HandleRunFinished : public ::testing::Test {
     return names;
   }
 
-  Profile profile = crawlProfile();
-  FinishingLog log;
-  LoggingResultStore resultStore{log};
-  LoggingHistoryStore historyStore{log};
-  LoggingReportGenerator reports{log};
-  RecordingEmitter emitter;
-  CheckSummary summary;
-  std::vector<CheckResult> results{CheckResult{}};
-  std::vector<RecordingEmitter::Event> events;
+  Profile profile_ = crawlProfile();
+  FinishingLog log_;
+  LoggingResultStore resultStore_{log_};
+  LoggingHistoryStore historyStore_{log_};
+  LoggingReportGenerator reports_{log_};
+  RecordingEmitter emitter_;
+  CheckSummary summary_;
+  std::vector<CheckResult> results_{CheckResult{}};
+  std::vector<RecordingEmitter::Event> events_;
 };
 
 TEST_F(HandleRunFinished, StoresReportsAndRecordsHistoryBeforeTheOneEvent) {
-  reports.paths = {"/reports/a_problems.csv", "/reports/a_all.csv"};
+  reports_.Paths = {"/reports/a_problems.csv", "/reports/a_all.csv"};
   finish(kStatusCompleted);
 
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"results run-9 1", "reports run-9 /reports", "history run-9"}));
-  EXPECT_FALSE(reports.finishedAtSeen.isZero()) << "the end time is stamped before the reports are written";
-  ASSERT_EQ(historyStore.rows.size(), 1u);
-  const RunHistory& row = historyStore.rows[0];
+  EXPECT_EQ(log_.Calls, (std::vector<std::string>{"results run-9 1", "reports run-9 /reports", "history run-9"}));
+  EXPECT_FALSE(reports_.FinishedAtSeen.IsZero()) << "the end time is stamped before the reports are written";
+  ASSERT_EQ(historyStore_.Rows.size(), 1u);
+  const RunHistory& row = historyStore_.Rows[0];
   EXPECT_EQ(row.RunID, "run-9");
   EXPECT_EQ(row.ProfileName, "サイト");
-  EXPECT_EQ(row.StartedAt, summary.StartedAt);
+  EXPECT_EQ(row.StartedAt, summary_.StartedAt);
   EXPECT_EQ(row.ExecutionStatus, kStatusCompleted);
   EXPECT_EQ(row.ProblemURLsUnique, 1);
   EXPECT_EQ(row.PagesChecked, 1);
   EXPECT_EQ(row.SavedFiles, (TextList{"/reports/a_problems.csv", "/reports/a_all.csv"}));
 
   const Json& payload = onlyEvent();
-  EXPECT_EQ(events[0].name, "run:complete");
+  EXPECT_EQ(events_[0].Name, "run:complete");
   EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "summary", "saved_files"}));
   EXPECT_EQ(payload["run_id"], "run-9");
   EXPECT_EQ(payload["execution_status"], "completed");
-  EXPECT_EQ(payload["summary"], toJson(summary));
+  EXPECT_EQ(payload["summary"], toJson(summary_));
   EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv", "/reports/a_all.csv"}));
 }
 
 TEST_F(HandleRunFinished, FailingWritesChangeNeitherTheStepsNorTheEvent) {
-  log.failWrites = true;
-  reports.paths = {"/reports/a_problems.csv"};  // written before the generator failed
+  log_.FailWrites = true;
+  reports_.Paths = {"/reports/a_problems.csv"};  // written before the generator failed
   finish(kStatusLimitReached);
 
-  EXPECT_EQ(log.calls.size(), 3u);
+  EXPECT_EQ(log_.Calls.size(), 3u);
   const Json& payload = onlyEvent();
-  EXPECT_EQ(events[0].name, "run:complete");
+  EXPECT_EQ(events_[0].Name, "run:complete");
   EXPECT_EQ(payload["execution_status"], "limit_reached");
   EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv"}));
 }
@@ -179,25 +179,25 @@ TEST_F(HandleRunFinished, NoReportsGiveAnEmptyArrayAndNoHistoryFiles) {
   const Json& payload = onlyEvent();
   ASSERT_TRUE(payload["saved_files"].is_array());
   EXPECT_TRUE(payload["saved_files"].empty());
-  EXPECT_FALSE(historyStore.rows.at(0).SavedFiles.isSet());
-  EXPECT_FALSE(toJson(historyStore.rows.at(0)).contains("saved_files"));
+  EXPECT_FALSE(historyStore_.Rows.at(0).SavedFiles.IsSet());
+  EXPECT_FALSE(toJson(historyStore_.Rows.at(0)).contains("saved_files"));
 }
 
 TEST_F(HandleRunFinished, ManualStopHasNoBlockedURLKey) {
   finish(kStatusStoppedManual, kStopReasonManual);
   const Json& payload = onlyEvent();
-  EXPECT_EQ(events[0].name, "run:stopped");
+  EXPECT_EQ(events_[0].Name, "run:stopped");
   EXPECT_EQ(keys(payload),
             (std::vector<std::string>{"run_id", "execution_status", "stop_reason", "summary", "saved_files"}));
   EXPECT_EQ(payload["execution_status"], "stopped_manual");
   EXPECT_EQ(payload["stop_reason"], "手動停止");
-  EXPECT_EQ(historyStore.rows.at(0).ExecutionStatus, kStatusStoppedManual);
+  EXPECT_EQ(historyStore_.Rows.at(0).ExecutionStatus, kStatusStoppedManual);
 }
 
 TEST_F(HandleRunFinished, BlockedStopCarriesTheBlockedURL) {
   finish(kStatusStoppedBlocked, "blocked (403) at http://h/x", "http://h/x");
   const Json& payload = onlyEvent();
-  EXPECT_EQ(events[0].name, "run:stopped");
+  EXPECT_EQ(events_[0].Name, "run:stopped");
   EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "stop_reason", "summary",
                                                      "saved_files", "blocked_url"}));
   EXPECT_EQ(payload["stop_reason"], "blocked (403) at http://h/x");
@@ -206,23 +206,23 @@ TEST_F(HandleRunFinished, BlockedStopCarriesTheBlockedURL) {
 }
 
 TEST_F(HandleRunFinished, ErrorCarriesTheMessageAndNoSummary) {
-  reports.paths = {"/reports/empty_all.csv"};
-  results.clear();
+  reports_.Paths = {"/reports/empty_all.csv"};
+  results_.clear();
   finish(kStatusError, "sitemap が HTTP 404 を返しました: http://h/sitemap.xml");
-  EXPECT_EQ(log.calls.front(), "results run-9 0");
+  EXPECT_EQ(log_.Calls.front(), "results run-9 0");
   const Json& payload = onlyEvent();
-  EXPECT_EQ(events[0].name, "run:error");
+  EXPECT_EQ(events_[0].Name, "run:error");
   EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "message", "saved_files"}));
   EXPECT_EQ(payload["execution_status"], "error");
   EXPECT_EQ(payload["message"], "sitemap が HTTP 404 を返しました: http://h/sitemap.xml");
   EXPECT_EQ(payload["saved_files"], Json({"/reports/empty_all.csv"}));
-  EXPECT_EQ(historyStore.rows.at(0).ExecutionStatus, kStatusError);
+  EXPECT_EQ(historyStore_.Rows.at(0).ExecutionStatus, kStatusError);
 }
 
 TEST_F(HandleRunFinished, AnUnknownStatusEndsAsAnError) {
   finish("");
   EXPECT_EQ(onlyEvent()["execution_status"], "error");
-  EXPECT_EQ(events[0].name, "run:error");
+  EXPECT_EQ(events_[0].Name, "run:error");
 }
 
 TEST(ProgressPayload, NamesTheCountersAndTheCurrentURL) {

@@ -19,32 +19,32 @@ class SitemapEngine::SitemapRun {
         state_(runId, profile, engine.eventEmitter_),
         maxChecks_(effectivePageLimit(profile)) {}
 
-  void carryOut() {
+  void CarryOut() {
     Result<std::vector<std::string>> pages = fetchSitemapURLs(profile_.Sitemap.SitemapURL, maxChecks_, 0, run_);
     if (!pages) {
       // A download aborted by a stop is a stop, not a broken sitemap.
       if (run_.stop_requested()) {
-        state_.stopManually();
+        state_.StopManually();
       } else {
-        state_.summary.ExecutionStatus = kStatusError;
-        state_.summary.StopReason = pages.error().message();
+        state_.Summary.ExecutionStatus = kStatusError;
+        state_.Summary.StopReason = pages.error().Message();
       }
     } else {
       if (static_cast<int64_t>(pages->size()) > maxChecks_) pages->resize(static_cast<size_t>(maxChecks_));
       checkPages(*pages);
-      if (state_.summary.ExecutionStatus.empty()) state_.summary.ExecutionStatus = kStatusCompleted;
+      if (state_.Summary.ExecutionStatus.empty()) state_.Summary.ExecutionStatus = kStatusCompleted;
     }
-    state_.finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
+    state_.Finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
   }
 
  private:
   void checkPages(const std::vector<std::string>& pages) {
     for (const std::string& page : pages) {
-      if (run_.stop_requested()) return state_.stopManually();
+      if (run_.stop_requested()) return state_.StopManually();
       engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
       // Listed pages are checked as listed: not normalised, not de-duplicated.
       Result<CheckResult> checked = engine_.linkChecker_.Get(run_, page, profile_);
-      if (run_.stop_requested()) return state_.stopManually();
+      if (run_.stop_requested()) return state_.StopManually();
       if (!checked) continue;
 
       CheckResult& result = *checked;
@@ -52,12 +52,12 @@ class SitemapEngine::SitemapRun {
       visited_.insert(page);
       std::vector<std::string> links = std::move(result.Links);
       std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
-      bool isPage = IsHTML(result.URLType);
-      state_.record(result, page);
-      if (state_.stopOnBlocked(result, page)) return;
+      bool isPage = isHTML(result.URLType);
+      state_.Record(result, page);
+      if (state_.StopOnBlocked(result, page)) return;
       if (isPage && checkPageLinks(page, links, resourceLinks)) return;
-      if (state_.summary.TotalChecked >= maxChecks_) {
-        state_.summary.ExecutionStatus = kStatusLimitReached;
+      if (state_.Summary.TotalChecked >= maxChecks_) {
+        state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
       }
     }
@@ -67,7 +67,7 @@ class SitemapEngine::SitemapRun {
   bool checkPageLinks(const std::string& page, const std::vector<std::string>& links,
                       const std::vector<std::string>& resourceLinks) {
     size_t taken = takenLinkCount(links, profile_);
-    state_.summary.LinksFound += static_cast<int64_t>(taken);
+    state_.Summary.LinksFound += static_cast<int64_t>(taken);
     if (checkLinks(page, links, taken)) return true;
     if (!profile_.Check.NonHTMLResources) return false;
     return checkLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
@@ -76,12 +76,12 @@ class SitemapEngine::SitemapRun {
   bool checkLinks(const std::string& page, const std::vector<std::string>& values, size_t count) {
     for (size_t i = 0; i < count; ++i) {
       if (run_.stop_requested()) {
-        state_.stopManually();
+        state_.StopManually();
         return true;
       }
       Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page, profile_.Exclude);
       if (!url || visited_.contains(*url)) continue;
-      if (!profile_.Check.ExternalLinks && !CrawlEngine::isInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
+      if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
       visited_.insert(*url);
       if (checkAndRecord(*url, page)) return true;
     }
@@ -93,15 +93,15 @@ class SitemapEngine::SitemapRun {
     engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
     Result<CheckResult> checked = engine_.linkChecker_.Get(run_, target, profile_);
     if (run_.stop_requested()) {
-      state_.stopManually();
+      state_.StopManually();
       return true;
     }
     if (!checked) return false;
     CheckResult& result = *checked;
     result.SourceURL = page;
     result.IsCrawlTarget = false;
-    state_.record(result, target);
-    return state_.stopOnBlocked(result, target);
+    state_.Record(result, target);
+    return state_.StopOnBlocked(result, target);
   }
 
   SitemapEngine& engine_;
@@ -125,7 +125,7 @@ SitemapEngine::SitemapEngine(engine::LinkChecker& linkChecker, engine::RateLimit
       eventEmitter_(eventEmitter) {}
 
 void SitemapEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
-  SitemapRun(*this, run, profile, runId).carryOut();
+  SitemapRun(*this, run, profile, runId).CarryOut();
 }
 
 }  // namespace qm

@@ -19,20 +19,20 @@ namespace {
 
 // What the SAX callbacks build while the document streams through.
 struct SitemapSax {
-  xmlParserCtxtPtr context = nullptr;
-  SitemapDocument document;
-  std::string entryName;  // "url" or "sitemap", once the root is known
-  int depth = 0;
-  bool inEntry = false;
-  bool inLoc = false;
-  std::string entryLoc;
-  std::string text;
-  std::optional<std::string> failure;
+  xmlParserCtxtPtr Context = nullptr;
+  SitemapDocument Document;
+  std::string EntryName;  // "url" or "sitemap", once the root is known
+  int Depth = 0;
+  bool InEntry = false;
+  bool InLoc = false;
+  std::string EntryLoc;
+  std::string Text;
+  std::optional<std::string> Failure;
 
-  void fail(std::string message) {
-    if (failure) return;
-    failure = std::move(message);
-    xmlStopParser(context);
+  void Fail(std::string message) {
+    if (Failure) return;
+    Failure = std::move(message);
+    xmlStopParser(Context);
   }
 };
 
@@ -40,54 +40,54 @@ SitemapSax& state(void* user) { return *static_cast<SitemapSax*>(user); }
 
 std::string_view text(const xmlChar* chars) { return reinterpret_cast<const char*>(chars); }
 
-void onStartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                    int, int, const xmlChar**) {
+void onStartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
+                    int, const xmlChar**) {
   SitemapSax& sax = state(user);
   std::string_view name = text(localName);
-  ++sax.depth;
-  if (sax.depth == 1) {
+  ++sax.Depth;
+  if (sax.Depth == 1) {
     if (name == "sitemapindex") {
-      sax.document.IsIndex = true;
-      sax.entryName = "sitemap";
+      sax.Document.IsIndex = true;
+      sax.EntryName = "sitemap";
     } else if (name == "urlset") {
-      sax.entryName = "url";
+      sax.EntryName = "url";
     } else {
-      sax.fail("unexpected root element <" + std::string(name) + ">, expected <urlset> or <sitemapindex>");
+      sax.Fail("unexpected root element <" + std::string(name) + ">, expected <urlset> or <sitemapindex>");
     }
-  } else if (sax.depth == 2 && name == sax.entryName) {
-    sax.inEntry = true;
-    sax.entryLoc.clear();
-  } else if (sax.depth == 3 && sax.inEntry && name == "loc") {
+  } else if (sax.Depth == 2 && name == sax.EntryName) {
+    sax.InEntry = true;
+    sax.EntryLoc.clear();
+  } else if (sax.Depth == 3 && sax.InEntry && name == "loc") {
     // A repeated "loc" replaces the earlier one.
-    sax.inLoc = true;
-    sax.text.clear();
+    sax.InLoc = true;
+    sax.Text.clear();
   }
 }
 
 void onEndElement(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
   SitemapSax& sax = state(user);
-  if (sax.depth == 3 && sax.inLoc) {
+  if (sax.Depth == 3 && sax.InLoc) {
     // Addresses are often written on lines of their own; the blanks around them are not part of them.
-    sax.entryLoc = trimSpace(sax.text);
-    sax.inLoc = false;
-  } else if (sax.depth == 2 && sax.inEntry) {
-    sax.document.Locs.push_back(sax.entryLoc);
-    sax.inEntry = false;
+    sax.EntryLoc = trimSpace(sax.Text);
+    sax.InLoc = false;
+  } else if (sax.Depth == 2 && sax.InEntry) {
+    sax.Document.Locs.push_back(sax.EntryLoc);
+    sax.InEntry = false;
   }
-  --sax.depth;
+  --sax.Depth;
 }
 
 // Only the loc element's own text counts, not that of elements inside it.
 void onCharacters(void* user, const xmlChar* chars, int length) {
   SitemapSax& sax = state(user);
-  if (sax.inLoc && sax.depth == 3) sax.text.append(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
+  if (sax.InLoc && sax.Depth == 3) sax.Text.append(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
 }
 
 // Only the predefined entities exist; the document's own declarations are never recorded.
 xmlEntityPtr onGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
 
 void onReference(void* user, const xmlChar* name) {
-  state(user).fail("undefined entity &" + std::string(text(name)) + ";");
+  state(user).Fail("undefined entity &" + std::string(text(name)) + ";");
 }
 
 void onError(void* user, xmlErrorPtr error) {
@@ -97,7 +97,7 @@ void onError(void* user, xmlErrorPtr error) {
   if (error->domain == XML_FROM_NAMESPACE) return;
   std::string message = error->message != nullptr ? std::string(trimSpace(error->message)) : "malformed XML";
   if (error->line > 0) message = "line " + std::to_string(error->line) + ": " + message;
-  state(user).fail(std::move(message));
+  state(user).Fail(std::move(message));
 }
 
 xmlSAXHandler sitemapHandler() {
@@ -126,7 +126,7 @@ struct ParserDeleter {
 
 bool pathEndsWithTxt(const std::string& url) {
   Result<URL> parsed = parseURLReference(url);
-  return parsed && toLowerAscii(parsed->decodedPath()).ends_with(".txt");
+  return parsed && toLowerAscii(parsed->DecodedPath()).ends_with(".txt");
 }
 
 // The body as a list of addresses: decompressed when gzip, read as text or XML.
@@ -134,13 +134,13 @@ Result<SitemapDocument> decodeSitemap(const std::string& url, std::string_view b
   std::string inflated;
   if (isGzip(body)) {
     Result<std::string> unpacked = gunzip(body, kMaxDecompressedSitemap);
-    if (!unpacked) return std::unexpected(Error::wrap("sitemap の読み込みに失敗しました", unpacked.error()));
+    if (!unpacked) return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました", unpacked.error()));
     inflated = std::move(*unpacked);
     body = inflated;
   }
   if (pathEndsWithTxt(url)) return SitemapDocument{.Locs = parseTextSitemap(body), .IsIndex = false};
   Result<SitemapDocument> document = parseSitemapBytes(body);
-  if (!document) return std::unexpected(Error::wrap("sitemap のパースに失敗しました", document.error()));
+  if (!document) return std::unexpected(Error::Wrap("sitemap のパースに失敗しました", document.error()));
   return document;
 }
 
@@ -153,10 +153,9 @@ Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
 
   xmlSAXHandler handler = sitemapHandler();
   SitemapSax sax;
-  std::unique_ptr<xmlParserCtxt, ParserDeleter> context(
-      xmlCreatePushParserCtxt(&handler, &sax, nullptr, 0, nullptr));
+  std::unique_ptr<xmlParserCtxt, ParserDeleter> context(xmlCreatePushParserCtxt(&handler, &sax, nullptr, 0, nullptr));
   if (!context) return std::unexpected(Error("cannot create an XML parser"));
-  sax.context = context.get();
+  sax.Context = context.get();
   xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
 
   constexpr size_t kChunk = 1 << 16;
@@ -166,11 +165,11 @@ Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
     xmlParseChunk(context.get(), bytes.data(), static_cast<int>(size), last ? 1 : 0);
     bytes.remove_prefix(size);
     if (last) break;
-  } while (!sax.failure);
+  } while (!sax.Failure);
 
-  if (sax.failure) return std::unexpected(Error(*sax.failure));
+  if (sax.Failure) return std::unexpected(Error(*sax.Failure));
   if (!context->wellFormed) return std::unexpected(Error("malformed XML"));
-  return std::move(sax.document);
+  return std::move(sax.Document);
 }
 
 std::vector<std::string> parseTextSitemap(std::string_view bytes) {
@@ -222,19 +221,19 @@ Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_
   if (level > kMaxSitemapLevel) return std::unexpected(Error("sitemap の入れ子が深すぎます: " + url));
 
   std::string body;
-  PlainGetOutcome outcome = plainGet(url, PlainGetOptions{.timeout = kSitemapTimeout, .maxRedirects = 10}, cancel,
+  PlainGetOutcome outcome = plainGet(url, PlainGetOptions{.Timeout = kSitemapTimeout, .MaxRedirects = 10}, cancel,
                                      [&body](long status, std::string_view chunk) {
                                        if (status != 200) return false;
                                        body.append(chunk);
                                        return true;
                                      });
-  if (outcome.failure && !outcome.failedInBody) {
-    return std::unexpected(Error::wrap("sitemap の取得に失敗しました", *outcome.failure));
+  if (outcome.Failure && !outcome.FailedInBody) {
+    return std::unexpected(Error::Wrap("sitemap の取得に失敗しました", *outcome.Failure));
   }
-  if (outcome.status != 200) {
-    return std::unexpected(Error("sitemap が HTTP " + std::to_string(outcome.status) + " を返しました: " + url));
+  if (outcome.Status != 200) {
+    return std::unexpected(Error("sitemap が HTTP " + std::to_string(outcome.Status) + " を返しました: " + url));
   }
-  if (outcome.failure) return std::unexpected(Error::wrap("sitemap の読み込みに失敗しました", *outcome.failure));
+  if (outcome.Failure) return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました", *outcome.Failure));
 
   Result<SitemapDocument> document = decodeSitemap(url, body);
   if (!document) return std::unexpected(document.error());

@@ -40,6 +40,6 @@ inline constexpr std::chrono::seconds kSitemapTimeout{30};
 // 3. A child that fails is skipped; children are read until `limit` URLs are
 // collected (a child's list is not cut). Cancelling `cancel` aborts a download.
 [[nodiscard]] Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_t limit, int level,
-                                                                 const CancelToken& cancel);
+                                                                const CancelToken& cancel);
 
 }  // namespace qm

@@ -25,58 +25,77 @@ std::string gzipped(std::string_view text) {
 }
 
 struct ParseCase {
-  const char* name;
-  std::string xml;
-  Locs locs;
-  bool index;
+  const char* Name;
+  std::string XML;
+  qm::Locs Locs;
+  bool Index;
 };
 
 TEST(ParseSitemapBytes, ReadsLocValuesByLocalName) {
   const ParseCase cases[] = {
-      {"url set with the sitemap namespace", TestSite::urlsetXml({"http://h/a", "http://h/b"}),
-       {"http://h/a", "http://h/b"}, false},
-      {"index", TestSite::sitemapIndexXml({"http://h/s1.xml", "http://h/s2.xml"}),
-       {"http://h/s1.xml", "http://h/s2.xml"}, true},
+      {"url set with the sitemap namespace",
+       TestSite::UrlsetXML({"http://h/a", "http://h/b"}),
+       {"http://h/a", "http://h/b"},
+       false},
+      {"index",
+       TestSite::SitemapIndexXML({"http://h/s1.xml", "http://h/s2.xml"}),
+       {"http://h/s1.xml", "http://h/s2.xml"},
+       true},
       {"no namespace, other elements ignored",
        "<urlset><url><lastmod>2024-01-01</lastmod><loc>http://h/a</loc><priority>1</priority></url></urlset>",
-       {"http://h/a"}, false},
+       {"http://h/a"},
+       false},
       {"prefixed elements in any namespace",
        "<sm:urlset xmlns:sm='urn:x'><sm:url><sm:loc>http://h/p</sm:loc></sm:url></sm:urlset>",
-       {"http://h/p"}, false},
+       {"http://h/p"},
+       false},
       {"character references decoded, CDATA kept",
        "<urlset><url><loc>http://h/?a=1&amp;b=&#x32;</loc></url><url><loc><![CDATA[http://h/c&d]]></loc></url>"
        "</urlset>",
-       {"http://h/?a=1&b=2", "http://h/c&d"}, false},
-      {"blanks around the value trimmed", "<urlset><url><loc>\n   http://h/a \t\n</loc></url></urlset>",
-       {"http://h/a"}, false},
+       {"http://h/?a=1&b=2", "http://h/c&d"},
+       false},
+      {"blanks around the value trimmed",
+       "<urlset><url><loc>\n   http://h/a \t\n</loc></url></urlset>",
+       {"http://h/a"},
+       false},
       {"Unicode spaces around the value trimmed",
-       "<urlset><url><loc>\xC2\xA0http://h/a\xE3\x80\x80</loc></url></urlset>", {"http://h/a"}, false},
+       "<urlset><url><loc>\xC2\xA0http://h/a\xE3\x80\x80</loc></url></urlset>",
+       {"http://h/a"},
+       false},
       {"empty and duplicate values stay",
        "<urlset><url><loc></loc></url><url/><url><loc>http://h/a</loc></url><url><loc>http://h/a</loc></url>"
        "</urlset>",
-       {"", "", "http://h/a", "http://h/a"}, false},
+       {"", "", "http://h/a", "http://h/a"},
+       false},
       {"only direct children count",
        "<urlset><group><url><loc>http://h/deep</loc></url></group><url><loc>http://h/a<b>x</b></loc></url>"
        "</urlset>",
-       {"http://h/a"}, false},
+       {"http://h/a"},
+       false},
       {"url entries in an index are not sitemaps",
        "<sitemapindex><url><loc>http://h/page</loc></url><sitemap><loc>http://h/s.xml</loc></sitemap>"
        "</sitemapindex>",
-       {"http://h/s.xml"}, true},
+       {"http://h/s.xml"},
+       true},
       {"undeclared prefixes, as some generators write image extensions",
        "<urlset><url><loc>http://h/a</loc><image:image><image:loc>http://h/i.png</image:loc></image:image></url>"
        "</urlset>",
-       {"http://h/a"}, false},
-      {"undeclared prefix on the entries", "<x:urlset><x:url><x:loc>http://h/p</x:loc></x:url></x:urlset>",
-       {"http://h/p"}, false},
+       {"http://h/a"},
+       false},
+      {"undeclared prefix on the entries",
+       "<x:urlset><x:url><x:loc>http://h/p</x:loc></x:url></x:urlset>",
+       {"http://h/p"},
+       false},
       {"a doctype without entities is harmless",
-       "<!DOCTYPE urlset><urlset><url><loc>http://h/a</loc></url></urlset>", {"http://h/a"}, false},
+       "<!DOCTYPE urlset><urlset><url><loc>http://h/a</loc></url></urlset>",
+       {"http://h/a"},
+       false},
   };
   for (const ParseCase& c : cases) {
-    Result<SitemapDocument> document = parseSitemapBytes(c.xml);
-    ASSERT_TRUE(document.has_value()) << c.name << ": " << document.error().message();
-    EXPECT_EQ(document->Locs, c.locs) << c.name;
-    EXPECT_EQ(document->IsIndex, c.index) << c.name;
+    Result<SitemapDocument> document = parseSitemapBytes(c.XML);
+    ASSERT_TRUE(document.has_value()) << c.Name << ": " << document.error().Message();
+    EXPECT_EQ(document->Locs, c.Locs) << c.Name;
+    EXPECT_EQ(document->IsIndex, c.Index) << c.Name;
   }
 }
 
@@ -93,29 +112,31 @@ TEST(ParseSitemapBytes, RejectsOtherRootsAndMalformedDocuments) {
   for (const auto& [name, xml] : cases) {
     Result<SitemapDocument> document = parseSitemapBytes(xml);
     ASSERT_FALSE(document.has_value()) << name;
-    EXPECT_FALSE(document.error().message().empty()) << name;
+    EXPECT_FALSE(document.error().Message().empty()) << name;
   }
-  EXPECT_NE(parseSitemapBytes("<rss/>").error().message().find("rss"), std::string::npos);
+  EXPECT_NE(parseSitemapBytes("<rss/>").error().Message().find("rss"), std::string::npos);
 }
 
 TEST(ParseSitemapBytes, NeverLoadsExternalEntitiesOrDTDs) {
   TestSite site;
-  site.file("/evil.dtd", "<!ENTITY remote 'http://h/from-dtd'>", "application/xml-dtd");
-  site.file("/secret", "http://h/leaked", "text/plain");
+  site.File("/evil.dtd", "<!ENTITY remote 'http://h/from-dtd'>", "application/xml-dtd");
+  site.File("/secret", "http://h/leaked", "text/plain");
   const std::string documents[] = {
       "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM 'file:///etc/hostname'>]>"
       "<urlset><url><loc>&xxe;</loc></url></urlset>",
-      "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM '" + site.url("/secret") + "'>]>"
-      "<urlset><url><loc>&xxe;</loc></url></urlset>",
-      "<!DOCTYPE urlset SYSTEM '" + site.url("/evil.dtd") + "'><urlset><url><loc>&remote;</loc></url></urlset>",
-      "<!DOCTYPE urlset [<!ENTITY % dtd SYSTEM '" + site.url("/evil.dtd") + "'> %dtd;]>"
-      "<urlset><url><loc>&remote;</loc></url></urlset>",
+      "<!DOCTYPE urlset [<!ENTITY xxe SYSTEM '" + site.URL("/secret") +
+          "'>]>"
+          "<urlset><url><loc>&xxe;</loc></url></urlset>",
+      "<!DOCTYPE urlset SYSTEM '" + site.URL("/evil.dtd") + "'><urlset><url><loc>&remote;</loc></url></urlset>",
+      "<!DOCTYPE urlset [<!ENTITY % dtd SYSTEM '" + site.URL("/evil.dtd") +
+          "'> %dtd;]>"
+          "<urlset><url><loc>&remote;</loc></url></urlset>",
   };
   for (const std::string& xml : documents) {
     Result<SitemapDocument> document = parseSitemapBytes(xml);
     EXPECT_FALSE(document.has_value()) << xml;
   }
-  EXPECT_TRUE(site.requests().empty());
+  EXPECT_TRUE(site.Requests().empty());
 }
 
 TEST(ParseSitemapBytes, EntityExpansionCannotBlowUp) {
@@ -130,7 +151,7 @@ TEST(ParseSitemapBytes, EntityExpansionCannotBlowUp) {
   laughs += "]>\n<urlset><url><loc>&lol9;</loc></url></urlset>\n";
   Result<SitemapDocument> document = parseSitemapBytes(laughs);
   ASSERT_FALSE(document.has_value());
-  EXPECT_NE(document.error().message().find("lol9"), std::string::npos) << document.error().message();
+  EXPECT_NE(document.error().Message().find("lol9"), std::string::npos) << document.error().Message();
 }
 
 TEST(ParseTextSitemap, OneAddressPerNonEmptyTrimmedLine) {
@@ -140,7 +161,7 @@ TEST(ParseTextSitemap, OneAddressPerNonEmptyTrimmedLine) {
 }
 
 TEST(Gunzip, DecompressesWithinTheBound) {
-  std::string text = TestSite::urlsetXml({"http://h/a"});
+  std::string text = TestSite::UrlsetXML({"http://h/a"});
   std::string packed = gzipped(text);
   ASSERT_TRUE(isGzip(packed));
   EXPECT_FALSE(isGzip(text));
@@ -149,7 +170,7 @@ TEST(Gunzip, DecompressesWithinTheBound) {
 
   Result<std::string> tooBig = gunzip(gzipped(std::string(100000, ' ')), 65536);
   ASSERT_FALSE(tooBig.has_value());
-  EXPECT_NE(tooBig.error().message().find("65536"), std::string::npos);
+  EXPECT_NE(tooBig.error().Message().find("65536"), std::string::npos);
   EXPECT_FALSE(gunzip(packed.substr(0, packed.size() / 2), 1 << 20).has_value()) << "cut short";
   std::string corrupt = packed;
   corrupt[12] = static_cast<char>(corrupt[12] ^ 0x55);
@@ -160,68 +181,68 @@ class FetchSitemapURLs : public ::testing::Test {
  protected:
   static Locs numbered(const TestSite& on, const std::string& prefix, int count) {
     Locs urls;
-    for (int i = 1; i <= count; ++i) urls.push_back(on.url("/" + prefix + std::to_string(i)));
+    for (int i = 1; i <= count; ++i) urls.push_back(on.URL("/" + prefix + std::to_string(i)));
     return urls;
   }
 
   Result<Locs> fetch(const std::string& path, int64_t limit = 10000) {
-    return fetchSitemapURLs(site.url(path), limit, 0, CancelToken{});
+    return fetchSitemapURLs(site_.URL(path), limit, 0, CancelToken{});
   }
 
-  TestSite site;
+  TestSite site_;
 };
 
 TEST_F(FetchSitemapURLs, IndexChildrenAreReadUntilTheLimitIsReached) {
-  site.sitemapIndex("/index.xml", {site.url("/a.xml"), site.url("/b.xml"), site.url("/c.xml")});
-  site.sitemap("/a.xml", numbered(site, "a", 30));
-  site.sitemap("/b.xml", numbered(site, "b", 30));
-  site.sitemap("/c.xml", numbered(site, "c", 30));
+  site_.SitemapIndex("/index.xml", {site_.URL("/a.xml"), site_.URL("/b.xml"), site_.URL("/c.xml")});
+  site_.Sitemap("/a.xml", numbered(site_, "a", 30));
+  site_.Sitemap("/b.xml", numbered(site_, "b", 30));
+  site_.Sitemap("/c.xml", numbered(site_, "c", 30));
   Result<Locs> urls = fetch("/index.xml", 40);
-  ASSERT_TRUE(urls.has_value()) << urls.error().message();
-  Locs expected = numbered(site, "a", 30);
-  Locs second = numbered(site, "b", 30);
+  ASSERT_TRUE(urls.has_value()) << urls.error().Message();
+  Locs expected = numbered(site_, "a", 30);
+  Locs second = numbered(site_, "b", 30);
   expected.insert(expected.end(), second.begin(), second.end());
   EXPECT_EQ(*urls, expected) << "a child's list is not cut";
-  EXPECT_EQ(site.hits("/c.xml"), 0);
+  EXPECT_EQ(site_.Hits("/c.xml"), 0);
 }
 
 TEST_F(FetchSitemapURLs, AURLSetIsReturnedWholeWhateverTheLimit) {
-  site.sitemap("/s.xml", numbered(site, "p", 12));
+  site_.Sitemap("/s.xml", numbered(site_, "p", 12));
   EXPECT_EQ(fetch("/s.xml", 5).value().size(), 12u);
 }
 
 TEST_F(FetchSitemapURLs, FailingChildrenAreSkippedSilently) {
-  site.sitemapIndex("/index.xml", {site.url("/ok.xml"), site.url("/broken.xml"), site.url("/feed.xml"),
-                                   "ftp://h/s.xml", site.url("/ok2.xml")});
-  site.sitemap("/ok.xml", {site.url("/1")});
-  site.status("/broken.xml", 500);
-  site.file("/feed.xml", "<rss/>", "application/rss+xml");
-  site.sitemap("/ok2.xml", {site.url("/2")});
-  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site.url("/1"), site.url("/2")}));
+  site_.SitemapIndex("/index.xml", {site_.URL("/ok.xml"), site_.URL("/broken.xml"), site_.URL("/feed.xml"),
+                                    "ftp://h/s.xml", site_.URL("/ok2.xml")});
+  site_.Sitemap("/ok.xml", {site_.URL("/1")});
+  site_.Status("/broken.xml", 500);
+  site_.File("/feed.xml", "<rss/>", "application/rss+xml");
+  site_.Sitemap("/ok2.xml", {site_.URL("/2")});
+  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site_.URL("/1"), site_.URL("/2")}));
 }
 
 TEST_F(FetchSitemapURLs, IndexesNestDownToLevelThree) {
   // index0 -> index1 -> index2 -> index3 -> leaf (level 4: too deep); index2 also lists a leaf at level 3.
-  site.sitemapIndex("/index0.xml", {site.url("/index1.xml")});
-  site.sitemapIndex("/index1.xml", {site.url("/index2.xml")});
-  site.sitemapIndex("/index2.xml", {site.url("/index3.xml"), site.url("/leaf3.xml")});
-  site.sitemapIndex("/index3.xml", {site.url("/leaf4.xml")});
-  site.sitemap("/leaf3.xml", {site.url("/level3")});
-  site.sitemap("/leaf4.xml", {site.url("/level4")});
-  EXPECT_EQ(fetch("/index0.xml").value(), (Locs{site.url("/level3")}));
-  EXPECT_EQ(site.hits("/leaf4.xml"), 0);
+  site_.SitemapIndex("/index0.xml", {site_.URL("/index1.xml")});
+  site_.SitemapIndex("/index1.xml", {site_.URL("/index2.xml")});
+  site_.SitemapIndex("/index2.xml", {site_.URL("/index3.xml"), site_.URL("/leaf3.xml")});
+  site_.SitemapIndex("/index3.xml", {site_.URL("/leaf4.xml")});
+  site_.Sitemap("/leaf3.xml", {site_.URL("/level3")});
+  site_.Sitemap("/leaf4.xml", {site_.URL("/level4")});
+  EXPECT_EQ(fetch("/index0.xml").value(), (Locs{site_.URL("/level3")}));
+  EXPECT_EQ(site_.Hits("/leaf4.xml"), 0);
 
-  Result<Locs> tooDeep = fetchSitemapURLs(site.url("/leaf4.xml"), 10, 4, CancelToken{});
-  EXPECT_EQ(tooDeep.error().message(), "sitemap の入れ子が深すぎます: " + site.url("/leaf4.xml"));
+  Result<Locs> tooDeep = fetchSitemapURLs(site_.URL("/leaf4.xml"), 10, 4, CancelToken{});
+  EXPECT_EQ(tooDeep.error().Message(), "sitemap の入れ子が深すぎます: " + site_.URL("/leaf4.xml"));
 }
 
 TEST_F(FetchSitemapURLs, ErrorsNameWhatFailed) {
-  site.status("/missing.xml", 404);
-  site.redirect("/moved.xml", "/gone.xml");
-  site.status("/gone.xml", 410);
-  site.file("/feed.xml", "<?xml version='1.0'?><rss version='2.0'></rss>", "application/xml");
-  site.file("/big.xml.gz", gzipped(std::string(kMaxDecompressedSitemap + 1, ' ')), "application/gzip");
-  site.handle("/cut.xml", [](const httplib::Request&, httplib::Response& response) {
+  site_.Status("/missing.xml", 404);
+  site_.Redirect("/moved.xml", "/gone.xml");
+  site_.Status("/gone.xml", 410);
+  site_.File("/feed.xml", "<?xml version='1.0'?><rss version='2.0'></rss>", "application/xml");
+  site_.File("/big.xml.gz", gzipped(std::string(kMaxDecompressedSitemap + 1, ' ')), "application/gzip");
+  site_.Handle("/cut.xml", [](const httplib::Request&, httplib::Response& response) {
     response.set_content_provider(100000, "application/xml", [](size_t offset, size_t, httplib::DataSink& sink) {
       if (offset > 0) return false;
       sink.write("<urlset>", 8);
@@ -229,37 +250,37 @@ TEST_F(FetchSitemapURLs, ErrorsNameWhatFailed) {
     });
   });
 
-  EXPECT_EQ(fetch("/missing.xml").error().message(), "sitemap が HTTP 404 を返しました: " + site.url("/missing.xml"));
-  EXPECT_EQ(fetch("/moved.xml").error().message(), "sitemap が HTTP 410 を返しました: " + site.url("/moved.xml"));
-  EXPECT_TRUE(fetch("/feed.xml").error().message().starts_with("sitemap のパースに失敗しました: "));
-  EXPECT_TRUE(fetch("/big.xml.gz").error().message().starts_with("sitemap の読み込みに失敗しました: "));
-  EXPECT_TRUE(fetch("/cut.xml").error().message().starts_with("sitemap の読み込みに失敗しました: "));
+  EXPECT_EQ(fetch("/missing.xml").error().Message(), "sitemap が HTTP 404 を返しました: " + site_.URL("/missing.xml"));
+  EXPECT_EQ(fetch("/moved.xml").error().Message(), "sitemap が HTTP 410 を返しました: " + site_.URL("/moved.xml"));
+  EXPECT_TRUE(fetch("/feed.xml").error().Message().starts_with("sitemap のパースに失敗しました: "));
+  EXPECT_TRUE(fetch("/big.xml.gz").error().Message().starts_with("sitemap の読み込みに失敗しました: "));
+  EXPECT_TRUE(fetch("/cut.xml").error().Message().starts_with("sitemap の読み込みに失敗しました: "));
 
   int port;
   {
     TestSite gone;
-    port = gone.port();
+    port = gone.Port();
   }
   Result<Locs> refused = fetchSitemapURLs("http://127.0.0.1:" + std::to_string(port) + "/s.xml", 10, 0, {});
-  EXPECT_TRUE(refused.error().message().starts_with("sitemap の取得に失敗しました: "));
+  EXPECT_TRUE(refused.error().Message().starts_with("sitemap の取得に失敗しました: "));
 }
 
 TEST_F(FetchSitemapURLs, ReadsGzipAndTextSitemaps) {
-  site.file("/s.xml.gz", gzipped(TestSite::urlsetXml({site.url("/z")})), "application/gzip");
-  site.file("/list.txt", site.url("/t1") + "\r\n\n  " + site.url("/t2") + "  \n", "text/plain");
-  site.file("/list-gz.txt", gzipped(site.url("/t3") + "\n"), "text/plain");
-  site.sitemapIndex("/index.xml", {site.url("/list.txt")});
-  EXPECT_EQ(fetch("/s.xml.gz").value(), (Locs{site.url("/z")}));
-  EXPECT_EQ(fetch("/list.txt").value(), (Locs{site.url("/t1"), site.url("/t2")}));
-  EXPECT_EQ(fetch("/list-gz.txt").value(), (Locs{site.url("/t3")}));
-  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site.url("/t1"), site.url("/t2")}));
+  site_.File("/s.xml.gz", gzipped(TestSite::UrlsetXML({site_.URL("/z")})), "application/gzip");
+  site_.File("/list.txt", site_.URL("/t1") + "\r\n\n  " + site_.URL("/t2") + "  \n", "text/plain");
+  site_.File("/list-gz.txt", gzipped(site_.URL("/t3") + "\n"), "text/plain");
+  site_.SitemapIndex("/index.xml", {site_.URL("/list.txt")});
+  EXPECT_EQ(fetch("/s.xml.gz").value(), (Locs{site_.URL("/z")}));
+  EXPECT_EQ(fetch("/list.txt").value(), (Locs{site_.URL("/t1"), site_.URL("/t2")}));
+  EXPECT_EQ(fetch("/list-gz.txt").value(), (Locs{site_.URL("/t3")}));
+  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site_.URL("/t1"), site_.URL("/t2")}));
 }
 
 TEST_F(FetchSitemapURLs, SendsNoProductUserAgent) {
   std::string userAgent = "unset";
-  site.handle("/s.xml", [&](const httplib::Request& request, httplib::Response& response) {
+  site_.Handle("/s.xml", [&](const httplib::Request& request, httplib::Response& response) {
     userAgent = request.get_header_value("User-Agent");
-    response.set_content(TestSite::urlsetXml({}), "application/xml");
+    response.set_content(TestSite::UrlsetXML({}), "application/xml");
   });
   EXPECT_TRUE(fetch("/s.xml").value().empty());
   EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos);

@@ -14,8 +14,8 @@ namespace qm::testing {
 class RecordingEmitter : public engine::EventEmitter {
  public:
   struct Event {
-    std::string name;
-    Json payload;
+    std::string Name;
+    Json Payload;
   };
 
   void Emit(const std::string& name, const Json& payload) override {
@@ -23,7 +23,7 @@ class RecordingEmitter : public engine::EventEmitter {
     events_.push_back({name, payload});
   }
 
-  [[nodiscard]] std::vector<Event> events() const {
+  [[nodiscard]] std::vector<Event> Events() const {
     std::lock_guard lock(mu_);
     return events_;
   }
@@ -36,8 +36,8 @@ class RecordingEmitter : public engine::EventEmitter {
 // Records each pause asked for instead of sleeping.
 class RecordingRateLimiter : public engine::RateLimiter {
  public:
-  void Wait(double seconds) override { waits.push_back(seconds); }
-  std::vector<double> waits;
+  void Wait(double seconds) override { Waits.push_back(seconds); }
+  std::vector<double> Waits;
 };
 
 }  // namespace qm::testing

@@ -26,9 +26,18 @@ const std::filesystem::path kSuiteDir = QM_TESTDATA_DIR "/html5lib";
 
 // Files of the suite that are run, and those left out with the reason.
 const std::vector<std::string> kSuiteFiles = {
-    "contentModelFlags.test", "domjs.test",       "entities.test",     "escapeFlag.test",
-    "namedEntities.test",     "numericEntities.test", "pendingSpecChanges.test", "test1.test",
-    "test2.test",             "test3.test",       "test4.test",        "unicodeChars.test",
+    "contentModelFlags.test",
+    "domjs.test",
+    "entities.test",
+    "escapeFlag.test",
+    "namedEntities.test",
+    "numericEntities.test",
+    "pendingSpecChanges.test",
+    "test1.test",
+    "test2.test",
+    "test3.test",
+    "test4.test",
+    "unicodeChars.test",
     "unicodeCharsProblematic.test",
 };
 const std::map<std::string, std::string> kSkippedFiles = {
@@ -98,30 +107,30 @@ json unescapeStrings(const json& value) {
 // Records tokens in the suite's own notation, adjacent text joined.
 class SuiteRecorder final : public HtmlTokenSink {
  public:
-  unsigned wants() const override { return kText | kComments | kDoctypes; }
-  void startTag(const HtmlTag& tag) override {
+  unsigned Wants() const override { return WantText | WantComments | WantDoctypes; }
+  void StartTag(const HtmlTag& tag) override {
     json attributes = json::object();
-    for (const HtmlAttribute& a : tag.attributes) attributes[a.name] = a.value;
-    json token = {"StartTag", std::string(tag.name), attributes};
-    if (tag.selfClosing) token.push_back(true);
+    for (const HtmlAttribute& a : tag.Attributes) attributes[a.Name] = a.Value;
+    json token = {"StartTag", std::string(tag.Name), attributes};
+    if (tag.SelfClosing) token.push_back(true);
     push(std::move(token));
   }
-  void endTag(const HtmlTag& tag) override { push({"EndTag", std::string(tag.name)}); }
-  void text(std::string_view piece) override {
+  void EndTag(const HtmlTag& tag) override { push({"EndTag", std::string(tag.Name)}); }
+  void Text(std::string_view piece) override {
     if (!tokens_.empty() && tokens_.back()[0] == "Character") {
       tokens_.back()[1] = tokens_.back()[1].get<std::string>() + std::string(piece);
       return;
     }
     push({"Character", std::string(piece)});
   }
-  void comment(std::string_view data) override { push({"Comment", std::string(data)}); }
-  void doctype(const HtmlDoctype& d) override {
+  void Comment(std::string_view data) override { push({"Comment", std::string(data)}); }
+  void Doctype(const HtmlDoctype& d) override {
     const auto optional = [](const std::optional<std::string_view>& v) {
       return v ? json(std::string(*v)) : json(nullptr);
     };
-    push({"DOCTYPE", optional(d.name), optional(d.publicId), optional(d.systemId), !d.forceQuirks});
+    push({"DOCTYPE", optional(d.Name), optional(d.PublicID), optional(d.SystemID), !d.ForceQuirks});
   }
-  json tokens() const { return tokens_; }
+  json Tokens() const { return tokens_; }
 
  private:
   void push(json token) { tokens_.push_back(std::move(token)); }
@@ -131,29 +140,27 @@ class SuiteRecorder final : public HtmlTokenSink {
 std::optional<HtmlTokenizer::ContentState> contentStateNamed(std::string_view name) {
   using CS = HtmlTokenizer::ContentState;
   static const std::map<std::string_view, CS> kStates = {
-      {"Data state", CS::Data},           {"PLAINTEXT state", CS::PLAINTEXT},
-      {"RCDATA state", CS::RCDATA},       {"RAWTEXT state", CS::RAWTEXT},
-      {"Script data state", CS::ScriptData}, {"CDATA section state", CS::CDATASection},
+      {"Data state", CS::Data},       {"PLAINTEXT state", CS::PLAINTEXT},    {"RCDATA state", CS::RCDATA},
+      {"RAWTEXT state", CS::RAWTEXT}, {"Script data state", CS::ScriptData}, {"CDATA section state", CS::CDATASection},
   };
   const auto found = kStates.find(name);
   if (found == kStates.end()) return std::nullopt;
   return found->second;
 }
 
-json tokenize(const std::string& input, HtmlTokenizer::ContentState state, const json& lastStartTag,
-              bool byteByByte) {
+json tokenize(const std::string& input, HtmlTokenizer::ContentState state, const json& lastStartTag, bool byteByByte) {
   SuiteRecorder recorder;
   // The suite tests the tokenizer alone: no tree builder switches states after a start tag.
-  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.followRawTextElements = false});
-  tokenizer.setContentState(state);
-  if (lastStartTag.is_string()) tokenizer.setLastStartTag(lastStartTag.get<std::string>());
+  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.FollowRawTextElements = false});
+  tokenizer.SetContentState(state);
+  if (lastStartTag.is_string()) tokenizer.SetLastStartTag(lastStartTag.get<std::string>());
   if (byteByByte) {
-    for (char c : input) tokenizer.feed(std::string_view(&c, 1));
+    for (char c : input) tokenizer.Feed(std::string_view(&c, 1));
   } else {
-    tokenizer.feed(input);
+    tokenizer.Feed(input);
   }
-  tokenizer.finish();
-  return recorder.tokens();
+  tokenizer.Finish();
+  return recorder.Tokens();
 }
 
 std::string show(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -187,8 +194,8 @@ TEST_P(Html5libTokenizerSuite, ProducesTheExpectedTokensWholeAndByteByByte) {
       for (bool byteByByte : {false, true}) {
         const json actual = tokenize(input, *state, lastStartTag, byteByByte);
         EXPECT_EQ(actual, expected) << file << ": " << description << " [" << stateName.get<std::string>()
-                                    << (byteByByte ? ", byte by byte" : ", whole") << "]\n  input:    "
-                                    << show(json(input)) << "\n  expected: " << show(expected)
+                                    << (byteByByte ? ", byte by byte" : ", whole")
+                                    << "]\n  input:    " << show(json(input)) << "\n  expected: " << show(expected)
                                     << "\n  actual:   " << show(actual);
         ++runs;
       }

@@ -10,8 +10,8 @@ namespace qm {
 // One named character reference of HTML: "amp;" -> "&". Names carry no leading
 // '&'; some legacy names also exist without the trailing ';'.
 struct HtmlEntity {
-  std::string_view name;
-  std::string_view value;  // UTF-8, one or two code points
+  std::string_view Name;
+  std::string_view Value;  // UTF-8, one or two code points
 };
 
 // Every named character reference, sorted by name in byte order, so that the

@@ -134,7 +134,7 @@ class ByteSet {
     for (char m : members) has_[static_cast<unsigned char>(m)] = true;
   }
   // The first byte in [p, end) that is in the set, or end.
-  [[nodiscard]] const char* find(const char* p, const char* end) const {
+  [[nodiscard]] const char* Find(const char* p, const char* end) const {
     while (p != end && !has_[static_cast<unsigned char>(*p)]) ++p;
     return p;
   }
@@ -171,10 +171,10 @@ const char* appendLowered(std::string& out, const char* p, const char* stop) {
 // appear become U+FFFD, and 0x80-0x9F are read as Windows-1252, as pages
 // written in that encoding expect.
 std::uint32_t numericReferenceCodePoint(std::uint32_t code) {
-  static constexpr std::uint16_t kWindows1252[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static constexpr std::uint16_t kWindows1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
   if (code >= 0x80 && code <= 0x9F) return kWindows1252[code - 0x80];
   return code;
@@ -205,8 +205,7 @@ std::optional<HtmlTokenizer::ContentState> contentStateAfter(std::string_view ta
     case 'p':
       if (tag == "plaintext") return CS::PLAINTEXT;
       break;
-    default:
-      break;
+    default: break;
   }
   return std::nullopt;
 }
@@ -220,14 +219,14 @@ constexpr std::size_t kLinearDuplicateScan = 16;
 
 HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
     : sink_(sink),
-      wantsText_((sink.wants() & HtmlTokenSink::kText) != 0),
-      wantsComments_((sink.wants() & HtmlTokenSink::kComments) != 0),
-      wantsDoctypes_((sink.wants() & HtmlTokenSink::kDoctypes) != 0),
-      followRawTextElements_(options.followRawTextElements),
+      wantsText_((sink.Wants() & HtmlTokenSink::WantText) != 0),
+      wantsComments_((sink.Wants() & HtmlTokenSink::WantComments) != 0),
+      wantsDoctypes_((sink.Wants() & HtmlTokenSink::WantDoctypes) != 0),
+      followRawTextElements_(options.FollowRawTextElements),
       state_(State::Data),
       returnState_(State::Data) {}
 
-void HtmlTokenizer::setContentState(ContentState state) {
+void HtmlTokenizer::SetContentState(ContentState state) {
   switch (state) {
     case ContentState::Data: state_ = State::Data; break;
     case ContentState::RCDATA: state_ = State::RCDATA; break;
@@ -244,7 +243,7 @@ void HtmlTokenizer::setContentState(ContentState state) {
 
 // Newlines are normalised before tokenizing: CR LF and a lone CR become LF.
 // A CR at the end of a chunk may pair with an LF at the start of the next.
-void HtmlTokenizer::feed(std::string_view chunk) {
+void HtmlTokenizer::Feed(std::string_view chunk) {
   if (finished_ || chunk.empty()) return;
   if (pendingCarriageReturn_) {
     pendingCarriageReturn_ = false;
@@ -270,7 +269,7 @@ void HtmlTokenizer::feed(std::string_view chunk) {
   run(chunk.data(), chunk.data() + chunk.size(), false);
 }
 
-void HtmlTokenizer::finish() {
+void HtmlTokenizer::Finish() {
   if (finished_) return;
   run(nullptr, nullptr, true);
   finished_ = true;
@@ -280,7 +279,7 @@ void HtmlTokenizer::finish() {
 // Tokens
 
 void HtmlTokenizer::emitText(std::string_view s) {
-  if (wantsText_ && !s.empty()) sink_.text(s);
+  if (wantsText_ && !s.empty()) sink_.Text(s);
 }
 
 void HtmlTokenizer::startTagToken(bool isEnd) {
@@ -297,27 +296,27 @@ void HtmlTokenizer::startTagToken(bool isEnd) {
 void HtmlTokenizer::emitCurrentTag() {
   state_ = State::Data;
   if (isEndTag_) {
-    sink_.endTag(HtmlTag{tagName_, {}, selfClosing_});
+    sink_.EndTag(HtmlTag{tagName_, {}, selfClosing_});
     return;
   }
   lastStartTag_ = tagName_;
-  sink_.startTag(HtmlTag{tagName_, std::span(attributes_.data(), attributeCount_), selfClosing_});
+  sink_.StartTag(HtmlTag{tagName_, std::span(attributes_.data(), attributeCount_), selfClosing_});
   if (!followRawTextElements_) return;
-  if (auto content = contentStateAfter(tagName_)) setContentState(*content);
+  if (auto content = contentStateAfter(tagName_)) SetContentState(*content);
 }
 
 void HtmlTokenizer::startAttribute() {
   if (attributes_.size() == attributeCount_) attributes_.emplace_back();
   attribute_ = &attributes_[attributeCount_];
-  attribute_->name.clear();
-  attribute_->value.clear();
+  attribute_->Name.clear();
+  attribute_->Value.clear();
 }
 
 // On leaving the attribute name state: a name the tag already has is dropped,
 // together with its value.
 void HtmlTokenizer::finishAttributeName() {
   if (isDuplicateAttributeName()) {
-    discarded_.value.clear();
+    discarded_.Value.clear();
     attribute_ = &discarded_;
     return;
   }
@@ -325,15 +324,15 @@ void HtmlTokenizer::finishAttributeName() {
 }
 
 bool HtmlTokenizer::isDuplicateAttributeName() {
-  const std::string& name = attribute_->name;
+  const std::string& name = attribute_->Name;
   if (attributeCount_ < kLinearDuplicateScan) {
     for (std::size_t i = 0; i < attributeCount_; ++i) {
-      if (attributes_[i].name == name) return true;
+      if (attributes_[i].Name == name) return true;
     }
     return false;
   }
   if (attributeNames_.empty()) {
-    for (std::size_t i = 0; i < attributeCount_; ++i) attributeNames_.insert(attributes_[i].name);
+    for (std::size_t i = 0; i < attributeCount_; ++i) attributeNames_.insert(attributes_[i].Name);
   }
   return !attributeNames_.insert(name).second;
 }
@@ -345,7 +344,7 @@ void HtmlTokenizer::appendComment(std::string_view s) {
 }
 
 void HtmlTokenizer::emitComment() {
-  if (wantsComments_) sink_.comment(comment_);
+  if (wantsComments_) sink_.Comment(comment_);
 }
 
 void HtmlTokenizer::startDoctype() {
@@ -363,11 +362,11 @@ void HtmlTokenizer::appendDoctype(std::string& field, std::string_view s) {
 void HtmlTokenizer::emitDoctype() {
   if (!wantsDoctypes_) return;
   HtmlDoctype doctype;
-  if (hasDoctypeName_) doctype.name = doctypeName_;
-  if (hasDoctypePublicId_) doctype.publicId = doctypePublicId_;
-  if (hasDoctypeSystemId_) doctype.systemId = doctypeSystemId_;
-  doctype.forceQuirks = forceQuirks_;
-  sink_.doctype(doctype);
+  if (hasDoctypeName_) doctype.Name = doctypeName_;
+  if (hasDoctypePublicId_) doctype.PublicID = doctypePublicId_;
+  if (hasDoctypeSystemId_) doctype.SystemID = doctypeSystemId_;
+  doctype.ForceQuirks = forceQuirks_;
+  sink_.Doctype(doctype);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +380,7 @@ bool HtmlTokenizer::inAttributeValue() const {
 // "Flush code points consumed as a character reference."
 void HtmlTokenizer::flushCharacterReference(std::string_view s) {
   if (inAttributeValue()) {
-    attribute_->value += s;
+    attribute_->Value += s;
   } else {
     emitText(s);
   }
@@ -394,15 +393,14 @@ bool HtmlTokenizer::extendNamedReference(char ch) {
   const auto first = names.begin() + static_cast<std::ptrdiff_t>(referenceLow_);
   const auto last = names.begin() + static_cast<std::ptrdiff_t>(referenceHigh_);
   // Within the candidates a name of length k (if any) sorts first, then the rest by their k-th byte.
-  const auto low = std::lower_bound(first, last, ch, [k](const HtmlEntity& e, char x) {
-    return e.name.size() <= k || e.name[k] < x;
-  });
-  const auto high = std::upper_bound(low, last, ch, [k](char x, const HtmlEntity& e) { return x < e.name[k]; });
+  const auto low = std::lower_bound(first, last, ch,
+                                    [k](const HtmlEntity& e, char x) { return e.Name.size() <= k || e.Name[k] < x; });
+  const auto high = std::upper_bound(low, last, ch, [k](char x, const HtmlEntity& e) { return x < e.Name[k]; });
   if (low == high) return false;
   referenceLow_ = static_cast<std::size_t>(low - names.begin());
   referenceHigh_ = static_cast<std::size_t>(high - names.begin());
   reference_ += ch;
-  if (low->name.size() == k + 1) {
+  if (low->Name.size() == k + 1) {
     matchedLength_ = k + 1;
     matchedEntity_ = referenceLow_;
   }
@@ -427,7 +425,7 @@ void HtmlTokenizer::resolveNamedReference(int next) {
     flushCharacterReference("&");
     flushCharacterReference(reference_);
   } else {
-    flushCharacterReference(htmlEntities()[matchedEntity_].value);
+    flushCharacterReference(htmlEntities()[matchedEntity_].Value);
     flushCharacterReference(rest);
   }
   state_ = returnState_;
@@ -509,15 +507,15 @@ const char* HtmlTokenizer::attributeValueQuoted(const char* p, const char* end, 
     return p + 1;
   }
   if (c == '\0') {
-    attribute_->value += kReplacement;
+    attribute_->Value += kReplacement;
     return p + 1;
   }
   if (c == kEof) {
     state_ = State::Finished;
     return p;
   }
-  const char* stop = (quote == '"' ? kDoubleQuotedStops : kSingleQuotedStops).find(p, end);
-  attribute_->value.append(p, static_cast<std::size_t>(stop - p));
+  const char* stop = (quote == '"' ? kDoubleQuotedStops : kSingleQuotedStops).Find(p, end);
+  attribute_->Value.append(p, static_cast<std::size_t>(stop - p));
   return stop;
 }
 
@@ -587,15 +585,14 @@ namespace qm {
 
 // The escaped and double-escaped script data states after "<!--" in a script,
 // and their dash and dash-dash states (`dashes` 0, 1 or 2). Returns where to go on reading.
-const char* HtmlTokenizer::scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped,
-                                             int dashes) {
+const char* HtmlTokenizer::scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped, int dashes) {
   const State body = doubleEscaped ? State::ScriptDataDoubleEscaped : State::ScriptDataEscaped;
   if (c == '-') {
     emitText("-");
     if (dashes < 2) {
-      state_ = dashes == 0 ? (doubleEscaped ? State::ScriptDataDoubleEscapedDash : State::ScriptDataEscapedDash)
-                           : (doubleEscaped ? State::ScriptDataDoubleEscapedDashDash
-                                            : State::ScriptDataEscapedDashDash);
+      state_ = dashes == 0
+                   ? (doubleEscaped ? State::ScriptDataDoubleEscapedDash : State::ScriptDataEscapedDash)
+                   : (doubleEscaped ? State::ScriptDataDoubleEscapedDashDash : State::ScriptDataEscapedDashDash);
     }
     return p + 1;
   }
@@ -622,7 +619,7 @@ const char* HtmlTokenizer::scriptDataEscaped(const char* p, const char* end, int
     emitText(std::string_view(p, 1));
     return p + 1;
   }
-  const char* stop = kScriptEscapedStops.find(p, end);
+  const char* stop = kScriptEscapedStops.Find(p, end);
   emitText(std::string_view(p, static_cast<std::size_t>(stop - p)));
   return stop;
 }
@@ -650,11 +647,11 @@ bool HtmlTokenizer::scriptDataDoubleEscapeBoundary(int c, State ifScript, State 
 // ---------------------------------------------------------------------------
 // The state machine
 
-#define SWITCH_TO(s)     \
-  {                      \
-    state_ = State::s;   \
-    ++p;                 \
-    continue;            \
+#define SWITCH_TO(s)   \
+  {                    \
+    state_ = State::s; \
+    ++p;               \
+    continue;          \
   }
 #define RECONSUME_IN(s) \
   {                     \
@@ -671,10 +668,10 @@ bool HtmlTokenizer::scriptDataDoubleEscapeBoundary(int c, State ifScript, State 
     ++p;        \
     continue;   \
   }
-#define EMIT_EOF               \
-  {                            \
-    state_ = State::Finished;  \
-    return;                    \
+#define EMIT_EOF              \
+  {                           \
+    state_ = State::Finished; \
+    return;                   \
   }
 
 void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) {
@@ -686,7 +683,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
       const void* lt = std::memchr(p + 1, '<', static_cast<std::size_t>(end - p - 1));
       return lt != nullptr ? static_cast<const char*>(lt) : end;
     }
-    const char* stop = stops.find(p + 1, end);
+    const char* stop = stops.Find(p + 1, end);
     emitText(std::string_view(p, static_cast<std::size_t>(stop - p)));
     return stop;
   };
@@ -753,7 +750,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           CONSUME;
         }
         if (c == kEof) EMIT_EOF;
-        const char* stop = wantsText_ ? kPlainTextStops.find(p, end) : end;
+        const char* stop = wantsText_ ? kPlainTextStops.Find(p, end) : end;
         emitText(std::string_view(p, static_cast<std::size_t>(stop - p)));
         p = stop;
         continue;
@@ -802,7 +799,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           CONSUME;
         }
         if (c == kEof) EMIT_EOF;
-        p = appendLowered(tagName_, p, kTagNameStops.find(p, end));
+        p = appendLowered(tagName_, p, kTagNameStops.Find(p, end));
         continue;
 
       // 13.2.5.9 RCDATA less-than sign state
@@ -811,9 +808,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         continue;
 
       // 13.2.5.10 RCDATA end tag open state
-      case State::RCDATAEndTagOpen:
-        textEndTagOpen(c, State::RCDATAEndTagName, State::RCDATA);
-        continue;
+      case State::RCDATAEndTagOpen: textEndTagOpen(c, State::RCDATAEndTagName, State::RCDATA); continue;
 
       // 13.2.5.11 RCDATA end tag name state
       case State::RCDATAEndTagName:
@@ -826,9 +821,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         continue;
 
       // 13.2.5.13 RAWTEXT end tag open state
-      case State::RAWTEXTEndTagOpen:
-        textEndTagOpen(c, State::RAWTEXTEndTagName, State::RAWTEXT);
-        continue;
+      case State::RAWTEXTEndTagOpen: textEndTagOpen(c, State::RAWTEXTEndTagName, State::RAWTEXT); continue;
 
       // 13.2.5.14 RAWTEXT end tag name state
       case State::RAWTEXTEndTagName:
@@ -849,9 +842,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         RECONSUME_IN(ScriptData);
 
       // 13.2.5.16 Script data end tag open state
-      case State::ScriptDataEndTagOpen:
-        textEndTagOpen(c, State::ScriptDataEndTagName, State::ScriptData);
-        continue;
+      case State::ScriptDataEndTagOpen: textEndTagOpen(c, State::ScriptDataEndTagName, State::ScriptData); continue;
 
       // 13.2.5.17 Script data end tag name state
       case State::ScriptDataEndTagName:
@@ -875,19 +866,13 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         RECONSUME_IN(ScriptData);
 
       // 13.2.5.20 Script data escaped state
-      case State::ScriptDataEscaped:
-        p = scriptDataEscaped(p, end, c, false, 0);
-        continue;
+      case State::ScriptDataEscaped: p = scriptDataEscaped(p, end, c, false, 0); continue;
 
       // 13.2.5.21 Script data escaped dash state
-      case State::ScriptDataEscapedDash:
-        p = scriptDataEscaped(p, end, c, false, 1);
-        continue;
+      case State::ScriptDataEscapedDash: p = scriptDataEscaped(p, end, c, false, 1); continue;
 
       // 13.2.5.22 Script data escaped dash dash state
-      case State::ScriptDataEscapedDashDash:
-        p = scriptDataEscaped(p, end, c, false, 2);
-        continue;
+      case State::ScriptDataEscapedDashDash: p = scriptDataEscaped(p, end, c, false, 2); continue;
 
       // 13.2.5.23 Script data escaped less-than sign state
       case State::ScriptDataEscapedLessThanSign:
@@ -918,19 +903,13 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         continue;
 
       // 13.2.5.27 Script data double escaped state
-      case State::ScriptDataDoubleEscaped:
-        p = scriptDataEscaped(p, end, c, true, 0);
-        continue;
+      case State::ScriptDataDoubleEscaped: p = scriptDataEscaped(p, end, c, true, 0); continue;
 
       // 13.2.5.28 Script data double escaped dash state
-      case State::ScriptDataDoubleEscapedDash:
-        p = scriptDataEscaped(p, end, c, true, 1);
-        continue;
+      case State::ScriptDataDoubleEscapedDash: p = scriptDataEscaped(p, end, c, true, 1); continue;
 
       // 13.2.5.29 Script data double escaped dash dash state
-      case State::ScriptDataDoubleEscapedDashDash:
-        p = scriptDataEscaped(p, end, c, true, 2);
-        continue;
+      case State::ScriptDataDoubleEscapedDashDash: p = scriptDataEscaped(p, end, c, true, 2); continue;
 
       // 13.2.5.30 Script data double escaped less-than sign state
       case State::ScriptDataDoubleEscapedLessThanSign:
@@ -952,7 +931,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         if (c == '/' || c == '>' || c == kEof) RECONSUME_IN(AfterAttributeName);
         startAttribute();
         if (c == '=') {
-          attribute_->name = "=";
+          attribute_->Name = "=";
           SWITCH_TO(AttributeName);
         }
         RECONSUME_IN(AttributeName);
@@ -968,10 +947,10 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           SWITCH_TO(BeforeAttributeValue);
         }
         if (c == '\0') {
-          attribute_->name += kReplacement;
+          attribute_->Name += kReplacement;
           CONSUME;
         }
-        p = appendLowered(attribute_->name, p, kAttributeNameStops.find(p, end));
+        p = appendLowered(attribute_->Name, p, kAttributeNameStops.Find(p, end));
         continue;
 
       // 13.2.5.34 After attribute name state
@@ -1020,12 +999,12 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           CONSUME;
         }
         if (c == '\0') {
-          attribute_->value += kReplacement;
+          attribute_->Value += kReplacement;
           CONSUME;
         }
         if (c == kEof) EMIT_EOF;
-        const char* stop = kUnquotedStops.find(p, end);
-        attribute_->value.append(p, static_cast<std::size_t>(stop - p));
+        const char* stop = kUnquotedStops.Find(p, end);
+        attribute_->Value.append(p, static_cast<std::size_t>(stop - p));
         p = stop;
         continue;
       }
@@ -1065,7 +1044,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           appendComment(kReplacement);
           CONSUME;
         }
-        const char* stop = kBogusCommentStops.find(p, end);
+        const char* stop = kBogusCommentStops.Find(p, end);
         appendComment(std::string_view(p, static_cast<std::size_t>(stop - p)));
         p = stop;
         continue;
@@ -1092,8 +1071,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
             appendComment("[CDATA[");
             SWITCH_TO(BogusComment);
           }
-          if (std::string_view("--").starts_with(lookahead_) ||
-              startsWithIgnoringAsciiCase("DOCTYPE", lookahead_) ||
+          if (std::string_view("--").starts_with(lookahead_) || startsWithIgnoringAsciiCase("DOCTYPE", lookahead_) ||
               std::string_view("[CDATA[").starts_with(lookahead_)) {
             CONSUME;
           }
@@ -1143,7 +1121,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           emitComment();
           EMIT_EOF;
         }
-        const char* stop = kCommentStops.find(p, end);
+        const char* stop = kCommentStops.Find(p, end);
         appendComment(std::string_view(p, static_cast<std::size_t>(stop - p)));
         p = stop;
         continue;
@@ -1394,7 +1372,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
       case State::CDATASection: {
         if (c == ']') SWITCH_TO(CDATASectionBracket);
         if (c == kEof) EMIT_EOF;
-        const char* stop = kCDATAStops.find(p, end);
+        const char* stop = kCDATAStops.Find(p, end);
         emitText(std::string_view(p, static_cast<std::size_t>(stop - p)));
         p = stop;
         continue;
@@ -1490,12 +1468,9 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
         RECONSUME_IN(NumericCharacterReferenceEnd);
 
       // 13.2.5.80 Numeric character reference end state
-      case State::NumericCharacterReferenceEnd:
-        resolveNumericReference();
-        RECONSUME_IN_RETURN_STATE;
+      case State::NumericCharacterReferenceEnd: resolveNumericReference(); RECONSUME_IN_RETURN_STATE;
 
-      case State::Finished:
-        return;
+      case State::Finished: return;
     }
   }
 }

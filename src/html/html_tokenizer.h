@@ -12,41 +12,41 @@
 namespace qm {
 
 struct HtmlAttribute {
-  std::string name;   // lower case
-  std::string value;  // character references decoded
+  std::string Name;   // lower case
+  std::string Value;  // character references decoded
   bool operator==(const HtmlAttribute&) const = default;
 };
 
 // A start or end tag as handed to a sink. The views stay valid only during the call.
 struct HtmlTag {
-  std::string_view name;                      // lower case
-  std::span<const HtmlAttribute> attributes;  // document order; a repeated name keeps its first value
-  bool selfClosing = false;
+  std::string_view Name;                      // lower case
+  std::span<const HtmlAttribute> Attributes;  // document order; a repeated name keeps its first value
+  bool SelfClosing = false;
 };
 
 struct HtmlDoctype {
-  std::optional<std::string_view> name;
-  std::optional<std::string_view> publicId;
-  std::optional<std::string_view> systemId;
-  bool forceQuirks = false;
+  std::optional<std::string_view> Name;
+  std::optional<std::string_view> PublicID;
+  std::optional<std::string_view> SystemID;
+  bool ForceQuirks = false;
 };
 
 // Receives the tokens of a page. Start and end tags always arrive; the other
-// kinds only when wants() asks for them, so that a sink that needs only tags
+// kinds only when Wants() asks for them, so that a sink that needs only tags
 // costs no copying of text and no memory that grows with the page.
 class HtmlTokenSink {
  public:
-  enum Want : unsigned { kText = 1u << 0, kComments = 1u << 1, kDoctypes = 1u << 2 };
+  enum Want : unsigned { WantText = 1u << 0, WantComments = 1u << 1, WantDoctypes = 1u << 2 };
 
   virtual ~HtmlTokenSink() = default;
   // Read once, when a tokenizer is made for this sink.
-  [[nodiscard]] virtual unsigned wants() const { return 0; }
-  virtual void startTag(const HtmlTag& /*tag*/) {}
-  virtual void endTag(const HtmlTag& /*tag*/) {}
+  [[nodiscard]] virtual unsigned Wants() const { return 0; }
+  virtual void StartTag(const HtmlTag& /*tag*/) {}
+  virtual void EndTag(const HtmlTag& /*tag*/) {}
   // Text comes in pieces; consecutive pieces belong to one run of text.
-  virtual void text(std::string_view /*piece*/) {}
-  virtual void comment(std::string_view /*data*/) {}
-  virtual void doctype(const HtmlDoctype& /*doctype*/) {}
+  virtual void Text(std::string_view /*piece*/) {}
+  virtual void Comment(std::string_view /*data*/) {}
+  virtual void Doctype(const HtmlDoctype& /*doctype*/) {}
 };
 
 // A streaming HTML tokenizer after the HTML standard's tokenization, without
@@ -61,21 +61,21 @@ class HtmlTokenizer {
     // After the start tag of an element whose content is raw text or RCDATA
     // (script, style, textarea, title, ...), switch to the state that content
     // needs, as a browser does; otherwise markup inside a script would be seen.
-    bool followRawTextElements = true;
+    bool FollowRawTextElements = true;
   };
 
   explicit HtmlTokenizer(HtmlTokenSink& sink) : HtmlTokenizer(sink, Options{}) {}
   HtmlTokenizer(HtmlTokenSink& sink, Options options);
 
-  void feed(std::string_view chunk);
+  void Feed(std::string_view chunk);
   // The end of the input: what is pending is resolved as the standard says at
   // end of file (a tag cut off before its '>' is dropped). Later feeds are ignored.
-  void finish();
+  void Finish();
 
   // For starting inside an element's content, before the first feed.
-  void setContentState(ContentState state);
+  void SetContentState(ContentState state);
   // The name that makes an end tag "appropriate" in RCDATA, RAWTEXT and script data.
-  void setLastStartTag(std::string_view name) { lastStartTag_ = name; }
+  void SetLastStartTag(std::string_view name) { lastStartTag_ = name; }
 
   enum class State : std::uint8_t;  // the standard's tokenizer states, defined in the .cpp
 
@@ -105,12 +105,10 @@ class HtmlTokenizer {
   [[nodiscard]] bool textLessThanSign(int c, State endTagOpen, State textState);
   [[nodiscard]] bool textEndTagName(int c, State textState);
   void textEndTagOpen(int c, State nameState, State textState);
-  [[nodiscard]] const char* attributeValueQuoted(const char* p, const char* end, int c, char quote,
-                                                 State self);
+  [[nodiscard]] const char* attributeValueQuoted(const char* p, const char* end, int c, char quote, State self);
   [[nodiscard]] bool doctypeIdentifierQuoted(int c, char quote, std::string& id, State after);
   [[nodiscard]] bool doctypeIdentifierStart(int c, bool isPublic, bool afterKeyword);
-  [[nodiscard]] const char* scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped,
-                                              int dashes);
+  [[nodiscard]] const char* scriptDataEscaped(const char* p, const char* end, int c, bool doubleEscaped, int dashes);
   [[nodiscard]] bool scriptDataDoubleEscapeBoundary(int c, State ifScript, State otherwise);
 
   HtmlTokenSink& sink_;
@@ -130,8 +128,8 @@ class HtmlTokenizer {
   bool selfClosing_ = false;
   std::vector<HtmlAttribute> attributes_;
   std::size_t attributeCount_ = 0;
-  HtmlAttribute* attribute_ = nullptr;  // the attribute being built, possibly the discard slot
-  HtmlAttribute discarded_;             // a repeated attribute's value goes here
+  HtmlAttribute* attribute_ = nullptr;              // the attribute being built, possibly the discard slot
+  HtmlAttribute discarded_;                         // a repeated attribute's value goes here
   std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
   std::string lastStartTag_;
 

@@ -1,5 +1,7 @@
 // libFuzzer target for the HTML tokenizer and link extraction. Build and run by hand:
-//   clang++ -std=c++2b -g -O1 -fsanitize=fuzzer,address,undefined -Isrc src/html/html_tokenizer_fuzz.cpp src/html/html_tokenizer.cpp src/html/html_entities.cpp src/html/page_links.cpp src/base/text.cpp src/base/utf8.cpp -o build/tokenizer/html_tokenizer_fuzz && build/tokenizer/html_tokenizer_fuzz -max_total_time=300
+//   clang++ -std=c++2b -g -O1 -fsanitize=fuzzer,address,undefined -Isrc src/html/html_tokenizer_fuzz.cpp
+//   src/html/html_tokenizer.cpp src/html/html_entities.cpp src/html/page_links.cpp src/base/text.cpp src/base/utf8.cpp
+//   -o build/tokenizer/html_tokenizer_fuzz && build/tokenizer/html_tokenizer_fuzz -max_total_time=300
 //
 // Besides not crashing or hanging, the tokens must not depend on how the input
 // is cut into chunks, and a sink that wants only tags must get the same tags.
@@ -22,51 +24,52 @@ using qm::HtmlTokenizer;
 class Recorder final : public qm::HtmlTokenSink {
  public:
   explicit Recorder(unsigned wanted) : wanted_(wanted) {}
-  unsigned wants() const override { return wanted_; }
-  void startTag(const qm::HtmlTag& tag) override {
-    std::string s = "S" + std::string(tag.name) + (tag.selfClosing ? "/" : "");
-    for (const qm::HtmlAttribute& a : tag.attributes) s += '\x01' + a.name + '\x02' + a.value;
-    tokens.push_back(std::move(s));
+  unsigned Wants() const override { return wanted_; }
+  void StartTag(const qm::HtmlTag& tag) override {
+    std::string s = "S" + std::string(tag.Name) + (tag.SelfClosing ? "/" : "");
+    for (const qm::HtmlAttribute& a : tag.Attributes) s += '\x01' + a.Name + '\x02' + a.Value;
+    Tokens.push_back(std::move(s));
   }
-  void endTag(const qm::HtmlTag& tag) override { tokens.push_back("E" + std::string(tag.name)); }
-  void text(std::string_view piece) override {
+  void EndTag(const qm::HtmlTag& tag) override { Tokens.push_back("E" + std::string(tag.Name)); }
+  void Text(std::string_view piece) override {
     if (piece.empty()) std::abort();  // the tokenizer never hands over empty text
-    if (!tokens.empty() && tokens.back().front() == 'T') {
-      tokens.back() += piece;
+    if (!Tokens.empty() && Tokens.back().front() == 'T') {
+      Tokens.back() += piece;
     } else {
-      tokens.push_back("T" + std::string(piece));
+      Tokens.push_back("T" + std::string(piece));
     }
   }
-  void comment(std::string_view data) override { tokens.push_back("C" + std::string(data)); }
-  void doctype(const qm::HtmlDoctype& d) override {
+  void Comment(std::string_view data) override { Tokens.push_back("C" + std::string(data)); }
+  void Doctype(const qm::HtmlDoctype& d) override {
     const auto field = [](const std::optional<std::string_view>& v) {
       return v ? "+" + std::string(*v) : std::string("-");
     };
-    tokens.push_back("D" + field(d.name) + '\x01' + field(d.publicId) + '\x01' + field(d.systemId) +
-                     (d.forceQuirks ? "q" : ""));
+    Tokens.push_back("D" + field(d.Name) + '\x01' + field(d.PublicID) + '\x01' + field(d.SystemID) +
+                     (d.ForceQuirks ? "q" : ""));
   }
-  std::vector<std::string> tokens;
+  std::vector<std::string> Tokens;
 
  private:
   unsigned wanted_;
 };
 
-constexpr unsigned kEverything = qm::HtmlTokenSink::kText | qm::HtmlTokenSink::kComments | qm::HtmlTokenSink::kDoctypes;
+constexpr unsigned kEverything =
+    qm::HtmlTokenSink::WantText | qm::HtmlTokenSink::WantComments | qm::HtmlTokenSink::WantDoctypes;
 
 std::vector<std::string> tokenize(std::string_view input, unsigned wanted, std::uint8_t setup,
                                   const std::vector<std::size_t>& cuts) {
   Recorder recorder(wanted);
-  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.followRawTextElements = (setup & 0x80) == 0});
-  tokenizer.setContentState(static_cast<HtmlTokenizer::ContentState>((setup & 0x7F) % 6));
-  if (setup & 0x40) tokenizer.setLastStartTag("script");
+  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.FollowRawTextElements = (setup & 0x80) == 0});
+  tokenizer.SetContentState(static_cast<HtmlTokenizer::ContentState>((setup & 0x7F) % 6));
+  if (setup & 0x40) tokenizer.SetLastStartTag("script");
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
-    tokenizer.feed(input.substr(from, cut - from));
+    tokenizer.Feed(input.substr(from, cut - from));
     from = cut;
   }
-  tokenizer.feed(input.substr(from));
-  tokenizer.finish();
-  return recorder.tokens;
+  tokenizer.Feed(input.substr(from));
+  tokenizer.Finish();
+  return recorder.Tokens;
 }
 
 }  // namespace
@@ -90,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tokenize(input, 0, setup, {cut}) != tagsOnly) std::abort();
 
   qm::PageLinkExtractor extractor;
-  extractor.feed(input.substr(0, cut));
-  extractor.feed(input.substr(cut));
-  if (extractor.finish() != qm::extractPageLinks(input)) std::abort();
+  extractor.Feed(input.substr(0, cut));
+  extractor.Feed(input.substr(cut));
+  if (extractor.Finish() != qm::extractPageLinks(input)) std::abort();
   return 0;
 }

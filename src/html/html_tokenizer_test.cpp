@@ -11,51 +11,53 @@ namespace {
 // Tokens as short readable strings: <a href="x">, <br/>, </a>, "text", <!--c-->, <!DOCTYPE html>.
 class Recorder final : public HtmlTokenSink {
  public:
-  explicit Recorder(unsigned wanted = kText | kComments | kDoctypes) : wanted_(wanted) {}
-  unsigned wants() const override { return wanted_; }
-  void startTag(const HtmlTag& tag) override {
-    std::string s = "<" + std::string(tag.name);
-    for (const HtmlAttribute& a : tag.attributes) s += " " + a.name + "=\"" + a.value + "\"";
-    tokens.push_back(s + (tag.selfClosing ? "/>" : ">"));
+  explicit Recorder(unsigned wanted = WantText | WantComments | WantDoctypes) : wanted_(wanted) {}
+  unsigned Wants() const override { return wanted_; }
+  void StartTag(const HtmlTag& tag) override {
+    std::string s = "<" + std::string(tag.Name);
+    for (const HtmlAttribute& a : tag.Attributes) s += " " + a.Name + "=\"" + a.Value + "\"";
+    Tokens.push_back(s + (tag.SelfClosing ? "/>" : ">"));
   }
-  void endTag(const HtmlTag& tag) override { tokens.push_back("</" + std::string(tag.name) + ">"); }
-  void text(std::string_view piece) override {
-    if (!tokens.empty() && tokens.back().starts_with('"')) {
-      tokens.back().insert(tokens.back().size() - 1, piece);
+  void EndTag(const HtmlTag& tag) override { Tokens.push_back("</" + std::string(tag.Name) + ">"); }
+  void Text(std::string_view piece) override {
+    if (!Tokens.empty() && Tokens.back().starts_with('"')) {
+      Tokens.back().insert(Tokens.back().size() - 1, piece);
       return;
     }
-    tokens.push_back("\"" + std::string(piece) + "\"");
+    Tokens.push_back("\"" + std::string(piece) + "\"");
   }
-  void comment(std::string_view data) override { tokens.push_back("<!--" + std::string(data) + "-->"); }
-  void doctype(const HtmlDoctype& d) override { tokens.push_back("<!DOCTYPE " + std::string(d.name.value_or("")) + ">"); }
+  void Comment(std::string_view data) override { Tokens.push_back("<!--" + std::string(data) + "-->"); }
+  void Doctype(const HtmlDoctype& d) override {
+    Tokens.push_back("<!DOCTYPE " + std::string(d.Name.value_or("")) + ">");
+  }
 
-  std::vector<std::string> tokens;
+  std::vector<std::string> Tokens;
 
  private:
   unsigned wanted_;
 };
 
-std::vector<std::string> tokenize(std::string_view html, unsigned wanted = Recorder{}.wants()) {
+std::vector<std::string> tokenize(std::string_view html, unsigned wanted = Recorder{}.Wants()) {
   Recorder recorder(wanted);
   HtmlTokenizer tokenizer(recorder);
-  tokenizer.feed(html);
-  tokenizer.finish();
-  return recorder.tokens;
+  tokenizer.Feed(html);
+  tokenizer.Finish();
+  return recorder.Tokens;
 }
 
 std::vector<std::string> tokenizeInChunks(const std::vector<std::string_view>& chunks) {
   Recorder recorder;
   HtmlTokenizer tokenizer(recorder);
-  for (std::string_view chunk : chunks) tokenizer.feed(chunk);
-  tokenizer.finish();
-  return recorder.tokens;
+  for (std::string_view chunk : chunks) tokenizer.Feed(chunk);
+  tokenizer.Finish();
+  return recorder.Tokens;
 }
 
 using Tokens = std::vector<std::string>;
 
 struct Case {
-  std::string_view html;
-  Tokens tokens;
+  std::string_view HTML;
+  std::vector<std::string> Tokens;
 };
 
 // A browser's tree builder switches the tokenizer after these start tags; the
@@ -82,23 +84,23 @@ TEST(HtmlTokenizer, ContentOfRawTextElementsIsNotMarkup) {
       {"<scripts><a>", {"<scripts>", "<a>"}},
       {"<textarea></textareax><a></textarea>", {"<textarea>", R"("</textareax><a>")", "</textarea>"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(tokenize(c.html), c.tokens) << c.html;
+  for (const Case& c : cases) EXPECT_EQ(tokenize(c.HTML), c.Tokens) << c.HTML;
 }
 
 TEST(HtmlTokenizer, StartsWhereTheStateSaysWhenAskedTo) {
   Recorder recorder;
-  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.followRawTextElements = false});
-  tokenizer.feed("<script><a></script>");
-  tokenizer.finish();
-  EXPECT_EQ(recorder.tokens, (Tokens{"<script>", "<a>", "</script>"}));
+  HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.FollowRawTextElements = false});
+  tokenizer.Feed("<script><a></script>");
+  tokenizer.Finish();
+  EXPECT_EQ(recorder.Tokens, (Tokens{"<script>", "<a>", "</script>"}));
 
   Recorder rcdata;
   HtmlTokenizer inTitle(rcdata);
-  inTitle.setContentState(HtmlTokenizer::ContentState::RCDATA);
-  inTitle.setLastStartTag("title");
-  inTitle.feed("<b>&amp;</title><b>");
-  inTitle.finish();
-  EXPECT_EQ(rcdata.tokens, (Tokens{R"("<b>&")", "</title>", "<b>"}));
+  inTitle.SetContentState(HtmlTokenizer::ContentState::RCDATA);
+  inTitle.SetLastStartTag("title");
+  inTitle.Feed("<b>&amp;</title><b>");
+  inTitle.Finish();
+  EXPECT_EQ(rcdata.Tokens, (Tokens{R"("<b>&")", "</title>", "<b>"}));
 }
 
 // CR LF and lone CR become LF before tokenizing, also when a chunk ends between CR and LF.
@@ -106,12 +108,12 @@ TEST(HtmlTokenizer, NormalisesNewlinesAcrossChunks) {
   const Tokens expected = {R"("a
 b
 c
-")", "<p title=\"x\ny\">", "\"\n\n\""};
+")",
+                           "<p title=\"x\ny\">", "\"\n\n\""};
   const std::string html = "a\r\nb\rc\n<p title=\"x\r\ny\">\r\r\n";
   EXPECT_EQ(tokenize(html), expected);
   for (std::size_t cut = 0; cut <= html.size(); ++cut) {
-    EXPECT_EQ(tokenizeInChunks({std::string_view(html).substr(0, cut), std::string_view(html).substr(cut)}),
-              expected)
+    EXPECT_EQ(tokenizeInChunks({std::string_view(html).substr(0, cut), std::string_view(html).substr(cut)}), expected)
         << "cut at " << cut;
   }
 }
@@ -183,15 +185,15 @@ TEST(HtmlTokenizer, EndOfInputDropsAnUnfinishedTagAndEndsTheTokens) {
       {"&amp", {"\"&\""}},
       {"<!-- open", {"<!-- open-->"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(tokenize(c.html), c.tokens) << c.html;
+  for (const Case& c : cases) EXPECT_EQ(tokenize(c.HTML), c.Tokens) << c.HTML;
 
   Recorder recorder;
   HtmlTokenizer tokenizer(recorder);
-  tokenizer.feed("<b>");
-  tokenizer.finish();
-  tokenizer.feed("<i>");
-  tokenizer.finish();
-  EXPECT_EQ(recorder.tokens, Tokens{"<b>"});
+  tokenizer.Feed("<b>");
+  tokenizer.Finish();
+  tokenizer.Feed("<i>");
+  tokenizer.Finish();
+  EXPECT_EQ(recorder.Tokens, Tokens{"<b>"});
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ bool startsWithIgnoringAsciiCase(std::string_view s, std::string_view lowerPrefi
 
 const HtmlAttribute* findAttribute(const HtmlTag& tag, std::string_view name) {
   // The tokenizer has already dropped repeated names, so the first is the only one.
-  for (const HtmlAttribute& attribute : tag.attributes) {
-    if (attribute.name == name) return &attribute;
+  for (const HtmlAttribute& attribute : tag.Attributes) {
+    if (attribute.Name == name) return &attribute;
   }
   return nullptr;
 }
@@ -27,27 +27,27 @@ const HtmlAttribute* findAttribute(const HtmlTag& tag, std::string_view name) {
 }  // namespace
 
 struct PageLinkExtractor::Impl final : HtmlTokenSink {
-  PageLinks links;
-  HtmlTokenizer tokenizer{*this};
+  PageLinks Links;
+  HtmlTokenizer Tokenizer{*this};
 
-  void startTag(const HtmlTag& tag) override {
+  void StartTag(const HtmlTag& tag) override {
     std::vector<std::string>* list = nullptr;
     std::string_view attribute;
-    if (tag.name == "a") {
-      list = &links.Links;
+    if (tag.Name == "a") {
+      list = &Links.Links;
       attribute = "href";
-    } else if (tag.name == "img" || tag.name == "script") {
-      list = &links.ResourceLinks;
+    } else if (tag.Name == "img" || tag.Name == "script") {
+      list = &Links.ResourceLinks;
       attribute = "src";
-    } else if (tag.name == "link") {
-      list = &links.ResourceLinks;
+    } else if (tag.Name == "link") {
+      list = &Links.ResourceLinks;
       attribute = "href";
     } else {
       return;
     }
     const HtmlAttribute* found = findAttribute(tag, attribute);
     if (found == nullptr) return;
-    const std::string_view value = trimSpace(found->value);
+    const std::string_view value = trimSpace(found->Value);
     if (isUsableURL(value)) list->emplace_back(value);
   }
 };
@@ -55,17 +55,17 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
 PageLinkExtractor::PageLinkExtractor() : impl_(std::make_unique<Impl>()) {}
 PageLinkExtractor::~PageLinkExtractor() = default;
 
-void PageLinkExtractor::feed(std::string_view chunk) { impl_->tokenizer.feed(chunk); }
+void PageLinkExtractor::Feed(std::string_view chunk) { impl_->Tokenizer.Feed(chunk); }
 
-PageLinks PageLinkExtractor::finish() {
-  impl_->tokenizer.finish();
-  return std::move(impl_->links);
+PageLinks PageLinkExtractor::Finish() {
+  impl_->Tokenizer.Finish();
+  return std::move(impl_->Links);
 }
 
 PageLinks extractPageLinks(std::string_view body) {
   PageLinkExtractor extractor;
-  extractor.feed(body);
-  return extractor.finish();
+  extractor.Feed(body);
+  return extractor.Finish();
 }
 
 bool isUsableURL(std::string_view value) {

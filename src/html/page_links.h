@@ -24,9 +24,9 @@ class PageLinkExtractor {
   PageLinkExtractor(const PageLinkExtractor&) = delete;
   PageLinkExtractor& operator=(const PageLinkExtractor&) = delete;
 
-  void feed(std::string_view chunk);
+  void Feed(std::string_view chunk);
   // The end of the stream (or a read error): returns the links. A tag cut off before its ">" is dropped.
-  PageLinks finish();
+  PageLinks Finish();
 
  private:
   struct Impl;

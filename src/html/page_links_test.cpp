@@ -11,9 +11,9 @@ namespace {
 using Strings = std::vector<std::string>;
 
 struct Case {
-  std::string_view html;
-  Strings links;
-  Strings resources;
+  std::string_view HTML;
+  Strings Links;
+  Strings Resources;
 };
 
 TEST(ExtractPageLinks, ListsTheValuesOfTheFourTagsInDocumentOrder) {
@@ -40,7 +40,7 @@ TEST(ExtractPageLinks, ListsTheValuesOfTheFourTagsInDocumentOrder) {
       {"<img src=/1><a href=/2><script src=/3></script><link href=/4><a href=/5>", {"/2", "/5"}, {"/1", "/3", "/4"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(extractPageLinks(c.html), (PageLinks{c.links, c.resources})) << c.html;
+    EXPECT_EQ(extractPageLinks(c.HTML), (PageLinks{c.Links, c.Resources})) << c.HTML;
   }
 }
 
@@ -56,7 +56,7 @@ TEST(ExtractPageLinks, TrimsUnicodeWhiteSpace) {
       {"<a href=\"\xC2\xA0#top\">", {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(extractPageLinks(c.html), (PageLinks{c.links, c.resources})) << c.html;
+    EXPECT_EQ(extractPageLinks(c.HTML), (PageLinks{c.Links, c.Resources})) << c.HTML;
   }
 }
 
@@ -67,12 +67,12 @@ TEST(ExtractPageLinks, ResultDoesNotDependOnChunkSizes) {
       "<body><a href=\"/one\">1</a> &amp; <a href='&#x2F;two'>2</a><img src=/i.png>"
       "<!-- <a href=/hidden> --><a href=\"https://example.org/&eacute;\">3</a></body></html>";
   const PageLinks whole = extractPageLinks(page);
-  EXPECT_EQ(whole, (PageLinks{{"/one", "/two", "https://example.org/\xC3\xA9"},
-                              {"/style.css?v=1&x=2", "/app.js", "/i.png"}}));
+  EXPECT_EQ(whole,
+            (PageLinks{{"/one", "/two", "https://example.org/\xC3\xA9"}, {"/style.css?v=1&x=2", "/app.js", "/i.png"}}));
   for (std::size_t size = 1; size <= 17; ++size) {
     PageLinkExtractor extractor;
-    for (std::size_t at = 0; at < page.size(); at += size) extractor.feed(std::string_view(page).substr(at, size));
-    EXPECT_EQ(extractor.finish(), whole) << "chunks of " << size;
+    for (std::size_t at = 0; at < page.size(); at += size) extractor.Feed(std::string_view(page).substr(at, size));
+    EXPECT_EQ(extractor.Finish(), whole) << "chunks of " << size;
   }
 }
 
@@ -80,9 +80,9 @@ TEST(ExtractPageLinks, ResultDoesNotDependOnChunkSizes) {
 // off before its '>' is not complete and is not counted.
 TEST(ExtractPageLinks, BrokenStreamKeepsTheLinksFoundSoFar) {
   PageLinkExtractor extractor;
-  extractor.feed("<a href=/a>a</a><img src=/i.png><a href=/b>b</a><a hr");
-  extractor.feed("ef=\"/cut");
-  EXPECT_EQ(extractor.finish(), (PageLinks{{"/a", "/b"}, {"/i.png"}}));
+  extractor.Feed("<a href=/a>a</a><img src=/i.png><a href=/b>b</a><a hr");
+  extractor.Feed("ef=\"/cut");
+  EXPECT_EQ(extractor.Finish(), (PageLinks{{"/a", "/b"}, {"/i.png"}}));
 }
 
 TEST(IsUsableURL, RejectsEmptyFragmentAndNonFetchableSchemes) {

@@ -2,12 +2,12 @@
 
 namespace qm {
 
-bool IsInternal(const URLType& type) { return type == kInternalHTML || type == kInternalResource; }
-bool IsHTML(const URLType& type) { return type == kInternalHTML || type == kExternalHTML; }
+bool isInternal(std::string_view urlType) { return urlType == kInternalHTML || urlType == kInternalResource; }
+bool isHTML(std::string_view urlType) { return urlType == kInternalHTML || urlType == kExternalHTML; }
 
 void CheckSummary::RecordResult(const CheckResult& result) {
   ++TotalChecked;
-  if (IsHTML(result.URLType)) {
+  if (isHTML(result.URLType)) {
     ++PagesChecked;
   } else {
     ++ResourcesChecked;
@@ -18,7 +18,7 @@ void CheckSummary::RecordResult(const CheckResult& result) {
 }
 
 void CheckSummary::updateErrorBreakdown(const CheckResult& result) {
-  ErrorBreakdown& side = IsInternal(result.URLType) ? ErrorsInternal : ErrorsExternal;
+  ErrorBreakdown& side = isInternal(result.URLType) ? ErrorsInternal : ErrorsExternal;
   if (result.Result == kLabel404) {
     ++side.NotFound;
   } else if (result.Result == kLabel5xx) {

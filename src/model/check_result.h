@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/timestamp.h"
@@ -10,16 +11,15 @@
 
 namespace qm {
 
-// "internal_html", "external_html", "internal_resource", "external_resource",
-// or empty when no response arrived.
-using URLType = std::string;
+// The values of CheckResult::URLType: "internal_html", "external_html",
+// "internal_resource", "external_resource", or empty when no response arrived.
 inline constexpr const char* kInternalHTML = "internal_html";
 inline constexpr const char* kExternalHTML = "external_html";
 inline constexpr const char* kInternalResource = "internal_resource";
 inline constexpr const char* kExternalResource = "external_resource";
 
-[[nodiscard]] bool IsInternal(const URLType& type);
-[[nodiscard]] bool IsHTML(const URLType& type);
+[[nodiscard]] bool isInternal(std::string_view urlType);
+[[nodiscard]] bool isHTML(std::string_view urlType);
 
 // "ok", "404", "5xx", "timeout" or "blocked".
 using ResultLabel = std::string;
@@ -29,8 +29,7 @@ inline constexpr const char* kLabel5xx = "5xx";
 inline constexpr const char* kLabelTimeout = "timeout";
 inline constexpr const char* kLabelBlocked = "blocked";
 
-// The final state of a run; empty while it works.
-using ExecutionStatus = std::string;
+// The values of CheckSummary::ExecutionStatus, the final state of a run; empty while it works.
 inline constexpr const char* kStatusCompleted = "completed";
 inline constexpr const char* kStatusLimitReached = "limit_reached";
 inline constexpr const char* kStatusStoppedManual = "stopped_manual";

@@ -6,10 +6,10 @@ namespace qm {
 namespace {
 
 struct Case {
-  const char* type;
-  const char* label;
-  int64_t pages, resources, problems;
-  ErrorBreakdown internal, external;
+  const char* Type;
+  const char* Label;
+  int64_t Pages, Resources, Problems;
+  ErrorBreakdown Internal, External;
 };
 
 TEST(CheckSummaryTest, RecordResultCountsEveryLabelAndType) {
@@ -28,17 +28,17 @@ TEST(CheckSummaryTest, RecordResultCountsEveryLabelAndType) {
   for (const Case& c : cases) {
     CheckSummary one;
     CheckResult result;
-    result.URLType = c.type;
-    result.Result = c.label;
+    result.URLType = c.Type;
+    result.Result = c.Label;
     one.RecordResult(result);
     total.RecordResult(result);
-    SCOPED_TRACE(std::string(c.type) + "/" + c.label);
+    SCOPED_TRACE(std::string(c.Type) + "/" + c.Label);
     EXPECT_EQ(one.TotalChecked, 1);
-    EXPECT_EQ(one.PagesChecked, c.pages);
-    EXPECT_EQ(one.ResourcesChecked, c.resources);
-    EXPECT_EQ(one.ProblemURLsUnique, c.problems);
-    EXPECT_EQ(one.ErrorsInternal, c.internal);
-    EXPECT_EQ(one.ErrorsExternal, c.external);
+    EXPECT_EQ(one.PagesChecked, c.Pages);
+    EXPECT_EQ(one.ResourcesChecked, c.Resources);
+    EXPECT_EQ(one.ProblemURLsUnique, c.Problems);
+    EXPECT_EQ(one.ErrorsInternal, c.Internal);
+    EXPECT_EQ(one.ErrorsExternal, c.External);
   }
   EXPECT_EQ(total.TotalChecked, total.PagesChecked + total.ResourcesChecked);
   const auto& in = total.ErrorsInternal;
@@ -49,9 +49,9 @@ TEST(CheckSummaryTest, RecordResultCountsEveryLabelAndType) {
 }
 
 TEST(CheckSummaryTest, TypeAndLabelTestsAreExact) {
-  EXPECT_TRUE(IsInternal("internal_html"));
-  EXPECT_FALSE(IsInternal("Internal_html"));
-  EXPECT_FALSE(IsHTML("internal_resource"));
+  EXPECT_TRUE(isInternal("internal_html"));
+  EXPECT_FALSE(isInternal("Internal_html"));
+  EXPECT_FALSE(isHTML("internal_resource"));
   CheckResult result;
   result.Result = "OK";
   EXPECT_TRUE(result.IsProblem());

@@ -6,15 +6,15 @@
 namespace qm {
 namespace {
 
-template <class Record, class Member>
+template <class Record, class MemberType>
 struct Field {
-  const char* key;
-  Member Record::*member;
-  bool omitEmpty = false;
+  const char* Key;
+  MemberType Record::* Member;
+  bool OmitEmpty = false;
 };
 
-template <class Record, class Member>
-constexpr Field<Record, Member> field(const char* key, Member Record::*member, bool omitEmpty = false) {
+template <class Record, class MemberType>
+constexpr Field<Record, MemberType> field(const char* key, MemberType Record::* member, bool omitEmpty = false) {
   return {key, member, omitEmpty};
 }
 
@@ -24,28 +24,28 @@ struct Fields;
 
 template <>
 struct Fields<CrawlConfig> {
-  static constexpr auto list = std::tuple{
-      field("start_urls", &CrawlConfig::StartURLs), field("allow_hosts", &CrawlConfig::AllowHosts),
-      field("max_depth", &CrawlConfig::MaxDepth), field("max_pages", &CrawlConfig::MaxPages)};
+  static constexpr auto kList =
+      std::tuple{field("start_urls", &CrawlConfig::StartURLs), field("allow_hosts", &CrawlConfig::AllowHosts),
+                 field("max_depth", &CrawlConfig::MaxDepth), field("max_pages", &CrawlConfig::MaxPages)};
 };
 
 template <>
 struct Fields<SitemapConfig> {
-  static constexpr auto list =
+  static constexpr auto kList =
       std::tuple{field("sitemap_url", &SitemapConfig::SitemapURL), field("max_pages", &SitemapConfig::MaxPages)};
 };
 
 template <>
 struct Fields<ExcludeConfig> {
-  static constexpr auto list = std::tuple{
-      field("paths", &ExcludeConfig::Paths), field("extensions", &ExcludeConfig::Extensions),
-      field("remove_query_keys", &ExcludeConfig::RemoveQueryKeys),
-      field("keep_query_keys", &ExcludeConfig::KeepQueryKeys)};
+  static constexpr auto kList =
+      std::tuple{field("paths", &ExcludeConfig::Paths), field("extensions", &ExcludeConfig::Extensions),
+                 field("remove_query_keys", &ExcludeConfig::RemoveQueryKeys),
+                 field("keep_query_keys", &ExcludeConfig::KeepQueryKeys)};
 };
 
 template <>
 struct Fields<CheckConfig> {
-  static constexpr auto list = std::tuple{
+  static constexpr auto kList = std::tuple{
       field("external_links", &CheckConfig::ExternalLinks), field("non_html_resources", &CheckConfig::NonHTMLResources),
       field("respect_robots", &CheckConfig::RespectRobots), field("stop_on_blocked", &CheckConfig::StopOnBlocked),
       field("max_links_per_page", &CheckConfig::MaxLinksPerPage)};
@@ -53,87 +53,96 @@ struct Fields<CheckConfig> {
 
 template <>
 struct Fields<RequestConfig> {
-  static constexpr auto list = std::tuple{
+  static constexpr auto kList = std::tuple{
       field("interval_seconds", &RequestConfig::IntervalSeconds), field("concurrency", &RequestConfig::Concurrency),
       field("timeout_seconds", &RequestConfig::TimeoutSeconds), field("retries", &RequestConfig::Retries)};
 };
 
 template <>
 struct Fields<OutputConfig> {
-  static constexpr auto list = std::tuple{
-      field("csv", &OutputConfig::CSV), field("markdown", &OutputConfig::Markdown),
-      field("output_dir", &OutputConfig::OutputDir), field("aggregate_problems", &OutputConfig::AggregateProblems),
-      field("include_details", &OutputConfig::IncludeDetails)};
+  static constexpr auto kList = std::tuple{field("csv", &OutputConfig::CSV), field("markdown", &OutputConfig::Markdown),
+                                           field("output_dir", &OutputConfig::OutputDir),
+                                           field("aggregate_problems", &OutputConfig::AggregateProblems),
+                                           field("include_details", &OutputConfig::IncludeDetails)};
 };
 
 template <>
 struct Fields<Profile> {
-  static constexpr auto list = std::tuple{
-      field("id", &Profile::ID),           field("profile_name", &Profile::ProfileName),
-      field("memo", &Profile::Memo),       field("mode", &Profile::Mode),
-      field("crawl", &Profile::Crawl),     field("sitemap", &Profile::Sitemap),
-      field("exclude", &Profile::Exclude), field("check", &Profile::Check),
-      field("request", &Profile::Request), field("output", &Profile::Output),
-      field("updated_at", &Profile::UpdatedAt), field("sort_order", &Profile::SortOrder)};
+  static constexpr auto kList = std::tuple{field("id", &Profile::ID),
+                                           field("profile_name", &Profile::ProfileName),
+                                           field("memo", &Profile::Memo),
+                                           field("mode", &Profile::Mode),
+                                           field("crawl", &Profile::Crawl),
+                                           field("sitemap", &Profile::Sitemap),
+                                           field("exclude", &Profile::Exclude),
+                                           field("check", &Profile::Check),
+                                           field("request", &Profile::Request),
+                                           field("output", &Profile::Output),
+                                           field("updated_at", &Profile::UpdatedAt),
+                                           field("sort_order", &Profile::SortOrder)};
 };
 
 template <>
 struct Fields<ProfileSummary> {
-  static constexpr auto list = std::tuple{
-      field("id", &ProfileSummary::ID),     field("profile_name", &ProfileSummary::ProfileName),
-      field("memo", &ProfileSummary::Memo), field("mode", &ProfileSummary::Mode),
-      field("updated_at", &ProfileSummary::UpdatedAt), field("sort_order", &ProfileSummary::SortOrder)};
+  static constexpr auto kList = std::tuple{field("id", &ProfileSummary::ID),
+                                           field("profile_name", &ProfileSummary::ProfileName),
+                                           field("memo", &ProfileSummary::Memo),
+                                           field("mode", &ProfileSummary::Mode),
+                                           field("updated_at", &ProfileSummary::UpdatedAt),
+                                           field("sort_order", &ProfileSummary::SortOrder)};
 };
 
 template <>
 struct Fields<CheckResult> {
-  static constexpr auto list = std::tuple{
-      field("source_url", &CheckResult::SourceURL),     field("target_url", &CheckResult::TargetURL),
-      field("final_url", &CheckResult::FinalURL),       field("url_type", &CheckResult::URLType),
-      field("status_code", &CheckResult::StatusCode),   field("result", &CheckResult::Result),
-      field("result_detail", &CheckResult::ResultDetail), field("depth", &CheckResult::Depth),
-      field("is_crawl_target", &CheckResult::IsCrawlTarget), field("anchor_text", &CheckResult::AnchorText)};
+  static constexpr auto kList = std::tuple{field("source_url", &CheckResult::SourceURL),
+                                           field("target_url", &CheckResult::TargetURL),
+                                           field("final_url", &CheckResult::FinalURL),
+                                           field("url_type", &CheckResult::URLType),
+                                           field("status_code", &CheckResult::StatusCode),
+                                           field("result", &CheckResult::Result),
+                                           field("result_detail", &CheckResult::ResultDetail),
+                                           field("depth", &CheckResult::Depth),
+                                           field("is_crawl_target", &CheckResult::IsCrawlTarget),
+                                           field("anchor_text", &CheckResult::AnchorText)};
 };
 
 template <>
 struct Fields<ErrorBreakdown> {
-  static constexpr auto list =
+  static constexpr auto kList =
       std::tuple{field("not_found", &ErrorBreakdown::NotFound), field("server_error", &ErrorBreakdown::ServerError),
                  field("timeout", &ErrorBreakdown::Timeout), field("blocked", &ErrorBreakdown::Blocked)};
 };
 
 template <>
 struct Fields<CheckSummary> {
-  static constexpr auto list = std::tuple{
-      field("run_id", &CheckSummary::RunID),
-      field("profile_name", &CheckSummary::ProfileName),
-      field("mode", &CheckSummary::Mode),
-      field("start_url", &CheckSummary::StartURL),
-      field("started_at", &CheckSummary::StartedAt),
-      field("finished_at", &CheckSummary::FinishedAt),
-      field("execution_status", &CheckSummary::ExecutionStatus),
-      field("stop_reason", &CheckSummary::StopReason),
-      field("total_checked", &CheckSummary::TotalChecked),
-      field("pages_checked", &CheckSummary::PagesChecked),
-      field("resources_checked", &CheckSummary::ResourcesChecked),
-      field("problem_urls_unique", &CheckSummary::ProblemURLsUnique),
-      field("links_found", &CheckSummary::LinksFound),
-      field("links_found_unique", &CheckSummary::LinksFoundUnique),
-      field("errors_internal", &CheckSummary::ErrorsInternal),
-      field("errors_external", &CheckSummary::ErrorsExternal),
-      field("blocked_url", &CheckSummary::BlockedURL, true)};
+  static constexpr auto kList = std::tuple{field("run_id", &CheckSummary::RunID),
+                                           field("profile_name", &CheckSummary::ProfileName),
+                                           field("mode", &CheckSummary::Mode),
+                                           field("start_url", &CheckSummary::StartURL),
+                                           field("started_at", &CheckSummary::StartedAt),
+                                           field("finished_at", &CheckSummary::FinishedAt),
+                                           field("execution_status", &CheckSummary::ExecutionStatus),
+                                           field("stop_reason", &CheckSummary::StopReason),
+                                           field("total_checked", &CheckSummary::TotalChecked),
+                                           field("pages_checked", &CheckSummary::PagesChecked),
+                                           field("resources_checked", &CheckSummary::ResourcesChecked),
+                                           field("problem_urls_unique", &CheckSummary::ProblemURLsUnique),
+                                           field("links_found", &CheckSummary::LinksFound),
+                                           field("links_found_unique", &CheckSummary::LinksFoundUnique),
+                                           field("errors_internal", &CheckSummary::ErrorsInternal),
+                                           field("errors_external", &CheckSummary::ErrorsExternal),
+                                           field("blocked_url", &CheckSummary::BlockedURL, true)};
 };
 
 template <>
 struct Fields<RunHistory> {
-  static constexpr auto list = std::tuple{
-      field("run_id", &RunHistory::RunID),
-      field("profile_name", &RunHistory::ProfileName),
-      field("started_at", &RunHistory::StartedAt),
-      field("execution_status", &RunHistory::ExecutionStatus),
-      field("problem_urls_unique", &RunHistory::ProblemURLsUnique),
-      field("pages_checked", &RunHistory::PagesChecked),
-      field("saved_files", &RunHistory::SavedFiles, true)};
+  static constexpr auto kList = std::tuple{field("run_id", &RunHistory::RunID),
+                                           field("profile_name", &RunHistory::ProfileName),
+                                           field("started_at", &RunHistory::StartedAt),
+                                           field("execution_status", &RunHistory::ExecutionStatus),
+                                           field("problem_urls_unique", &RunHistory::ProblemURLsUnique),
+                                           field("pages_checked", &RunHistory::PagesChecked),
+                                           field("saved_files", &RunHistory::SavedFiles, true)};
 };
 
 // ---- writing
@@ -141,7 +150,7 @@ struct Fields<RunHistory> {
 Json encode(const std::string& value) { return value; }
 Json encode(int64_t value) { return value; }
 Json encode(bool value) { return value; }
-Json encode(const Timestamp& value) { return value.toRfc3339(); }
+Json encode(const Timestamp& value) { return value.ToRfc3339(); }
 
 // Whole numbers write without a fraction (5, not 5.0), as the files always had them.
 Json encode(double value) {
@@ -151,28 +160,28 @@ Json encode(double value) {
 }
 
 Json encode(const TextList& value) {
-  if (!value.isSet()) return nullptr;
+  if (!value.IsSet()) return nullptr;
   Json array = Json::array();
   for (const auto& item : value) array.push_back(item);
   return array;
 }
 
 template <class Record>
-  requires requires { Fields<Record>::list; }
+  requires requires { Fields<Record>::kList; }
 Json encode(const Record& record) {
   Json object = Json::object();
   std::apply(
       [&](const auto&... fields) {
         auto put = [&](const auto& f) {
-          const auto& member = record.*(f.member);
+          const auto& member = record.*(f.Member);
           if constexpr (requires { member.empty(); }) {
-            if (f.omitEmpty && member.empty()) return;
+            if (f.OmitEmpty && member.empty()) return;
           }
-          object[f.key] = encode(member);
+          object[f.Key] = encode(member);
         };
         (put(fields), ...);
       },
-      Fields<Record>::list);
+      Fields<Record>::kList);
   return object;
 }
 
@@ -205,7 +214,8 @@ Status decode(const Json& json, const std::string& path, std::string& out) {
 Status decode(const Json& json, const std::string& path, int64_t& out) {
   // An unsigned value also counts as "integer" to the parser; above INT64_MAX it does not fit.
   if (json.is_number_unsigned()) {
-    if (json.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::unexpected(typeError(json, path, "integer"));
+    if (json.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+      return std::unexpected(typeError(json, path, "integer"));
     out = static_cast<int64_t>(json.get<uint64_t>());
     return {};
   }
@@ -231,7 +241,7 @@ Status decode(const Json& json, const std::string& path, bool& out) {
 Status decode(const Json& json, const std::string& path, Timestamp& out) {
   if (!json.is_string()) return std::unexpected(typeError(json, path, "time"));
   const auto& text = json.get_ref<const std::string&>();
-  auto parsed = Timestamp::parseRfc3339(text);
+  auto parsed = Timestamp::ParseRfc3339(text);
   if (!parsed) return std::unexpected(Error("parsing time \"" + text + "\" in field " + path + ": not RFC 3339"));
   out = *parsed;
   return {};
@@ -264,7 +274,7 @@ bool keysMatch(std::string_view a, std::string_view b) {
 }
 
 template <class Record>
-  requires requires { Fields<Record>::list; }
+  requires requires { Fields<Record>::kList; }
 Status decode(const Json& json, const std::string& path, Record& out) {
   if (!json.is_object()) return std::unexpected(typeError(json, path, "object"));
   // Keys are taken in input order, so of two keys naming one field the later wins.
@@ -274,25 +284,25 @@ Status decode(const Json& json, const std::string& path, Record& out) {
       std::apply(
           [&](const auto&... fields) {
             auto clear = [&](const auto& f) {
-              using Member = std::remove_cvref_t<decltype(out.*(f.member))>;
-              if constexpr (std::is_same_v<Member, TextList>) {
-                if (keysMatch(key, f.key)) out.*(f.member) = TextList();
+              using MemberType = std::remove_cvref_t<decltype(out.*(f.Member))>;
+              if constexpr (std::is_same_v<MemberType, TextList>) {
+                if (keysMatch(key, f.Key)) out.*(f.Member) = TextList();
               }
             };
             (clear(fields), ...);
           },
-          Fields<Record>::list);
+          Fields<Record>::kList);
       continue;
     }
     Status status;
     bool matched = false;
     auto tryField = [&](const auto& f, bool exact) {
-      if (matched || (exact ? key != f.key : !keysMatch(key, f.key))) return;
+      if (matched || (exact ? key != f.Key : !keysMatch(key, f.Key))) return;
       matched = true;
-      status = decode(value, path.empty() ? std::string(f.key) : path + "." + f.key, out.*(f.member));
+      status = decode(value, path.empty() ? std::string(f.Key) : path + "." + f.Key, out.*(f.Member));
     };
-    std::apply([&](const auto&... fields) { (tryField(fields, true), ...); }, Fields<Record>::list);
-    std::apply([&](const auto&... fields) { (tryField(fields, false), ...); }, Fields<Record>::list);
+    std::apply([&](const auto&... fields) { (tryField(fields, true), ...); }, Fields<Record>::kList);
+    std::apply([&](const auto&... fields) { (tryField(fields, false), ...); }, Fields<Record>::kList);
     if (!status) return status;
   }
   return {};
@@ -347,7 +357,8 @@ std::string writeJson(const Json& json, JsonStyle style) {
       out += "\\u003e";
     } else if (c == '&') {
       out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' && (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
+    } else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' &&
+               (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
       out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 2;
     } else {

@@ -22,7 +22,7 @@ Profile fullProfile() {
   p.Check = {true, false, true, true, 500};
   p.Request = {0.5, 1, 10, 2};
   p.Output = {true, false, "~/Downloads", true, true};
-  p.UpdatedAt = *Timestamp::parseRfc3339("2026-12-16T09:30:05.123+09:00");
+  p.UpdatedAt = *Timestamp::ParseRfc3339("2026-12-16T09:30:05.123+09:00");
   p.SortOrder = 3;
   return p;
 }
@@ -35,7 +35,7 @@ TEST(JsonTest, FullProfileWritesTheGoldenBytesAndReadsBack) {
   auto parsed = parseJson(*golden);
   ASSERT_TRUE(parsed);
   auto profile = fromJson<Profile>(*parsed);
-  ASSERT_TRUE(profile) << profile.error().message();
+  ASSERT_TRUE(profile) << profile.error().Message();
   EXPECT_EQ(*profile, fullProfile());
 }
 
@@ -45,27 +45,32 @@ TEST(JsonTest, MissingExcludeReadsAsEmptyListsAndWritesBackAsNull) {
   EXPECT_TRUE(profile->Exclude.Paths.empty());
   EXPECT_EQ(writeJson(toJson(profile->Exclude), JsonStyle::Compact),
             R"({"paths":null,"extensions":null,"remove_query_keys":null,"keep_query_keys":null})");
-  EXPECT_EQ(profile->UpdatedAt.toRfc3339(), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(profile->UpdatedAt.ToRfc3339(), "0001-01-01T00:00:00Z");
 }
 
 TEST(JsonTest, ReadingIgnoresUnknownKeysMatchesAnyCaseAndTakesNullAsZero) {
   auto profile = fromJson<Profile>(*parseJson(
       R"({"ID":"x","Profile_Name":"n","unknown":{"deep":[1]},"crawl":{"MAX_DEPTH":1,"start_urls":null},
           "request":{"interval_seconds":2},"updated_at":null,"memo":null})"));
-  ASSERT_TRUE(profile) << profile.error().message();
+  ASSERT_TRUE(profile) << profile.error().Message();
   EXPECT_EQ(profile->ID, "x");
   EXPECT_EQ(profile->ProfileName, "n");
   EXPECT_EQ(profile->Crawl.MaxDepth, 1);
-  EXPECT_FALSE(profile->Crawl.StartURLs.isSet());
+  EXPECT_FALSE(profile->Crawl.StartURLs.IsSet());
   EXPECT_EQ(profile->Request.IntervalSeconds, 2.0);
-  EXPECT_TRUE(profile->UpdatedAt.isZero());
+  EXPECT_TRUE(profile->UpdatedAt.IsZero());
 }
 
 TEST(JsonTest, WrongValueTypeFailsTheWholeRecord) {
   const char* cases[] = {
-      R"({"sort_order":"3"})",           R"({"sort_order":1.5})",         R"({"crawl":{"start_urls":"x"}})",
-      R"({"check":{"csv":1}, "check":{"external_links":"yes"}})", R"({"updated_at":"yesterday"})",
-      R"({"crawl":[]})",                 R"([])",                          R"({"crawl":{"start_urls":[1]}})",
+      R"({"sort_order":"3"})",
+      R"({"sort_order":1.5})",
+      R"({"crawl":{"start_urls":"x"}})",
+      R"({"check":{"csv":1}, "check":{"external_links":"yes"}})",
+      R"({"updated_at":"yesterday"})",
+      R"({"crawl":[]})",
+      R"([])",
+      R"({"crawl":{"start_urls":[1]}})",
       R"({"sort_order":9223372036854775808})",
   };
   for (const char* text : cases) {
@@ -76,14 +81,16 @@ TEST(JsonTest, WrongValueTypeFailsTheWholeRecord) {
 }
 
 TEST(JsonTest, IntegersUseTheWholeSignedRange) {
-  auto profile = fromJson<Profile>(*parseJson(R"({"sort_order":9223372036854775807,"crawl":{"max_depth":-9223372036854775808}})"));
+  auto profile =
+      fromJson<Profile>(*parseJson(R"({"sort_order":9223372036854775807,"crawl":{"max_depth":-9223372036854775808}})"));
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->SortOrder, INT64_MAX);
   EXPECT_EQ(profile->Crawl.MaxDepth, INT64_MIN);
 }
 
 TEST(JsonTest, IntervalSecondsShortestForm) {
-  for (auto [value, text] : std::vector<std::pair<double, std::string>>{{5, "5"}, {0.5, "0.5"}, {0.1, "0.1"}, {1.25, "1.25"}, {0, "0"}}) {
+  for (const auto& [value, text] :
+       std::vector<std::pair<double, std::string>>{{5, "5"}, {0.5, "0.5"}, {0.1, "0.1"}, {1.25, "1.25"}, {0, "0"}}) {
     RequestConfig request;
     request.IntervalSeconds = value;
     std::string written = writeJson(toJson(request), JsonStyle::Compact);

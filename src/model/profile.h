@@ -89,9 +89,9 @@ struct ProfileSummary {
 };
 
 // The settings as a run uses them, with out-of-range values replaced.
-[[nodiscard]] int64_t effectivePageLimit(const Profile& profile);   // below 1: 10000
-[[nodiscard]] int64_t effectiveMaxDepth(const CrawlConfig& crawl);  // anything but 1: 2
-[[nodiscard]] int64_t effectiveMaxLinksPerPage(const CheckConfig& check);   // below 1: 500
+[[nodiscard]] int64_t effectivePageLimit(const Profile& profile);             // below 1: 10000
+[[nodiscard]] int64_t effectiveMaxDepth(const CrawlConfig& crawl);            // anything but 1: 2
+[[nodiscard]] int64_t effectiveMaxLinksPerPage(const CheckConfig& check);     // below 1: 500
 [[nodiscard]] int64_t effectiveTimeoutSeconds(const RequestConfig& request);  // 0 or less: 10
 [[nodiscard]] int64_t effectiveRetries(const RequestConfig& request);         // below 0: 0
 [[nodiscard]] std::string effectiveOutputDir(const OutputConfig& output);     // empty: "~/Downloads"

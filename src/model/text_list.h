@@ -14,8 +14,8 @@ class TextList {
   TextList(std::vector<std::string> items) : items_(std::move(items)), set_(true) {}  // NOLINT(implicit)
   TextList(std::initializer_list<std::string> items) : items_(items), set_(true) {}
 
-  [[nodiscard]] bool isSet() const { return set_; }
-  [[nodiscard]] const std::vector<std::string>& items() const { return items_; }
+  [[nodiscard]] bool IsSet() const { return set_; }
+  [[nodiscard]] const std::vector<std::string>& Items() const { return items_; }
   [[nodiscard]] bool empty() const { return items_.empty(); }
   [[nodiscard]] size_t size() const { return items_.size(); }
   [[nodiscard]] const std::string& operator[](size_t i) const { return items_[i]; }

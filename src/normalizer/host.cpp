@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "normalizer/percent_encoding.h"
 #include "normalizer/quote.h"
-#include "base/utf8.h"
 
 namespace qm {
 namespace {
@@ -62,8 +62,8 @@ std::optional<std::u32string> decodeUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     auto ch = decodeUtf8At(text, i);
     if (!ch) return std::nullopt;
-    out += ch->codePoint;
-    i += ch->length;
+    out += ch->CodePoint;
+    i += ch->Length;
   }
   return out;
 }

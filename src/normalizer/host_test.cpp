@@ -7,14 +7,18 @@ namespace {
 
 TEST(HostTest, PunycodeOfKnownLabels) {
   const std::pair<const char*, const char*> cases[] = {
-      {"日本語", "wgv71a119e"},       {"bücher", "bcher-kva"},  {"例え", "r8jz45g"},
-      {"テスト", "zckzah"},             {"そのスピードで", "d9juau41awczczp"},
-      {"ドメイン名例", "eckwd4c7cu47r2wf"}, {"Mañana", "Maana-pta"},
+      {"日本語", "wgv71a119e"},
+      {"bücher", "bcher-kva"},
+      {"例え", "r8jz45g"},
+      {"テスト", "zckzah"},
+      {"そのスピードで", "d9juau41awczczp"},
+      {"ドメイン名例", "eckwd4c7cu47r2wf"},
+      {"Mañana", "Maana-pta"},
   };
   for (const auto& [label, encoded] : cases) EXPECT_EQ(punycodeEncode(label), encoded) << label;
   EXPECT_FALSE(punycodeEncode("a\xC3"));
-  EXPECT_FALSE(punycodeEncode("\xC0\xAF"));       // overlong "/"
-  EXPECT_FALSE(punycodeEncode("\xED\xA0\x80"));   // a surrogate
+  EXPECT_FALSE(punycodeEncode("\xC0\xAF"));      // overlong "/"
+  EXPECT_FALSE(punycodeEncode("\xED\xA0\x80"));  // a surrogate
 }
 
 TEST(HostTest, CanonicalHostNames) {
@@ -33,7 +37,7 @@ TEST(HostTest, CanonicalHostNames) {
   };
   for (const auto& [written, canonical] : cases) {
     auto host = canonicalHost(written);
-    ASSERT_TRUE(host) << written << ": " << host.error().message();
+    ASSERT_TRUE(host) << written << ": " << host.error().Message();
     EXPECT_EQ(*host, canonical);
   }
   for (const char* written : {"a b", "a^b", "a/b", "a%2Fb", "a%zz", "[::1", "[::1]x", "[zz]", "[v1.]", "\xE6\x97"}) {
@@ -50,9 +54,9 @@ TEST(HostTest, IPv6AddressForms) {
                             "1:2:3:4:5:6:1.2.3.4", "fe80::1:0:0:0", "ABCD::EF01"}) {
     EXPECT_TRUE(isIPv6Address(valid)) << valid;
   }
-  for (const char* invalid : {"", ":", ":1::", "1:2:3:4:5:6:7", "1:2:3:4:5:6:7:8:9", "1::2::3", "12345::",
-                              "1:", "1:::2", "::1.2.3", "::1.2.3.256", "::01.2.3.4", "1:2:3:4:5:6:7:1.2.3.4",
-                              "g::", "::1%eth0", "1:2:3:4:5:6:7:8::"}) {
+  for (const char* invalid :
+       {"", ":", ":1::", "1:2:3:4:5:6:7", "1:2:3:4:5:6:7:8:9", "1::2::3", "12345::", "1:", "1:::2", "::1.2.3",
+        "::1.2.3.256", "::01.2.3.4", "1:2:3:4:5:6:7:1.2.3.4", "g::", "::1%eth0", "1:2:3:4:5:6:7:8::"}) {
     EXPECT_FALSE(isIPv6Address(invalid)) << invalid;
   }
 }

@@ -9,25 +9,25 @@ namespace qm {
 namespace {
 
 enum : uint8_t {
-  kUnreserved = 1,  // ALPHA DIGIT - . _ ~
-  kSubDelim = 2,    // ! $ & ' ( ) * + , ; =
-  kColon = 4,
-  kAt = 8,
-  kSlash = 16,
-  kQuestion = 32,
+  Unreserved = 1,  // ALPHA DIGIT - . _ ~
+  SubDelim = 2,    // ! $ & ' ( ) * + , ; =
+  Colon = 4,
+  At = 8,
+  Slash = 16,
+  Question = 32,
 };
 
 constexpr std::array<uint8_t, 256> makeClasses() {
   std::array<uint8_t, 256> classes{};
-  for (int c = 'a'; c <= 'z'; ++c) classes[c] = kUnreserved;
-  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kUnreserved;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = kUnreserved;
-  for (unsigned char c : std::string_view("-._~")) classes[c] = kUnreserved;
-  for (unsigned char c : std::string_view("!$&'()*+,;=")) classes[c] = kSubDelim;
-  classes[':'] = kColon;
-  classes['@'] = kAt;
-  classes['/'] = kSlash;
-  classes['?'] = kQuestion;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = Unreserved;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = Unreserved;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = Unreserved;
+  for (unsigned char c : std::string_view("-._~")) classes[c] = Unreserved;
+  for (unsigned char c : std::string_view("!$&'()*+,;=")) classes[c] = SubDelim;
+  classes[':'] = Colon;
+  classes['@'] = At;
+  classes['/'] = Slash;
+  classes['?'] = Question;
   return classes;
 }
 
@@ -35,14 +35,10 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 constexpr uint8_t allowedMask(URLComponent component) {
   switch (component) {
-    case URLComponent::Userinfo:
-      return kUnreserved | kSubDelim | kColon;
-    case URLComponent::Path:
-      return kUnreserved | kSubDelim | kColon | kAt | kSlash;
-    case URLComponent::Query:
-      return kUnreserved | kSubDelim | kColon | kAt | kSlash | kQuestion;
-    case URLComponent::Host:
-      return kUnreserved | kSubDelim;
+    case URLComponent::Userinfo: return Unreserved | SubDelim | Colon;
+    case URLComponent::Path: return Unreserved | SubDelim | Colon | At | Slash;
+    case URLComponent::Query: return Unreserved | SubDelim | Colon | At | Slash | Question;
+    case URLComponent::Host: return Unreserved | SubDelim;
   }
   return 0;
 }
@@ -75,9 +71,7 @@ int hexDigitValue(char c) {
   return -1;
 }
 
-bool isAllowedIn(URLComponent component, unsigned char byte) {
-  return (kClasses[byte] & allowedMask(component)) != 0;
-}
+bool isAllowedIn(URLComponent component, unsigned char byte) { return (kClasses[byte] & allowedMask(component)) != 0; }
 
 Status appendEscaped(std::string& out, std::string_view text, URLComponent component) {
   const uint8_t mask = allowedMask(component);
@@ -140,7 +134,7 @@ std::optional<std::string> formDecode(std::string_view text) {
 void appendFormEncoded(std::string& out, std::string_view text) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((kClasses[byte] & kUnreserved) != 0) {
+    if ((kClasses[byte] & Unreserved) != 0) {
       out += c;
     } else if (c == ' ') {
       out += '+';

@@ -8,7 +8,7 @@ namespace {
 std::string escaped(std::string_view text, URLComponent component) {
   std::string out = "<";
   auto status = appendEscaped(out, text, component);
-  return status ? out : "error: " + status.error().message();
+  return status ? out : "error: " + status.error().Message();
 }
 
 TEST(PercentEncodingTest, EachComponentKeepsItsOwnDelimiters) {

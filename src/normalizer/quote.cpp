@@ -10,10 +10,10 @@ namespace {
 // Spaces other than the ASCII blank, format and control characters, private
 // use and non-characters: they would be invisible or ambiguous in a message.
 bool isInvisible(char32_t cp) {
-  return cp < 0xA1 || cp == 0xAD || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200F) ||
-         (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF ||
-         (cp >= 0xFFF9 && cp <= 0xFFFB) || cp == 0xFFFE || cp == 0xFFFF || (cp >= 0xE000 && cp <= 0xF8FF) ||
-         (cp >= 0xE0000 && cp <= 0xE007F) || cp >= 0xF0000;
+  return cp < 0xA1 || cp == 0xAD || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202F) ||
+         (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 || cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) ||
+         cp == 0xFFFE || cp == 0xFFFF || (cp >= 0xE000 && cp <= 0xF8FF) || (cp >= 0xE0000 && cp <= 0xE007F) ||
+         cp >= 0xF0000;
 }
 
 void appendFormatted(std::string& out, const char* format, unsigned value) {
@@ -56,12 +56,12 @@ std::string quoteText(std::string_view text) {
       ++i;
       continue;
     }
-    if (!isInvisible(ch->codePoint)) {
-      out.append(text.substr(i, ch->length));
+    if (!isInvisible(ch->CodePoint)) {
+      out.append(text.substr(i, ch->Length));
     } else {
-      appendFormatted(out, ch->codePoint > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(ch->codePoint));
+      appendFormatted(out, ch->CodePoint > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(ch->CodePoint));
     }
-    i += ch->length;
+    i += ch->Length;
   }
   out += '"';
   return out;

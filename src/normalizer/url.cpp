@@ -16,14 +16,14 @@ bool isSchemeChar(char c) { return isASCIIAlpha(c) || isDigit(c) || c == '+' || 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isTabOrNewline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-constexpr size_t npos = std::string_view::npos;
+constexpr size_t kNpos = std::string_view::npos;
 
 // Where a reference splits, found in one pass over it.
 struct Landmarks {
-  size_t question = npos;  // the "?" that starts the query
-  size_t hash = npos;      // the first "#"
-  bool tabOrNewline = false;
-  bool backslashBeforeQuery = false;
+  size_t Question = kNpos;  // the "?" that starts the query
+  size_t Hash = kNpos;      // the first "#"
+  bool TabOrNewline = false;
+  bool BackslashBeforeQuery = false;
 };
 
 Landmarks findLandmarks(std::string_view text) {
@@ -32,20 +32,17 @@ Landmarks findLandmarks(std::string_view text) {
     switch (text[i]) {
       case '\t':
       case '\n':
-      case '\r':
-        marks.tabOrNewline = true;
-        break;
+      case '\r': marks.TabOrNewline = true; break;
       case '\\':
-        if (marks.question == npos && marks.hash == npos) marks.backslashBeforeQuery = true;
+        if (marks.Question == kNpos && marks.Hash == kNpos) marks.BackslashBeforeQuery = true;
         break;
       case '?':
-        if (marks.question == npos && marks.hash == npos) marks.question = i;
+        if (marks.Question == kNpos && marks.Hash == kNpos) marks.Question = i;
         break;
       case '#':
-        if (marks.hash == npos) marks.hash = i;
+        if (marks.Hash == kNpos) marks.Hash = i;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return marks;
@@ -76,10 +73,10 @@ Status checkPort(std::string_view port) {
 
 // Fills the authority parts of `url` from "userinfo@host:port".
 Status parseAuthority(std::string_view authority, URL& url) {
-  url.hasAuthority = true;
+  url.HasAuthority = true;
   if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    url.hasUserinfo = true;
-    if (auto status = appendEscaped(url.userinfo, authority.substr(0, at), URLComponent::Userinfo); !status) {
+    url.HasUserinfo = true;
+    if (auto status = appendEscaped(url.Userinfo, authority.substr(0, at), URLComponent::Userinfo); !status) {
       return status;
     }
     authority.remove_prefix(at + 1);
@@ -89,48 +86,48 @@ Status parseAuthority(std::string_view authority, URL& url) {
   hostEnd = std::min(hostEnd, authority.size());
   if (hostEnd < authority.size()) {
     if (authority[hostEnd] != ':') return std::unexpected(Error("invalid IP literal " + quoteText(authority)));
-    url.hasPort = true;
-    url.port = authority.substr(hostEnd + 1);
-    if (auto status = checkPort(url.port); !status) return status;
+    url.HasPort = true;
+    url.Port = authority.substr(hostEnd + 1);
+    if (auto status = checkPort(url.Port); !status) return status;
   }
   auto host = canonicalHost(authority.substr(0, hostEnd));
   if (!host) return std::unexpected(host.error());
-  url.host = std::move(*host);
+  url.Host = std::move(*host);
   return {};
 }
 
 }  // namespace
 
-std::string_view URL::hostName() const {
-  std::string_view name = host;
+std::string_view URL::HostName() const {
+  std::string_view name = Host;
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);
   return name;
 }
 
-std::string URL::hostPort() const {
-  std::string out = host;
-  if (hasPort) {
+std::string URL::HostPort() const {
+  std::string out = Host;
+  if (HasPort) {
     out += ':';
-    out += port;
+    out += Port;
   }
   return out;
 }
 
-std::string URL::origin() const {
-  std::string out = scheme;
+std::string URL::Origin() const {
+  std::string out = Scheme;
   out += "://";
-  out += hostPort();
+  out += HostPort();
   return out;
 }
 
-std::string URL::decodedPath() const { return percentDecode(path); }
+std::string URL::DecodedPath() const { return percentDecode(Path); }
 
 Result<URL> parseURLReference(std::string_view text) {
   text = trimBlanks(text);
   Landmarks marks = findLandmarks(text);
   // Browsers drop tabs and line breaks anywhere in a URL, so an href wrapped over lines still works.
   std::string cleaned;
-  if (marks.tabOrNewline) {
+  if (marks.TabOrNewline) {
     std::copy_if(text.begin(), text.end(), std::back_inserter(cleaned), [](char c) { return !isTabOrNewline(c); });
     text = cleaned;
     marks = findLandmarks(text);
@@ -142,31 +139,31 @@ Result<URL> parseURLReference(std::string_view text) {
   const size_t restStart = schemeEnd == 0 ? 0 : schemeEnd + 1;
   std::string_view rest = text.substr(restStart);
   // The scheme holds neither "?" nor "#", so the landmarks lie in `rest`.
-  const size_t question = marks.question == npos ? npos : marks.question - restStart;
-  const size_t hash = marks.hash == npos ? npos : marks.hash - restStart;
+  const size_t question = marks.Question == kNpos ? kNpos : marks.Question - restStart;
+  const size_t hash = marks.Hash == kNpos ? kNpos : marks.Hash - restStart;
 
-  url.scheme.resize(scheme.size());
-  std::transform(scheme.begin(), scheme.end(), url.scheme.begin(), [](char c) { return static_cast<char>(c | 0x20); });
-  const bool web = url.scheme == "http" || url.scheme == "https";
+  url.Scheme.resize(scheme.size());
+  std::transform(scheme.begin(), scheme.end(), url.Scheme.begin(), [](char c) { return static_cast<char>(c | 0x20); });
+  const bool web = url.Scheme == "http" || url.Scheme == "https";
   // For web URLs browsers read "\" as "/" everywhere before the query.
   std::string withSlashes;
-  if (marks.backslashBeforeQuery && (web || schemeEnd == 0)) {
+  if (marks.BackslashBeforeQuery && (web || schemeEnd == 0)) {
     withSlashes = rest;
     const size_t queryStart = std::min({question, hash, rest.size()});
     std::replace(withSlashes.begin(), withSlashes.begin() + static_cast<ptrdiff_t>(queryStart), '\\', '/');
     rest = withSlashes;
   }
 
-  if (hash != npos) {
-    url.hasFragment = true;
-    if (auto status = appendEscaped(url.fragment, rest.substr(hash + 1), URLComponent::Query); !status) {
+  if (hash != kNpos) {
+    url.HasFragment = true;
+    if (auto status = appendEscaped(url.Fragment, rest.substr(hash + 1), URLComponent::Query); !status) {
       return std::unexpected(status.error());
     }
     rest = rest.substr(0, hash);
   }
-  if (question != npos) {
-    url.hasQuery = true;
-    if (auto status = appendEscaped(url.query, rest.substr(question + 1), URLComponent::Query); !status) {
+  if (question != kNpos) {
+    url.HasQuery = true;
+    if (auto status = appendEscaped(url.Query, rest.substr(question + 1), URLComponent::Query); !status) {
       return std::unexpected(status.error());
     }
     rest = rest.substr(0, question);
@@ -178,10 +175,10 @@ Result<URL> parseURLReference(std::string_view text) {
     }
     rest = rest.substr(pathStart);
   }
-  if (auto status = appendEscaped(url.path, rest, URLComponent::Path); !status) {
+  if (auto status = appendEscaped(url.Path, rest, URLComponent::Path); !status) {
     return std::unexpected(status.error());
   }
-  if (web && url.host.empty()) return std::unexpected(Error("missing host"));
+  if (web && url.Host.empty()) return std::unexpected(Error("missing host"));
   return url;
 }
 
@@ -223,64 +220,64 @@ void removeDotSegments(std::string& path) {
 }
 
 URL resolveReference(URL base, URL reference) {
-  if (!reference.scheme.empty() || reference.hasAuthority) {
-    if (reference.scheme.empty()) reference.scheme = std::move(base.scheme);
-    removeDotSegments(reference.path);
+  if (!reference.Scheme.empty() || reference.HasAuthority) {
+    if (reference.Scheme.empty()) reference.Scheme = std::move(base.Scheme);
+    removeDotSegments(reference.Path);
     return reference;
   }
   URL target = std::move(base);
-  target.fragment = std::move(reference.fragment);
-  target.hasFragment = reference.hasFragment;
-  if (reference.path.empty()) {
-    if (reference.hasQuery) {
-      target.query = std::move(reference.query);
-      target.hasQuery = true;
+  target.Fragment = std::move(reference.Fragment);
+  target.HasFragment = reference.HasFragment;
+  if (reference.Path.empty()) {
+    if (reference.HasQuery) {
+      target.Query = std::move(reference.Query);
+      target.HasQuery = true;
     }
     return target;
   }
-  target.query = std::move(reference.query);
-  target.hasQuery = reference.hasQuery;
-  if (reference.path.starts_with('/')) {
-    target.path = std::move(reference.path);
-  } else if (target.hasAuthority && target.path.empty()) {
-    target.path = "/" + reference.path;
+  target.Query = std::move(reference.Query);
+  target.HasQuery = reference.HasQuery;
+  if (reference.Path.starts_with('/')) {
+    target.Path = std::move(reference.Path);
+  } else if (target.HasAuthority && target.Path.empty()) {
+    target.Path = "/" + reference.Path;
   } else {
-    const size_t slash = target.path.rfind('/');
-    target.path.erase(slash == std::string::npos ? 0 : slash + 1);
-    target.path += reference.path;
+    const size_t slash = target.Path.rfind('/');
+    target.Path.erase(slash == std::string::npos ? 0 : slash + 1);
+    target.Path += reference.Path;
   }
-  removeDotSegments(target.path);
+  removeDotSegments(target.Path);
   return target;
 }
 
 std::string serialize(const URL& url) {
   std::string out;
-  out.reserve(url.scheme.size() + url.userinfo.size() + url.host.size() + url.port.size() + url.path.size() +
-              url.query.size() + url.fragment.size() + 8);
-  if (!url.scheme.empty()) {
-    out += url.scheme;
+  out.reserve(url.Scheme.size() + url.Userinfo.size() + url.Host.size() + url.Port.size() + url.Path.size() +
+              url.Query.size() + url.Fragment.size() + 8);
+  if (!url.Scheme.empty()) {
+    out += url.Scheme;
     out += ':';
   }
-  if (url.hasAuthority) {
+  if (url.HasAuthority) {
     out += "//";
-    if (url.hasUserinfo) {
-      out += url.userinfo;
+    if (url.HasUserinfo) {
+      out += url.Userinfo;
       out += '@';
     }
-    out += url.host;
-    if (url.hasPort) {
+    out += url.Host;
+    if (url.HasPort) {
       out += ':';
-      out += url.port;
+      out += url.Port;
     }
   }
-  out += url.path;
-  if (url.hasQuery) {
+  out += url.Path;
+  if (url.HasQuery) {
     out += '?';
-    out += url.query;
+    out += url.Query;
   }
-  if (url.hasFragment) {
+  if (url.HasFragment) {
     out += '#';
-    out += url.fragment;
+    out += url.Fragment;
   }
   return out;
 }

@@ -12,29 +12,29 @@ namespace qm {
 // "^" and the like) are percent-encoded, escapes already written stay as they
 // are. The scheme and the host are lower-cased.
 struct URL {
-  std::string scheme;    // empty when the reference has none
-  std::string userinfo;  // without the "@"
-  std::string host;      // IP literals keep their brackets; IDN labels in "xn--" form
-  std::string port;      // digits as written, without the ":"
-  std::string path;
-  std::string query;     // without the "?"
-  std::string fragment;  // without the "#"
-  bool hasAuthority = false;
-  bool hasUserinfo = false;
-  bool hasPort = false;
-  bool hasQuery = false;
-  bool hasFragment = false;
+  std::string Scheme;    // empty when the reference has none
+  std::string Userinfo;  // without the "@"
+  std::string Host;      // IP literals keep their brackets; IDN labels in "xn--" form
+  std::string Port;      // digits as written, without the ":"
+  std::string Path;
+  std::string Query;     // without the "?"
+  std::string Fragment;  // without the "#"
+  bool HasAuthority = false;
+  bool HasUserinfo = false;
+  bool HasPort = false;
+  bool HasQuery = false;
+  bool HasFragment = false;
 
   bool operator==(const URL&) const = default;
 
   // The host without port and without the brackets of an IP literal.
-  [[nodiscard]] std::string_view hostName() const;
+  [[nodiscard]] std::string_view HostName() const;
   // "host" or "host:port", as in the URL.
-  [[nodiscard]] std::string hostPort() const;
+  [[nodiscard]] std::string HostPort() const;
   // "scheme://host[:port]".
-  [[nodiscard]] std::string origin() const;
+  [[nodiscard]] std::string Origin() const;
   // The path with every escape decoded.
-  [[nodiscard]] std::string decodedPath() const;
+  [[nodiscard]] std::string DecodedPath() const;
 };
 
 // Parses a URL reference (absolute, or relative to some base) leniently, the

@@ -11,8 +11,8 @@ namespace qm {
 namespace {
 
 struct QueryPair {
-  std::string key;
-  std::string value;
+  std::string Key;
+  std::string Value;
 };
 
 bool listHas(const TextList& list, std::string_view key) {
@@ -28,7 +28,7 @@ bool keepsKey(const ExcludeConfig& exclude, std::string_view key) {
 // keys in byte order, the values of one key in their original order.
 void applyQueryRules(URL& url, const ExcludeConfig& exclude) {
   std::vector<QueryPair> kept;
-  std::string_view rest = url.query;
+  std::string_view rest = url.Query;
   while (!rest.empty()) {
     const size_t amp = std::min(rest.find('&'), rest.size());
     const std::string_view pair = rest.substr(0, amp);
@@ -40,15 +40,15 @@ void applyQueryRules(URL& url, const ExcludeConfig& exclude) {
     if (!key || !value) continue;  // a malformed pair is dropped
     if (keepsKey(exclude, *key)) kept.push_back({std::move(*key), std::move(*value)});
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const QueryPair& a, const QueryPair& b) { return a.key < b.key; });
+  std::stable_sort(kept.begin(), kept.end(), [](const QueryPair& a, const QueryPair& b) { return a.Key < b.Key; });
 
-  url.query.clear();
-  url.hasQuery = !kept.empty();
+  url.Query.clear();
+  url.HasQuery = !kept.empty();
   for (const QueryPair& pair : kept) {
-    if (&pair != &kept.front()) url.query += '&';
-    appendFormEncoded(url.query, pair.key);
-    url.query += '=';
-    appendFormEncoded(url.query, pair.value);
+    if (&pair != &kept.front()) url.Query += '&';
+    appendFormEncoded(url.Query, pair.Key);
+    url.Query += '=';
+    appendFormEncoded(url.Query, pair.Value);
   }
 }
 
@@ -63,8 +63,8 @@ Error parseFailure(const char* what, std::string_view text, const Error& cause) 
   message += ' ';
   message += quoteText(text);
   message += ": ";
-  message += cause.message();
-  return Error::withCause(std::move(message), cause);
+  message += cause.Message();
+  return Error::WithCause(std::move(message), cause);
 }
 
 }  // namespace
@@ -77,16 +77,16 @@ Result<std::string> URLNormalizer::Normalize(std::string_view raw, std::string_v
   if (!reference) return std::unexpected(parseFailure("invalid URL", raw, reference.error()));
 
   URL target = resolveReference(std::move(*baseURL), std::move(*reference));
-  if (target.scheme != "http" && target.scheme != "https") {
-    return std::unexpected(Error("unsupported scheme " + quoteText(target.scheme) + " in " + quoteText(raw)));
+  if (target.Scheme != "http" && target.Scheme != "https") {
+    return std::unexpected(Error("unsupported scheme " + quoteText(target.Scheme) + " in " + quoteText(raw)));
   }
   // Only a scheme-less "//" reference gets this far without a host (the parser refuses web URLs without one).
-  if (target.host.empty()) return std::unexpected(parseFailure("invalid URL", raw, Error("missing host")));
-  target.hasFragment = false;
-  target.fragment.clear();
+  if (target.Host.empty()) return std::unexpected(parseFailure("invalid URL", raw, Error("missing host")));
+  target.HasFragment = false;
+  target.Fragment.clear();
   if (!exclude.RemoveQueryKeys.empty() || !exclude.KeepQueryKeys.empty()) applyQueryRules(target, exclude);
   // The parser has already lower-cased the scheme and the host; the port stays as written.
-  stripTrailingSlashes(target.path);
+  stripTrailingSlashes(target.Path);
   return serialize(target);
 }
 

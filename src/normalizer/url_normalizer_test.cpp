@@ -10,31 +10,31 @@ namespace qm {
 namespace {
 
 struct Case {
-  const char* raw;
-  const char* base;
-  const char* expected;  // nullptr: Normalize fails
+  const char* Raw;
+  const char* Base;
+  const char* Expected;  // nullptr: Normalize fails
 };
 
 class URLNormalizerTest : public ::testing::Test {
  protected:
   // Checks one row and that the canonical form is a fixed point.
   void expectRow(const Case& row, const ExcludeConfig& exclude = {}) {
-    SCOPED_TRACE(std::string("raw=") + row.raw + " base=" + row.base);
-    auto result = normalizer_.Normalize(row.raw, row.base, exclude);
-    if (row.expected == nullptr) {
+    SCOPED_TRACE(std::string("raw=") + row.Raw + " base=" + row.Base);
+    auto result = normalizer_.Normalize(row.Raw, row.Base, exclude);
+    if (row.Expected == nullptr) {
       EXPECT_FALSE(result) << "got " << result.value_or("");
       return;
     }
-    ASSERT_TRUE(result) << result.error().message();
-    EXPECT_EQ(*result, row.expected);
+    ASSERT_TRUE(result) << result.error().Message();
+    EXPECT_EQ(*result, row.Expected);
     auto again = normalizer_.Normalize(*result, "", exclude);
-    ASSERT_TRUE(again) << again.error().message();
+    ASSERT_TRUE(again) << again.error().Message();
     EXPECT_EQ(*again, *result) << "canonical form is not stable";
   }
 
   std::string errorOf(std::string_view raw, std::string_view base) {
     auto result = normalizer_.Normalize(raw, base, {});
-    return result ? "no error, got " + *result : result.error().message();
+    return result ? "no error, got " + *result : result.error().Message();
   }
 
   URLNormalizer normalizer_;
@@ -68,7 +68,8 @@ TEST_F(URLNormalizerTest, CanonicalFormsWithoutQueryRules) {
 
 TEST_F(URLNormalizerTest, RawTextFromRealPagesIsPercentEncoded) {
   const Case cases[] = {
-      {"/検索?q=日本語 テスト", "http://h/", "http://h/%E6%A4%9C%E7%B4%A2?q=%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%86%E3%82%B9%E3%83%88"},
+      {"/検索?q=日本語 テスト", "http://h/",
+       "http://h/%E6%A4%9C%E7%B4%A2?q=%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E3%83%86%E3%82%B9%E3%83%88"},
       {"my file.pdf", "http://h/docs/", "http://h/docs/my%20file.pdf"},
       {"/a|b^c[d]\"e{f}`g<h>", "http://h/", "http://h/a%7Cb%5Ec%5Bd%5D%22e%7Bf%7D%60g%3Ch%3E"},
       {"/p?x=[1]|\"y\"^", "http://h/", "http://h/p?x=%5B1%5D%7C%22y%22%5E"},
@@ -94,19 +95,34 @@ TEST_F(URLNormalizerTest, RawTextFromRealPagesIsPercentEncoded) {
 
 TEST_F(URLNormalizerTest, RejectsWhatCannotBeRequested) {
   const Case cases[] = {
-      {"http://h/%zz", "", nullptr},         {"http://h/a%2", "", nullptr},
-      {"http://h/?q=%", "", nullptr},        {"http://h/a\x01" "b", "", nullptr},
-      {"http://h/a\x7f", "", nullptr},        {"http://h:65536/", "", nullptr},
-      {"http://h:8a/", "", nullptr},          {"http://h:-1/", "", nullptr},
-      {"http://h^x/", "", nullptr},           {"http://h x/", "", nullptr},
-      {"http://[::1/", "", nullptr},          {"http://[1:2:3]/", "", nullptr},
-      {"http://[::1]x/", "", nullptr},        {"http:///x", "", nullptr},
-      {"http://:80/", "", nullptr},           {"http://user@/", "", nullptr},
-      {"http:x", "http://h/", nullptr},       {"https:", "", nullptr},
-      {"mailto:a@h", "http://h/", nullptr},   {"javascript:void(0)", "http://h/", nullptr},
-      {"data:text/plain,x", "", nullptr},     {"/x", "", nullptr},
-      {"x", "ftp://h/", nullptr},             {"http://\xff.jp/", "", nullptr},
-      {"//", "http://h/", nullptr},           {"///x", "https://h/", nullptr},
+      {"http://h/%zz", "", nullptr},
+      {"http://h/a%2", "", nullptr},
+      {"http://h/?q=%", "", nullptr},
+      {"http://h/a\x01"
+       "b",
+       "", nullptr},
+      {"http://h/a\x7f", "", nullptr},
+      {"http://h:65536/", "", nullptr},
+      {"http://h:8a/", "", nullptr},
+      {"http://h:-1/", "", nullptr},
+      {"http://h^x/", "", nullptr},
+      {"http://h x/", "", nullptr},
+      {"http://[::1/", "", nullptr},
+      {"http://[1:2:3]/", "", nullptr},
+      {"http://[::1]x/", "", nullptr},
+      {"http:///x", "", nullptr},
+      {"http://:80/", "", nullptr},
+      {"http://user@/", "", nullptr},
+      {"http:x", "http://h/", nullptr},
+      {"https:", "", nullptr},
+      {"mailto:a@h", "http://h/", nullptr},
+      {"javascript:void(0)", "http://h/", nullptr},
+      {"data:text/plain,x", "", nullptr},
+      {"/x", "", nullptr},
+      {"x", "ftp://h/", nullptr},
+      {"http://\xff.jp/", "", nullptr},
+      {"//", "http://h/", nullptr},
+      {"///x", "https://h/", nullptr},
       {"//@/x", "http://h/", nullptr},
   };
   for (const Case& row : cases) expectRow(row);
@@ -134,11 +150,11 @@ TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
 
   auto result = normalizer_.Normalize("http://h/%zz", "", {});
   ASSERT_FALSE(result);
-  ASSERT_NE(result.error().cause(), nullptr);
-  EXPECT_EQ(result.error().cause()->message(), "invalid URL escape \"%zz\"");
+  ASSERT_NE(result.error().Cause(), nullptr);
+  EXPECT_EQ(result.error().Cause()->Message(), "invalid URL escape \"%zz\"");
   auto parsed = parseURLReference("http://h/%zz");
   ASSERT_FALSE(parsed);
-  EXPECT_EQ(parsed.error().message(), result.error().cause()->message());
+  EXPECT_EQ(parsed.error().Message(), result.error().Cause()->Message());
 }
 
 TEST_F(URLNormalizerTest, QueryKeyRules) {
@@ -172,10 +188,10 @@ TEST_F(URLNormalizerTest, QueryKeyRules) {
 // References glued together from awkward pieces: whatever is accepted must
 // come out as an http(s) URL with a host whose canonical form is a fixed point.
 TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
-  const std::string_view pieces[] = {"/",  ".",  "..", "./", "../", "?",     "#",      "%",   "%2",  "%2F",
-                                     "a",  "B",  ":",  "@",  "[",   "]",     "::1",    "\\",  " ",   "\t",
-                                     "日", "é",  "+",  "=",  "&",   "http:", "https:", "//",  "h",   "8080",
-                                     ";",  "~",  "'",  "\"", "|",   "^",     "\xff",   "%zz", "xn--"};
+  const std::string_view pieces[] = {"/",  ".", "..", "./", "../", "?",     "#",      "%",   "%2",  "%2F",
+                                     "a",  "B", ":",  "@",  "[",   "]",     "::1",    "\\",  " ",   "\t",
+                                     "日", "é", "+",  "=",  "&",   "http:", "https:", "//",  "h",   "8080",
+                                     ";",  "~", "'",  "\"", "|",   "^",     "\xff",   "%zz", "xn--"};
   const char* bases[] = {"", "http://h/a/b/c", "https://x.y:81/p?q", "http://[::1]/"};
   ExcludeConfig rules;
   rules.RemoveQueryKeys = {"a"};
@@ -191,10 +207,10 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
     ++accepted;
     auto url = parseURLReference(*result);
     ASSERT_TRUE(url) << *result;
-    EXPECT_TRUE(url->scheme == "http" || url->scheme == "https") << *result;
-    EXPECT_FALSE(url->host.empty()) << *result;
+    EXPECT_TRUE(url->Scheme == "http" || url->Scheme == "https") << *result;
+    EXPECT_FALSE(url->Host.empty()) << *result;
     auto again = normalizer_.Normalize(*result, "", exclude);
-    ASSERT_TRUE(again) << "[" << raw << "] on " << base << " gave " << *result << ": " << again.error().message();
+    ASSERT_TRUE(again) << "[" << raw << "] on " << base << " gave " << *result << ": " << again.error().Message();
     ASSERT_EQ(*again, *result) << "[" << raw << "] on " << base;
   }
   EXPECT_GT(accepted, 1000);  // the pieces must not make nearly everything fail
@@ -205,9 +221,9 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
 // slashes stripped). nullptr: not an http(s) target.
 TEST_F(URLNormalizerTest, ReferenceResolutionExamples) {
   struct Example {
-    const char* reference;
-    const char* resolved;
-    const char* canonical;
+    const char* Reference;
+    const char* Resolved;
+    const char* Canonical;
   };
   const Example examples[] = {
       // Normal examples.
@@ -258,10 +274,10 @@ TEST_F(URLNormalizerTest, ReferenceResolutionExamples) {
   auto baseURL = parseURLReference(base);
   ASSERT_TRUE(baseURL);
   for (const Example& example : examples) {
-    auto reference = parseURLReference(example.reference);
-    ASSERT_TRUE(reference) << example.reference;
-    EXPECT_EQ(serialize(resolveReference(*baseURL, *reference)), example.resolved) << example.reference;
-    expectRow({example.reference, base, example.canonical});
+    auto reference = parseURLReference(example.Reference);
+    ASSERT_TRUE(reference) << example.Reference;
+    EXPECT_EQ(serialize(resolveReference(*baseURL, *reference)), example.Resolved) << example.Reference;
+    expectRow({example.Reference, base, example.Canonical});
   }
   // The strict reading of "http:g" has no host, which no request can use.
   EXPECT_EQ(errorOf("http:g", base), "invalid URL \"http:g\": missing host");

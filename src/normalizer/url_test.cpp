@@ -7,7 +7,7 @@ namespace {
 
 URL parsed(std::string_view text) {
   auto url = parseURLReference(text);
-  EXPECT_TRUE(url) << text << ": " << (url ? "" : url.error().message());
+  EXPECT_TRUE(url) << text << ": " << (url ? "" : url.error().Message());
   return url.value_or(URL{});
 }
 
@@ -21,13 +21,13 @@ std::string parts(const URL& url) {
     out += '=';
     out += value;
   };
-  add(!url.scheme.empty(), "scheme", url.scheme);
-  add(url.hasUserinfo, "userinfo", url.userinfo);
-  add(url.hasAuthority, "host", url.host);
-  add(url.hasPort, "port", url.port);
-  add(!url.path.empty(), "path", url.path);
-  add(url.hasQuery, "query", url.query);
-  add(url.hasFragment, "fragment", url.fragment);
+  add(!url.Scheme.empty(), "scheme", url.Scheme);
+  add(url.HasUserinfo, "userinfo", url.Userinfo);
+  add(url.HasAuthority, "host", url.Host);
+  add(url.HasPort, "port", url.Port);
+  add(!url.Path.empty(), "path", url.Path);
+  add(url.HasQuery, "query", url.Query);
+  add(url.HasFragment, "fragment", url.Fragment);
   return out;
 }
 
@@ -53,7 +53,7 @@ TEST(URLTest, SplitsReferencesIntoTheirParts) {
   };
   for (const auto& [text, expected] : cases) {
     auto url = parseURLReference(text);
-    ASSERT_TRUE(url) << text << ": " << url.error().message();
+    ASSERT_TRUE(url) << text << ": " << url.error().Message();
     EXPECT_EQ(parts(*url), expected) << text;
   }
   URL url = parsed("HTTPS://Us%65r:p@Example.COM:8443/a%20b/日?q=1&r#f#g");
@@ -63,25 +63,25 @@ TEST(URLTest, SplitsReferencesIntoTheirParts) {
 
 TEST(URLTest, HostAndPathHelpers) {
   URL url = parsed("https://Example.COM:8443/a%20b/%E6%97%A5");
-  EXPECT_EQ(url.hostName(), "example.com");
-  EXPECT_EQ(url.hostPort(), "example.com:8443");
-  EXPECT_EQ(url.origin(), "https://example.com:8443");
-  EXPECT_EQ(url.decodedPath(), "/a b/日");
+  EXPECT_EQ(url.HostName(), "example.com");
+  EXPECT_EQ(url.HostPort(), "example.com:8443");
+  EXPECT_EQ(url.Origin(), "https://example.com:8443");
+  EXPECT_EQ(url.DecodedPath(), "/a b/日");
 
   URL v6 = parsed("http://[2001:DB8::1]:8080/x");
-  EXPECT_EQ(v6.host, "[2001:db8::1]");
-  EXPECT_EQ(v6.hostName(), "2001:db8::1");
-  EXPECT_EQ(v6.hostPort(), "[2001:db8::1]:8080");
-  EXPECT_EQ(v6.origin(), "http://[2001:db8::1]:8080");
+  EXPECT_EQ(v6.Host, "[2001:db8::1]");
+  EXPECT_EQ(v6.HostName(), "2001:db8::1");
+  EXPECT_EQ(v6.HostPort(), "[2001:db8::1]:8080");
+  EXPECT_EQ(v6.Origin(), "http://[2001:db8::1]:8080");
 
   URL plain = parsed("http://Shop.Example");
-  EXPECT_EQ(plain.hostPort(), "shop.example");
-  EXPECT_EQ(plain.origin(), "http://shop.example");
+  EXPECT_EQ(plain.HostPort(), "shop.example");
+  EXPECT_EQ(plain.Origin(), "http://shop.example");
 
   // An invalid escape is left alone by the decoded form rather than guessed at.
   URL odd;
-  odd.path = "/a%2Fb%zz%4";
-  EXPECT_EQ(odd.decodedPath(), "/a/b%zz%4");
+  odd.Path = "/a%2Fb%zz%4";
+  EXPECT_EQ(odd.DecodedPath(), "/a/b%zz%4");
 }
 
 TEST(URLTest, ResolutionAgainstAnAuthorityWithEmptyPath) {

@@ -25,7 +25,7 @@ bool isWebAddress(std::string_view uri) {
 
 Result<PageMessage> decodePageMessage(std::string_view text) {
   auto parsed = parseJson(text);
-  if (!parsed) return std::unexpected(Error::wrap("page message is not JSON", parsed.error()));
+  if (!parsed) return std::unexpected(Error::Wrap("page message is not JSON", parsed.error()));
   const Json& message = *parsed;
   if (!message.is_object()) return std::unexpected(Error("page message is not an object"));
 
@@ -70,9 +70,9 @@ std::string emitScript(std::string_view name, const Json& payload) {
 Bridge::Bridge(CommandDispatcher dispatch, std::function<void()> wake, size_t workers)
     : dispatch_(std::move(dispatch)), wake_(std::move(wake)), workers_(workers) {}
 
-Bridge::~Bridge() { stop(); }
+Bridge::~Bridge() { Stop(); }
 
-void Bridge::onPageMessage(std::string_view text) {
+void Bridge::OnPageMessage(std::string_view text) {
   auto message = decodePageMessage(text);
   if (!message) return;  // nothing to answer
 
@@ -93,31 +93,30 @@ void Bridge::onPageMessage(std::string_view text) {
     generation = pageGeneration_;
   }
   if (auto* bad = std::get_if<PageBadCall>(&*message)) {
-    answer(bad->id, internalErrorEnvelope("呼び出しが不正です: " + bad->reason), generation);
+    answer(bad->ID, internalErrorEnvelope("呼び出しが不正です: " + bad->Reason), generation);
     return;
   }
   auto call = std::get<PageCall>(std::move(*message));
-  workers_.submit([this, call = std::move(call), generation] {
-    answer(call.id, answerCall(dispatch_, call.method, call.args), generation);
+  workers_.Submit([this, call = std::move(call), generation] {
+    answer(call.ID, answerCall(dispatch_, call.Method, call.Args), generation);
   });
 }
 
-void Bridge::onPageReset() {
+void Bridge::OnPageReset() {
   std::lock_guard lock(mutex_);
   ++pageGeneration_;
   pageReady_ = false;
   // Events not yet run go to the next page; answers belong to the old one.
   std::vector<std::string> events;
   for (auto& out : outbox_) {
-    if (!out.pageGeneration) events.push_back(std::move(out.script));
+    if (!out.PageGeneration) events.push_back(std::move(out.Script));
   }
   outbox_.clear();
-  events.insert(events.end(), std::make_move_iterator(heldEvents_.begin()),
-                std::make_move_iterator(heldEvents_.end()));
+  events.insert(events.end(), std::make_move_iterator(heldEvents_.begin()), std::make_move_iterator(heldEvents_.end()));
   heldEvents_ = std::move(events);
 }
 
-void Bridge::emit(std::string_view name, const Json& payload) {
+void Bridge::Emit(std::string_view name, const Json& payload) {
   std::string script = emitScript(name, payload);
   {
     std::lock_guard lock(mutex_);
@@ -130,18 +129,18 @@ void Bridge::emit(std::string_view name, const Json& payload) {
   wake();
 }
 
-std::vector<std::string> Bridge::takeScripts() {
+std::vector<std::string> Bridge::TakeScripts() {
   std::vector<std::string> scripts;
   std::lock_guard lock(mutex_);
   for (auto& out : outbox_) {
-    if (out.pageGeneration && *out.pageGeneration != pageGeneration_) continue;
-    scripts.push_back(std::move(out.script));
+    if (out.PageGeneration && *out.PageGeneration != pageGeneration_) continue;
+    scripts.push_back(std::move(out.Script));
   }
   outbox_.clear();
   return scripts;
 }
 
-void Bridge::stop() { workers_.stop(); }
+void Bridge::Stop() { workers_.Stop(); }
 
 void Bridge::answer(const Json& id, const Json& envelope, uint64_t pageGeneration) {
   std::string script = resolveScript(id, envelope);

@@ -33,14 +33,14 @@ using CommandDispatcher = std::function<std::optional<std::string>(std::string_v
 struct PageReady {};
 // A command call: the page waits for the answer under `id`.
 struct PageCall {
-  Json id;
-  std::string method;
-  Json args;
+  Json ID;
+  std::string Method;
+  Json Args;
 };
 // A call with an id whose method or arguments cannot be used; it is answered with an error.
 struct PageBadCall {
-  Json id;
-  std::string reason;
+  Json ID;
+  std::string Reason;
 };
 using PageMessage = std::variant<PageReady, PageCall, PageBadCall>;
 
@@ -60,7 +60,7 @@ using PageMessage = std::variant<PageReady, PageCall, PageBadCall>;
 [[nodiscard]] std::string emitScript(std::string_view name, const Json& payload);
 
 // Connects one page to the commands and the events. The UI thread hands it the
-// page's messages and runs the scripts that takeScripts() returns; commands run
+// page's messages and runs the scripts that TakeScripts() returns; commands run
 // on the bridge's workers; events may come from any thread.
 //
 // Events wait until the page says it is ready and are then delivered in the
@@ -69,27 +69,27 @@ using PageMessage = std::variant<PageReady, PageCall, PageBadCall>;
 class Bridge {
  public:
   // `wake` is called from any thread when scripts are waiting: it must make the
-  // UI thread call takeScripts() soon. It is never called with a lock held.
+  // UI thread call TakeScripts() soon. It is never called with a lock held.
   Bridge(CommandDispatcher dispatch, std::function<void()> wake, size_t workers = 4);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
 
   // UI thread.
-  void onPageMessage(std::string_view text);
+  void OnPageMessage(std::string_view text);
   // UI thread: a new document started loading in the view.
-  void onPageReset();
+  void OnPageReset();
   // Any thread.
-  void emit(std::string_view name, const Json& payload);
+  void Emit(std::string_view name, const Json& payload);
   // UI thread: the scripts to run now, in order.
-  [[nodiscard]] std::vector<std::string> takeScripts();
+  [[nodiscard]] std::vector<std::string> TakeScripts();
   // Takes no more calls and waits for the running ones.
-  void stop();
+  void Stop();
 
  private:
   struct Outgoing {
-    std::string script;
-    std::optional<uint64_t> pageGeneration;  // set for answers; events have none
+    std::string Script;
+    std::optional<uint64_t> PageGeneration;  // set for answers; events have none
   };
   void answer(const Json& id, const Json& envelope, uint64_t pageGeneration);
   void wake();

@@ -29,13 +29,13 @@ TEST(DecodePageMessageTest, ReadsReadyNoticesAndCalls) {
   ASSERT_TRUE(call);
   auto* decoded = std::get_if<PageCall>(&*call);
   ASSERT_NE(decoded, nullptr);
-  EXPECT_EQ(decoded->id, 7);
-  EXPECT_EQ(decoded->method, "GetRunResult");
-  EXPECT_EQ(decoded->args, parsed(R"(["r1",0,5000])"));
+  EXPECT_EQ(decoded->ID, 7);
+  EXPECT_EQ(decoded->Method, "GetRunResult");
+  EXPECT_EQ(decoded->Args, parsed(R"(["r1",0,5000])"));
 
   auto noArgs = decodePageMessage(R"({"id":8,"method":"GetProfiles"})");
   ASSERT_TRUE(noArgs);
-  EXPECT_EQ(std::get<PageCall>(*noArgs).args, Json::array());
+  EXPECT_EQ(std::get<PageCall>(*noArgs).Args, Json::array());
 }
 
 TEST(DecodePageMessageTest, AnswersCallsWhoseMethodOrArgumentsAreUnusable) {
@@ -45,7 +45,7 @@ TEST(DecodePageMessageTest, AnswersCallsWhoseMethodOrArgumentsAreUnusable) {
     ASSERT_TRUE(message) << text;
     auto* bad = std::get_if<PageBadCall>(&*message);
     ASSERT_NE(bad, nullptr) << text;
-    EXPECT_EQ(bad->id, 3) << text;
+    EXPECT_EQ(bad->ID, 3) << text;
   }
 }
 
@@ -82,17 +82,17 @@ TEST(AnswerCallTest, UnknownCommandsAndUnreadableAnswersBecomeInternalErrors) {
 
 TEST(PageUriTest, TellsTheAppsPagesAndWebAddresses) {
   struct Case {
-    std::string_view uri;
-    bool appPage;
-    bool web;
+    std::string_view URI;
+    bool AppPage;
+    bool Web;
   };
   for (const Case& c : {Case{"app://localhost/", true, false}, Case{"app://localhost/assets/index.js", true, false},
                         Case{"app://localhost", false, false}, Case{"app://localhost.evil/", false, false},
                         Case{"app://other/", false, false}, Case{"https://example.com/", false, true},
                         Case{"HTTP://example.com/", false, true}, Case{"file:///etc/passwd", false, false},
                         Case{"javascript:alert(1)", false, false}, Case{"httpx://a", false, false}}) {
-    EXPECT_EQ(isAppPageUri(c.uri), c.appPage) << c.uri;
-    EXPECT_EQ(isWebAddress(c.uri), c.web) << c.uri;
+    EXPECT_EQ(isAppPageUri(c.URI), c.AppPage) << c.URI;
+    EXPECT_EQ(isWebAddress(c.URI), c.Web) << c.URI;
   }
 }
 
@@ -107,7 +107,7 @@ std::optional<Json> runInJavaScript(const std::vector<std::string>& scripts) {
       "  emit: (name, payload) => received.push(['emit', name, payload]) } };\n";
   for (const auto& script : scripts) program += script + "\n";
   program += "process.stdout.write(JSON.stringify(received));\n";
-  std::string path = (dir.path() / "page.js").string();
+  std::string path = (dir.Path() / "page.js").string();
   if (!writeFileAtomically(path, program, 0644)) return std::nullopt;
   FILE* node = popen(("node " + path).c_str(), "r");
   if (!node) return std::nullopt;
@@ -129,8 +129,8 @@ TEST(PageScriptTest, ValuesArriveIntactInARealJavaScriptEngine) {
   Json envelope = {{"data", {{"message", tricky}, {"count", 12000}, {"flag", true}, {"none", nullptr}}}};
   Json payload = {{"run_id", tricky}, {"current_url", "https://example.com/?a=1&b=</script>"}};
 
-  auto received = runInJavaScript({resolveScript(41, envelope), emitScript("run:progress", payload),
-                                   emitScript(tricky, Json::object())});
+  auto received = runInJavaScript(
+      {resolveScript(41, envelope), emitScript("run:progress", payload), emitScript(tricky, Json::object())});
   ASSERT_TRUE(received);
   Json expected = Json::array({Json::array({"resolve", 41, envelope}), Json::array({"emit", "run:progress", payload}),
                                Json::array({"emit", tricky, Json::object()})});
@@ -157,7 +157,7 @@ class BridgeTest : public ::testing::Test {
         if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return wakeups_ > 0; })) break;
         wakeups_ = 0;
       }
-      for (auto& script : bridge.takeScripts()) scripts.push_back(std::move(script));
+      for (auto& script : bridge.TakeScripts()) scripts.push_back(std::move(script));
     }
     return scripts;
   }
@@ -177,9 +177,9 @@ TEST_F(BridgeTest, EveryCallIsAnsweredUnderItsOwnId) {
     return writeJson(Json{{"data", {{"method", method}, {"args", args}}}}, JsonStyle::Compact);
   };
   Bridge bridge(echo, [this] { wake(); });
-  bridge.onPageMessage(call(1, "GetProfile", Json::array({"a"})));
-  bridge.onPageMessage(call(2, "GetProfile", Json::array({"b"})));
-  bridge.onPageMessage(call(3, "Missing", Json::array()));
+  bridge.OnPageMessage(call(1, "GetProfile", Json::array({"a"})));
+  bridge.OnPageMessage(call(2, "GetProfile", Json::array({"b"})));
+  bridge.OnPageMessage(call(3, "Missing", Json::array()));
 
   auto scripts = collect(bridge, 3);
   std::sort(scripts.begin(), scripts.end());  // the workers may finish in any order
@@ -194,7 +194,7 @@ TEST_F(BridgeTest, EveryCallIsAnsweredUnderItsOwnId) {
 
 TEST_F(BridgeTest, AnUnusableCallIsAnsweredWithAnError) {
   Bridge bridge([](std::string_view, const Json&) -> std::optional<std::string> { return "{}"; }, [this] { wake(); });
-  bridge.onPageMessage(R"({"id":9,"method":"GetProfile","args":"x"})");
+  bridge.OnPageMessage(R"({"id":9,"method":"GetProfile","args":"x"})");
   auto scripts = collect(bridge, 1);
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0], resolveScript(9, internalErrorEnvelope("呼び出しが不正です: args is not a list")));
@@ -202,28 +202,28 @@ TEST_F(BridgeTest, AnUnusableCallIsAnsweredWithAnError) {
 
 TEST_F(BridgeTest, EventsWaitForTheReadyPageAndKeepTheirOrder) {
   Bridge bridge([](std::string_view, const Json&) { return std::optional<std::string>("{}"); }, [this] { wake(); });
-  bridge.emit("run:progress", {{"n", 1}});
-  bridge.emit("run:progress", {{"n", 2}});
-  EXPECT_TRUE(bridge.takeScripts().empty());
+  bridge.Emit("run:progress", {{"n", 1}});
+  bridge.Emit("run:progress", {{"n", 2}});
+  EXPECT_TRUE(bridge.TakeScripts().empty());
 
-  bridge.onPageMessage(R"({"ready":true})");
-  bridge.emit("run:complete", {{"n", 3}});
-  EXPECT_EQ(collect(bridge, 3), (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}),
-                                                           emitScript("run:progress", {{"n", 2}}),
-                                                           emitScript("run:complete", {{"n", 3}})}));
+  bridge.OnPageMessage(R"({"ready":true})");
+  bridge.Emit("run:complete", {{"n", 3}});
+  EXPECT_EQ(collect(bridge, 3),
+            (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}), emitScript("run:progress", {{"n", 2}}),
+                                      emitScript("run:complete", {{"n", 3}})}));
 }
 
 TEST_F(BridgeTest, EventsNotYetRunGoToTheReloadedPage) {
   Bridge bridge([](std::string_view, const Json&) { return std::optional<std::string>("{}"); }, [this] { wake(); });
-  bridge.onPageMessage(R"({"ready":true})");
-  bridge.emit("run:progress", {{"n", 1}});
-  bridge.onPageReset();
-  bridge.emit("run:progress", {{"n", 2}});
-  EXPECT_TRUE(bridge.takeScripts().empty());
+  bridge.OnPageMessage(R"({"ready":true})");
+  bridge.Emit("run:progress", {{"n", 1}});
+  bridge.OnPageReset();
+  bridge.Emit("run:progress", {{"n", 2}});
+  EXPECT_TRUE(bridge.TakeScripts().empty());
 
-  bridge.onPageMessage(R"({"ready":true})");
-  EXPECT_EQ(collect(bridge, 2), (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}),
-                                                           emitScript("run:progress", {{"n", 2}})}));
+  bridge.OnPageMessage(R"({"ready":true})");
+  EXPECT_EQ(collect(bridge, 2),
+            (std::vector<std::string>{emitScript("run:progress", {{"n", 1}}), emitScript("run:progress", {{"n", 2}})}));
 }
 
 TEST_F(BridgeTest, AnswersForAPageThatReloadedAreDropped) {
@@ -239,16 +239,16 @@ TEST_F(BridgeTest, AnswersForAPageThatReloadedAreDropped) {
         return R"({"data":1})";
       },
       [this] { wake(); });
-  bridge.onPageMessage(call(1, "Slow", Json::array()));
+  bridge.OnPageMessage(call(1, "Slow", Json::array()));
   entered.get_future().wait();
-  bridge.onPageReset();
+  bridge.OnPageReset();
   release.set_value();
-  bridge.onPageMessage(call(1, "Fast", Json::array()));
+  bridge.OnPageMessage(call(1, "Fast", Json::array()));
 
   // Only the new page's call 1 is answered; the old one is gone.
   auto scripts = collect(bridge, 1);
-  bridge.stop();
-  for (auto& script : bridge.takeScripts()) scripts.push_back(script);
+  bridge.Stop();
+  for (auto& script : bridge.TakeScripts()) scripts.push_back(script);
   EXPECT_EQ(scripts, std::vector<std::string>{resolveScript(1, Json{{"data", 1}})});
 }
 
@@ -260,12 +260,12 @@ TEST_F(BridgeTest, StopWaitsForRunningCallsAndRefusesNewOnes) {
         return "{}";
       },
       [this] { wake(); });
-  bridge.onPageMessage(call(1, "A", Json::array()));
+  bridge.OnPageMessage(call(1, "A", Json::array()));
   collect(bridge, 1);
-  bridge.stop();
-  bridge.onPageMessage(call(2, "B", Json::array()));
+  bridge.Stop();
+  bridge.OnPageMessage(call(2, "B", Json::array()));
   EXPECT_EQ(ran, 1);
-  EXPECT_TRUE(bridge.takeScripts().empty());
+  EXPECT_TRUE(bridge.TakeScripts().empty());
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ Status DesktopServices::OpenFolder(const std::string& path) { return launchDetac
 Result<std::optional<std::string>> DesktopServices::SelectFolder(const std::string& title) { return picker_(title); }
 
 Error noDisplayError() {
-  return Error("フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。");
+  return Error(
+      "フォルダ選択ダイアログを表示できません（ディスプレイがありません）。出力先のパスを直接入力してください。");
 }
 
 }  // namespace qm

@@ -9,30 +9,21 @@ namespace qm {
 namespace {
 
 struct TypeByExtension {
-  std::string_view extension;
-  std::string_view mediaType;
-  bool text;
+  std::string_view Extension;
+  std::string_view MediaType;
+  bool Text;
 };
 
 constexpr std::array kTypes{
-    TypeByExtension{".html", "text/html", true},
-    TypeByExtension{".js", "text/javascript", true},
-    TypeByExtension{".mjs", "text/javascript", true},
-    TypeByExtension{".css", "text/css", true},
-    TypeByExtension{".json", "application/json", true},
-    TypeByExtension{".map", "application/json", true},
-    TypeByExtension{".txt", "text/plain", true},
-    TypeByExtension{".svg", "image/svg+xml", true},
-    TypeByExtension{".png", "image/png", false},
-    TypeByExtension{".jpg", "image/jpeg", false},
-    TypeByExtension{".jpeg", "image/jpeg", false},
-    TypeByExtension{".gif", "image/gif", false},
-    TypeByExtension{".webp", "image/webp", false},
-    TypeByExtension{".ico", "image/x-icon", false},
-    TypeByExtension{".woff", "font/woff", false},
-    TypeByExtension{".woff2", "font/woff2", false},
-    TypeByExtension{".ttf", "font/ttf", false},
-    TypeByExtension{".wasm", "application/wasm", false},
+    TypeByExtension{".html", "text/html", true},        TypeByExtension{".js", "text/javascript", true},
+    TypeByExtension{".mjs", "text/javascript", true},   TypeByExtension{".css", "text/css", true},
+    TypeByExtension{".json", "application/json", true}, TypeByExtension{".map", "application/json", true},
+    TypeByExtension{".txt", "text/plain", true},        TypeByExtension{".svg", "image/svg+xml", true},
+    TypeByExtension{".png", "image/png", false},        TypeByExtension{".jpg", "image/jpeg", false},
+    TypeByExtension{".jpeg", "image/jpeg", false},      TypeByExtension{".gif", "image/gif", false},
+    TypeByExtension{".webp", "image/webp", false},      TypeByExtension{".ico", "image/x-icon", false},
+    TypeByExtension{".woff", "font/woff", false},       TypeByExtension{".woff2", "font/woff2", false},
+    TypeByExtension{".ttf", "font/ttf", false},         TypeByExtension{".wasm", "application/wasm", false},
 };
 
 const TypeByExtension* typeFor(std::string_view path) {
@@ -41,8 +32,9 @@ const TypeByExtension* typeFor(std::string_view path) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return nullptr;
   std::string extension(name.substr(dot));
-  std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  auto found = std::ranges::find(kTypes, std::string_view(extension), &TypeByExtension::extension);
+  std::ranges::transform(extension, extension.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto found = std::ranges::find(kTypes, std::string_view(extension), &TypeByExtension::Extension);
   return found == kTypes.end() ? nullptr : &*found;
 }
 
@@ -54,21 +46,21 @@ const EmbeddedFile* findEmbeddedFile(std::string_view requestPath) {
   requestPath.remove_prefix(1);
   if (requestPath.empty()) requestPath = "index.html";
   auto files = embeddedFiles();
-  auto found = std::ranges::lower_bound(files, requestPath, {}, &EmbeddedFile::path);
-  if (found == files.end() || found->path != requestPath) return nullptr;
+  auto found = std::ranges::lower_bound(files, requestPath, {}, &EmbeddedFile::Path);
+  if (found == files.end() || found->Path != requestPath) return nullptr;
   return &*found;
 }
 
 std::string_view mediaTypeFor(std::string_view path) {
   const TypeByExtension* type = typeFor(path);
-  return type ? type->mediaType : "application/octet-stream";
+  return type ? type->MediaType : "application/octet-stream";
 }
 
 std::string contentTypeFor(std::string_view path) {
   const TypeByExtension* type = typeFor(path);
   if (!type) return "application/octet-stream";
-  std::string value(type->mediaType);
-  if (type->text) value += "; charset=utf-8";
+  std::string value(type->MediaType);
+  if (type->Text) value += "; charset=utf-8";
   return value;
 }
 

@@ -10,18 +10,18 @@ namespace {
 TEST(EmbeddedFilesTest, HoldTheSortedPageWithItsIndex) {
   auto files = embeddedFiles();
   ASSERT_FALSE(files.empty());
-  EXPECT_TRUE(std::ranges::is_sorted(files, {}, &EmbeddedFile::path));
-  for (const auto& file : files) EXPECT_FALSE(file.bytes.empty()) << file.path;
+  EXPECT_TRUE(std::ranges::is_sorted(files, {}, &EmbeddedFile::Path));
+  for (const auto& file : files) EXPECT_FALSE(file.Bytes.empty()) << file.Path;
 
   const EmbeddedFile* index = findEmbeddedFile("/");
   ASSERT_NE(index, nullptr);
-  EXPECT_EQ(index->path, "index.html");
-  EXPECT_NE(index->bytes.find("<title>Quillmarsh</title>"), std::string_view::npos);
+  EXPECT_EQ(index->Path, "index.html");
+  EXPECT_NE(index->Bytes.find("<title>Quillmarsh</title>"), std::string_view::npos);
 }
 
 TEST(EmbeddedFilesTest, RequestPathsFindEveryFileAndNothingElse) {
   for (const auto& file : embeddedFiles()) {
-    std::string path = "/" + std::string(file.path);
+    std::string path = "/" + std::string(file.Path);
     EXPECT_EQ(findEmbeddedFile(path), &file) << path;
     EXPECT_EQ(findEmbeddedFile(path + "?v=2#top"), &file) << path;
   }
@@ -33,9 +33,9 @@ TEST(EmbeddedFilesTest, RequestPathsFindEveryFileAndNothingElse) {
 
 TEST(EmbeddedFilesTest, MediaTypesFollowTheFileName) {
   struct Case {
-    std::string_view path;
-    std::string_view mediaType;
-    std::string_view contentType;
+    std::string_view Path;
+    std::string_view MediaType;
+    std::string_view ContentType;
   };
   for (const Case& c : {
            Case{"index.html", "text/html", "text/html; charset=utf-8"},
@@ -46,8 +46,8 @@ TEST(EmbeddedFilesTest, MediaTypesFollowTheFileName) {
            Case{"assets/font.woff2", "font/woff2", "font/woff2"},
            Case{"assets.d/README", "application/octet-stream", "application/octet-stream"},
        }) {
-    EXPECT_EQ(mediaTypeFor(c.path), c.mediaType) << c.path;
-    EXPECT_EQ(contentTypeFor(c.path), c.contentType) << c.path;
+    EXPECT_EQ(mediaTypeFor(c.Path), c.MediaType) << c.Path;
+    EXPECT_EQ(contentTypeFor(c.Path), c.ContentType) << c.Path;
   }
 }
 

@@ -26,7 +26,7 @@ void EventHub::Emit(const std::string& name, const Json& payload) {
   }
 }
 
-std::shared_ptr<EventHub::Listener> EventHub::listen() {
+std::shared_ptr<EventHub::Listener> EventHub::Listen() {
   auto listener = std::make_shared<Listener>();
   std::lock_guard lock(mutex_);
   listener->closed_ = closed_;
@@ -34,7 +34,7 @@ std::shared_ptr<EventHub::Listener> EventHub::listen() {
   return listener;
 }
 
-void EventHub::forget(const std::shared_ptr<Listener>& listener) {
+void EventHub::Forget(const std::shared_ptr<Listener>& listener) {
   {
     std::lock_guard lock(mutex_);
     std::erase(listeners_, listener);
@@ -42,12 +42,12 @@ void EventHub::forget(const std::shared_ptr<Listener>& listener) {
   left_.notify_all();
 }
 
-bool EventHub::waitUntilAllLeft(std::chrono::milliseconds limit) {
+bool EventHub::WaitUntilAllLeft(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return left_.wait_for(lock, limit, [this] { return listeners_.empty(); });
 }
 
-void EventHub::close() {
+void EventHub::Close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
   for (auto& listener : listeners_) {
@@ -59,20 +59,20 @@ void EventHub::close() {
   }
 }
 
-size_t EventHub::listenerCount() {
+size_t EventHub::ListenerCount() {
   std::lock_guard lock(mutex_);
   return listeners_.size();
 }
 
-EventHub::Listener::Next EventHub::Listener::next(std::string& frame, std::chrono::milliseconds idle) {
+EventHub::Listener::Outcome EventHub::Listener::Next(std::string& frame, std::chrono::milliseconds idle) {
   std::unique_lock lock(mutex_);
   wakeup_.wait_for(lock, idle, [this] { return closed_ || !frames_.empty(); });
   if (!frames_.empty()) {
     frame = std::move(frames_.front());
     frames_.pop_front();
-    return Next::Event;
+    return Outcome::Event;
   }
-  return closed_ ? Next::Closed : Next::Idle;
+  return closed_ ? Outcome::Closed : Outcome::Idle;
 }
 
 }  // namespace qm

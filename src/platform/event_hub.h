@@ -24,12 +24,12 @@ class EventHub : public engine::EventEmitter {
 
   void Emit(const std::string& name, const Json& payload) override;
 
-  [[nodiscard]] std::shared_ptr<Listener> listen();
-  void forget(const std::shared_ptr<Listener>& listener);
-  void close();
-  [[nodiscard]] size_t listenerCount();
-  // After close(): waits up to `limit` for the listeners to take their last events and leave.
-  bool waitUntilAllLeft(std::chrono::milliseconds limit);
+  [[nodiscard]] std::shared_ptr<Listener> Listen();
+  void Forget(const std::shared_ptr<Listener>& listener);
+  void Close();
+  [[nodiscard]] size_t ListenerCount();
+  // After Close(): waits up to `limit` for the listeners to take their last events and leave.
+  bool WaitUntilAllLeft(std::chrono::milliseconds limit);
 
  private:
   std::mutex mutex_;
@@ -40,10 +40,10 @@ class EventHub : public engine::EventEmitter {
 
 class EventHub::Listener {
  public:
-  enum class Next { Event, Idle, Closed };
+  enum class Outcome { Event, Idle, Closed };
   // Waits up to `idle` for the next event; Closed once the hub is closed and
   // every held event was taken.
-  Next next(std::string& frame, std::chrono::milliseconds idle);
+  Outcome Next(std::string& frame, std::chrono::milliseconds idle);
 
  private:
   friend class EventHub;

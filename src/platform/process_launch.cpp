@@ -87,8 +87,7 @@ Status launchDetached(std::string_view program, const std::string& argument) {
   close(report[1]);
   if (quiet >= 0) close(quiet);
   int status;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
   int code = readExecError(report[0]);
   close(report[0]);
   if (code != 0) return std::unexpected(systemError("start", *path, code));

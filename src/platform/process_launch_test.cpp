@@ -1,11 +1,10 @@
 #include "platform/process_launch.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,14 +31,14 @@ bool waitForFile(const fs::path& path) {
 
 TEST(FindProgramTest, SearchesThePathInOrder) {
   TempDir dir;
-  fs::create_directories(dir.path() / "a");
-  fs::create_directories(dir.path() / "b");
-  writeProgram(dir.path() / "b" / "tool", "#!/bin/sh\n");
-  writeProgram(dir.path() / "a" / "both", "#!/bin/sh\n");
-  writeProgram(dir.path() / "b" / "both", "#!/bin/sh\n");
-  ASSERT_TRUE(writeFileAtomically((dir.path() / "a" / "plain").string(), "", 0644));
-  std::string a = (dir.path() / "a").string();
-  std::string b = (dir.path() / "b").string();
+  fs::create_directories(dir.Path() / "a");
+  fs::create_directories(dir.Path() / "b");
+  writeProgram(dir.Path() / "b" / "tool", "#!/bin/sh\n");
+  writeProgram(dir.Path() / "a" / "both", "#!/bin/sh\n");
+  writeProgram(dir.Path() / "b" / "both", "#!/bin/sh\n");
+  ASSERT_TRUE(writeFileAtomically((dir.Path() / "a" / "plain").string(), "", 0644));
+  std::string a = (dir.Path() / "a").string();
+  std::string b = (dir.Path() / "b").string();
   std::string searchPath = a + ":" + b;
 
   EXPECT_EQ(findProgram("tool", searchPath), b + "/tool");
@@ -55,7 +54,7 @@ class LaunchTest : public ::testing::Test {
   void SetUp() override {
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
-    setenv("PATH", (dir_.path().string() + ":" + savedPath_).c_str(), 1);
+    setenv("PATH", (dir_.Path().string() + ":" + savedPath_).c_str(), 1);
   }
   void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
 
@@ -64,25 +63,32 @@ class LaunchTest : public ::testing::Test {
 };
 
 TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
-  fs::path release = dir_.path() / "release";
+  fs::path release = dir_.Path() / "release";
   ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
   // Records its arguments, then blocks until the test releases it.
-  writeProgram(dir_.path() / "xdg-open",
+  writeProgram(dir_.Path() / "xdg-open",
                "#!/bin/sh\n"
-               "printf '%s' \"$#\" > \"" + (dir_.path() / "count").string() + "\"\n"
-               "printf '%s' \"$1\" > \"" + (dir_.path() / "arg.part").string() + "\"\n"
-               "mv \"" + (dir_.path() / "arg.part").string() + "\" \"" + (dir_.path() / "arg").string() + "\"\n"
-               "read line < \"" + release.string() + "\"\n");
+               "printf '%s' \"$#\" > \"" +
+                   (dir_.Path() / "count").string() +
+                   "\"\n"
+                   "printf '%s' \"$1\" > \"" +
+                   (dir_.Path() / "arg.part").string() +
+                   "\"\n"
+                   "mv \"" +
+                   (dir_.Path() / "arg.part").string() + "\" \"" + (dir_.Path() / "arg").string() +
+                   "\"\n"
+                   "read line < \"" +
+                   release.string() + "\"\n");
 
-  const std::string folder = "/tmp/out dir; touch \"" + (dir_.path() / "pwned").string() + "\" $(id) 'q' `id`";
+  const std::string folder = "/tmp/out dir; touch \"" + (dir_.Path() / "pwned").string() + "\" $(id) 'q' `id`";
   DesktopServices services([](const std::string&) -> Result<std::optional<std::string>> { return std::nullopt; });
   ASSERT_TRUE(services.OpenFolder(folder));
 
   // The program is still blocked on the FIFO, so the call did not wait for it.
-  ASSERT_TRUE(waitForFile(dir_.path() / "arg"));
-  EXPECT_EQ(*readWholeFile((dir_.path() / "arg").string()), folder);
-  EXPECT_EQ(*readWholeFile((dir_.path() / "count").string()), "1");
-  EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
+  ASSERT_TRUE(waitForFile(dir_.Path() / "arg"));
+  EXPECT_EQ(*readWholeFile((dir_.Path() / "arg").string()), folder);
+  EXPECT_EQ(*readWholeFile((dir_.Path() / "count").string()), "1");
+  EXPECT_FALSE(fs::exists(dir_.Path() / "pwned"));
   // The intermediate child was reaped and the program itself is not our child.
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
@@ -94,12 +100,12 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
 }
 
 TEST_F(LaunchTest, TheProgramsOutputDoesNotReachOurs) {
-  writeProgram(dir_.path() / "chatty",
-               "#!/bin/sh\necho to-stdout\necho to-stderr >&2\ntouch \"" + (dir_.path() / "done").string() + "\"\n");
+  writeProgram(dir_.Path() / "chatty",
+               "#!/bin/sh\necho to-stdout\necho to-stderr >&2\ntouch \"" + (dir_.Path() / "done").string() + "\"\n");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   ASSERT_TRUE(launchDetached("chatty", "/tmp"));
-  ASSERT_TRUE(waitForFile(dir_.path() / "done"));
+  ASSERT_TRUE(waitForFile(dir_.Path() / "done"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -107,12 +113,12 @@ TEST_F(LaunchTest, TheProgramsOutputDoesNotReachOurs) {
 TEST_F(LaunchTest, AProgramThatCannotStartIsAnError) {
   auto missing = launchDetached("quillmarsh-no-such-program", "/tmp");
   ASSERT_FALSE(missing);
-  EXPECT_NE(missing.error().message().find("quillmarsh-no-such-program"), std::string::npos);
+  EXPECT_NE(missing.error().Message().find("quillmarsh-no-such-program"), std::string::npos);
 
-  writeProgram(dir_.path() / "broken", "#!/nonexistent/interpreter\n");
+  writeProgram(dir_.Path() / "broken", "#!/nonexistent/interpreter\n");
   auto broken = launchDetached("broken", "/tmp");
   ASSERT_FALSE(broken);
-  EXPECT_NE(broken.error().message().find((dir_.path() / "broken").string()), std::string::npos);
+  EXPECT_NE(broken.error().Message().find((dir_.Path() / "broken").string()), std::string::npos);
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
 }
 

@@ -9,27 +9,27 @@ int main() {
   qm::App app;
   qm::CancelSource stop;
 
-  auto window = qm::AppWindow::open(
-      [&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); });
+  auto window =
+      qm::AppWindow::Open([&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); });
   if (!window) {
-    std::fprintf(stderr, "Error: %s\n", window.error().message().c_str());
+    std::fprintf(stderr, "Error: %s\n", window.error().Message().c_str());
     return 0;
   }
 
-  (*window)->run([&] {
-    app.startup(qm::AppContext{
-        .stop = stop.token(),
-        .emitter = window->get(),
-        .platform = &(*window)->services(),
-        .resolveDataDir = [] { return qm::resolveAppDir(); },
-        .feedbackURL = QM_FEEDBACK_URL,
+  (*window)->Run([&] {
+    app.Startup(qm::AppContext{
+        .Stop = stop.Token(),
+        .Emitter = window->get(),
+        .Platform = &(*window)->Services(),
+        .ResolveDataDir = [] { return qm::resolveAppDir(); },
+        .FeedbackURL = QM_FEEDBACK_URL,
     });
   });
 
   // Closing the window ends the application: a run under way is stopped and
   // finishes before the process exits.
-  stop.cancel();
-  (*window)->close();
-  app.shutdown();
+  stop.Cancel();
+  (*window)->Close();
+  app.Shutdown();
   return 0;
 }

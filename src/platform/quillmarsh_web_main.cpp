@@ -18,7 +18,7 @@
 namespace {
 
 int fail(const qm::Error& error) {
-  std::fprintf(stderr, "Error: %s\n", error.message().c_str());
+  std::fprintf(stderr, "Error: %s\n", error.Message().c_str());
   return 2;
 }
 
@@ -45,36 +45,37 @@ int main(int argc, char** argv) {
 
 #ifdef QM_WITH_WINDOW
   qm::LazyGtkFolderChooser chooser;
-  qm::DesktopServices services([&chooser](const std::string& title) { return chooser.choose(title); });
+  qm::DesktopServices services([&chooser](const std::string& title) { return chooser.Choose(title); });
 #else
-  qm::DesktopServices services(
-      [](const std::string&) -> qm::Result<std::optional<std::string>> { return std::unexpected(qm::noDisplayError()); });
+  qm::DesktopServices services([](const std::string&) -> qm::Result<std::optional<std::string>> {
+    return std::unexpected(qm::noDisplayError());
+  });
 #endif
 
   qm::App app;
   qm::CancelSource stop;
   qm::EventHub events;
   qm::WebServer server({
-      .port = options->port,
-      .token = *token,
-      .dispatch = [&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); },
-      .events = &events,
+      .Port = options->Port,
+      .Token = *token,
+      .Dispatch = [&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); },
+      .Events = &events,
   });
 
-  auto dataDir = options->dataDir;
-  app.startup(qm::AppContext{
-      .stop = stop.token(),
-      .emitter = &events,
-      .platform = &services,
-      .resolveDataDir = [dataDir] { return dataDir ? *dataDir : qm::resolveAppDir(); },
-      .feedbackURL = options->feedbackURL.value_or(QM_FEEDBACK_URL),
+  auto dataDir = options->DataDir;
+  app.Startup(qm::AppContext{
+      .Stop = stop.Token(),
+      .Emitter = &events,
+      .Platform = &services,
+      .ResolveDataDir = [dataDir] { return dataDir ? *dataDir : qm::resolveAppDir(); },
+      .FeedbackURL = options->FeedbackURL.value_or(QM_FEEDBACK_URL),
   });
 
-  if (auto started = server.start(); !started) {
-    app.shutdown();
+  if (auto started = server.Start(); !started) {
+    app.Shutdown();
     return fail(started.error());
   }
-  std::printf("[info] url: %s\n", server.pageUrl().c_str());
+  std::printf("[info] url: %s\n", server.PageURL().c_str());
   std::fflush(stdout);
 
   int signal = 0;
@@ -82,11 +83,11 @@ int main(int argc, char** argv) {
 
   // As when the window closes: the run under way stops and finishes, its
   // last events still reach the listeners, then the server ends.
-  stop.cancel();
+  stop.Cancel();
 #ifdef QM_WITH_WINDOW
-  chooser.close();
+  chooser.Close();
 #endif
-  app.shutdown();
-  server.stop();
+  app.Shutdown();
+  server.Stop();
   return 0;
 }

@@ -35,11 +35,11 @@ Result<WebOptions> parseWebOptions(std::span<const std::string_view> args) {
     if (name == "--port") {
       auto port = parsePort(*value);
       if (!port) return std::unexpected(port.error());
-      options.port = *port;
+      options.Port = *port;
     } else if (name == "--data-dir") {
-      options.dataDir = std::string(*value);
+      options.DataDir = std::string(*value);
     } else {
-      options.feedbackURL = std::string(*value);
+      options.FeedbackURL = std::string(*value);
     }
   }
   return options;

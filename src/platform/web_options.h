@@ -11,9 +11,9 @@ namespace qm {
 
 // The options of the browser mode.
 struct WebOptions {
-  int port = 0;                            // --port N; 0: any free port
-  std::optional<std::string> dataDir;      // --data-dir DIR; absent: the data folder rule
-  std::optional<std::string> feedbackURL;  // --feedback-url URL; absent: the build's endpoint
+  int Port = 0;                            // --port N; 0: any free port
+  std::optional<std::string> DataDir;      // --data-dir DIR; absent: the data folder rule
+  std::optional<std::string> FeedbackURL;  // --feedback-url URL; absent: the build's endpoint
 
   bool operator==(const WebOptions&) const = default;
 };

@@ -20,9 +20,14 @@ TEST(WebOptionsTest, ReadsEveryOptionInBothForms) {
 }
 
 TEST(WebOptionsTest, RefusesWhatItDoesNotKnow) {
-  for (auto args : std::vector<std::vector<std::string_view>>{{"--port"}, {"--port", "http"}, {"--port", "65536"},
-                                                              {"--port", "-1"}, {"--port", "80x"}, {"--verbose"},
-                                                              {"serve"}, {"--data-dir"}}) {
+  for (auto args : std::vector<std::vector<std::string_view>>{{"--port"},
+                                                              {"--port", "http"},
+                                                              {"--port", "65536"},
+                                                              {"--port", "-1"},
+                                                              {"--port", "80x"},
+                                                              {"--verbose"},
+                                                              {"serve"},
+                                                              {"--data-dir"}}) {
     EXPECT_FALSE(parse(args)) << args[0];
   }
 }

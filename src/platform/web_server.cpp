@@ -34,8 +34,8 @@ void answerJson(httplib::Response& res, int status, const std::string& body) {
 }
 
 void answerFile(httplib::Response& res, const EmbeddedFile& file) {
-  std::string_view bytes = file.bytes;  // embedded in the program: lives as long as it
-  res.set_content_provider(bytes.size(), contentTypeFor(file.path),
+  std::string_view bytes = file.Bytes;  // embedded in the program: lives as long as it
+  res.set_content_provider(bytes.size(), contentTypeFor(file.Path),
                            [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
                              sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
                              return true;
@@ -69,35 +69,35 @@ WebServer::WebServer(Config config) : config_(std::move(config)), server_(std::m
   route();
 }
 
-WebServer::~WebServer() { stop(); }
+WebServer::~WebServer() { Stop(); }
 
-Status WebServer::start() {
-  if (config_.port == 0) {
+Status WebServer::Start() {
+  if (config_.Port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
-  } else if (server_->bind_to_port("127.0.0.1", config_.port)) {
-    port_ = config_.port;
+  } else if (server_->bind_to_port("127.0.0.1", config_.Port)) {
+    port_ = config_.Port;
   }
   if (port_ <= 0) {
-    return std::unexpected(Error("127.0.0.1:" + std::to_string(config_.port) + " で待ち受けできません"));
+    return std::unexpected(Error("127.0.0.1:" + std::to_string(config_.Port) + " で待ち受けできません"));
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return {};
 }
 
-void WebServer::stop() {
-  if (config_.events) {
-    config_.events->close();
+void WebServer::Stop() {
+  if (config_.Events) {
+    config_.Events->Close();
     // Stopping cuts the streams short: let them send what they hold first.
-    (void)config_.events->waitUntilAllLeft(kLastEventsLimit);
+    (void)config_.Events->WaitUntilAllLeft(kLastEventsLimit);
   }
   if (!thread_.joinable()) return;
   server_->stop();
   thread_.join();
 }
 
-std::string WebServer::pageUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + config_.token;
+std::string WebServer::PageURL() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + config_.Token;
 }
 
 void WebServer::route() {
@@ -112,7 +112,7 @@ void WebServer::route() {
   });
 
   server_->Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!sameSecret(req.get_header_value("X-Quillmarsh-Token"), config_.token)) {
+    if (!sameSecret(req.get_header_value("X-Quillmarsh-Token"), config_.Token)) {
       res.status = 403;
       return;
     }
@@ -126,7 +126,7 @@ void WebServer::route() {
       res.status = 400;
       return;
     }
-    auto envelope = config_.dispatch((*body)["method"].get<std::string>(), args);
+    auto envelope = config_.Dispatch((*body)["method"].get<std::string>(), args);
     if (!envelope) {
       res.status = 404;
       return;
@@ -135,12 +135,12 @@ void WebServer::route() {
   });
 
   server_->Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!config_.events || !sameSecret(req.get_param_value("token"), config_.token)) {
+    if (!config_.Events || !sameSecret(req.get_param_value("token"), config_.Token)) {
       res.status = 403;
       return;
     }
     // Listening starts here, before the first byte reaches the client.
-    auto listener = config_.events->listen();
+    auto listener = config_.Events->Listen();
     res.set_header("Cache-Control", "no-cache");
     res.set_chunked_content_provider(
         "text/event-stream",
@@ -151,21 +151,18 @@ void WebServer::route() {
             return sink.write(kHello.data(), kHello.size());
           }
           std::string frame;
-          switch (listener->next(frame, kKeepAliveInterval)) {
-            case EventHub::Listener::Next::Event:
-              return sink.write(frame.data(), frame.size());
-            case EventHub::Listener::Next::Idle: {
+          switch (listener->Next(frame, kKeepAliveInterval)) {
+            case EventHub::Listener::Outcome::Event: return sink.write(frame.data(), frame.size());
+            case EventHub::Listener::Outcome::Idle: {
               // A comment line: writing it finds out whether the client is still there.
               static constexpr std::string_view kKeepAlive = ": keep-alive\n\n";
               return sink.write(kKeepAlive.data(), kKeepAlive.size());
             }
-            case EventHub::Listener::Next::Closed:
-              sink.done();
-              return true;
+            case EventHub::Listener::Outcome::Closed: sink.done(); return true;
           }
           return false;
         },
-        [events = config_.events, listener](bool) { events->forget(listener); });
+        [events = config_.Events, listener](bool) { events->Forget(listener); });
   });
 
   server_->Get(".*", [](const httplib::Request& req, httplib::Response& res) {

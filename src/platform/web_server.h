@@ -24,10 +24,10 @@ namespace qm {
 class WebServer {
  public:
   struct Config {
-    int port = 0;  // 0: any free port
-    std::string token;
-    CommandDispatcher dispatch;
-    EventHub* events = nullptr;
+    int Port = 0;  // 0: any free port
+    std::string Token;
+    CommandDispatcher Dispatch;
+    EventHub* Events = nullptr;
   };
 
   explicit WebServer(Config config);
@@ -36,13 +36,13 @@ class WebServer {
   WebServer& operator=(const WebServer&) = delete;
 
   // Binds the port and starts serving on a thread of its own.
-  [[nodiscard]] Status start();
+  [[nodiscard]] Status Start();
   // Ends the event streams after what they hold, then stops serving.
-  void stop();
+  void Stop();
 
-  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int Port() const { return port_; }
   // "http://127.0.0.1:<port>/?token=<token>"
-  [[nodiscard]] std::string pageUrl() const;
+  [[nodiscard]] std::string PageURL() const;
 
  private:
   void route();

@@ -1,12 +1,11 @@
 #include "platform/web_server.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -43,8 +42,8 @@ std::string rawStatusLine(int port, const std::string& request) {
 class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.start());
-    client_.emplace("127.0.0.1", server_.port());
+    ASSERT_TRUE(server_.Start());
+    client_.emplace("127.0.0.1", server_.Port());
   }
 
   std::optional<std::string> dispatch(std::string_view method, const Json& args) {
@@ -61,10 +60,10 @@ class WebServerTest : public ::testing::Test {
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> calls_;
   EventHub events_;
-  WebServer server_{{.port = 0,
-                     .token = kToken,
-                     .dispatch = [this](std::string_view method, const Json& args) { return dispatch(method, args); },
-                     .events = &events_}};
+  WebServer server_{{.Port = 0,
+                     .Token = kToken,
+                     .Dispatch = [this](std::string_view method, const Json& args) { return dispatch(method, args); },
+                     .Events = &events_}};
   std::optional<httplib::Client> client_;
 };
 
@@ -73,17 +72,17 @@ TEST_F(WebServerTest, ServesTheEmbeddedPageWithoutTheToken) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(page->body, findEmbeddedFile("/")->bytes);
+  EXPECT_EQ(page->body, findEmbeddedFile("/")->Bytes);
 
   for (const auto& file : embeddedFiles()) {
-    auto response = client_->Get(("/" + std::string(file.path)).c_str());
-    ASSERT_TRUE(response) << file.path;
-    EXPECT_EQ(response->status, 200) << file.path;
-    EXPECT_EQ(response->get_header_value("Content-Type"), contentTypeFor(file.path)) << file.path;
-    EXPECT_EQ(response->body, file.bytes) << file.path;
+    auto response = client_->Get(("/" + std::string(file.Path)).c_str());
+    ASSERT_TRUE(response) << file.Path;
+    EXPECT_EQ(response->status, 200) << file.Path;
+    EXPECT_EQ(response->get_header_value("Content-Type"), contentTypeFor(file.Path)) << file.Path;
+    EXPECT_EQ(response->body, file.Bytes) << file.Path;
   }
   EXPECT_EQ(client_->Get("/assets/missing.js")->status, 404);
-  EXPECT_EQ(server_.pageUrl(), "http://127.0.0.1:" + std::to_string(server_.port()) + "/?token=" + kToken);
+  EXPECT_EQ(server_.PageURL(), "http://127.0.0.1:" + std::to_string(server_.Port()) + "/?token=" + kToken);
 }
 
 TEST_F(WebServerTest, AnswersACommandWithItsEnvelope) {
@@ -105,24 +104,24 @@ TEST_F(WebServerTest, AnswersAreNotCompressedEvenWhenTheBrowserOffersIt) {
   ASSERT_TRUE(envelope);
   EXPECT_FALSE(envelope->has_header("Content-Encoding"));
   for (const auto& file : embeddedFiles()) {
-    auto response = client_->Get(("/" + std::string(file.path)).c_str(), offer);
-    ASSERT_TRUE(response) << file.path;
-    EXPECT_FALSE(response->has_header("Content-Encoding")) << file.path;
-    EXPECT_EQ(response->body, file.bytes) << file.path;
+    auto response = client_->Get(("/" + std::string(file.Path)).c_str(), offer);
+    ASSERT_TRUE(response) << file.Path;
+    EXPECT_FALSE(response->has_header("Content-Encoding")) << file.Path;
+    EXPECT_EQ(response->body, file.Bytes) << file.Path;
   }
 }
 
 TEST_F(WebServerTest, RefusesCallsItCannotServe) {
   struct Case {
-    std::string body;
-    int status;
+    std::string Body;
+    int Status;
   };
-  for (const Case& c : {Case{R"({"method":"Missing","args":[]})", 404}, Case{"not json", 400},
-                        Case{R"(["GetProfiles"])", 400}, Case{R"({"args":[]})", 400},
-                        Case{R"({"method":"GetProfile","args":"x"})", 400}}) {
-    auto response = post(c.body);
-    ASSERT_TRUE(response) << c.body;
-    EXPECT_EQ(response->status, c.status) << c.body;
+  for (const Case& c :
+       {Case{R"({"method":"Missing","args":[]})", 404}, Case{"not json", 400}, Case{R"(["GetProfiles"])", 400},
+        Case{R"({"args":[]})", 400}, Case{R"({"method":"GetProfile","args":"x"})", 400}}) {
+    auto response = post(c.Body);
+    ASSERT_TRUE(response) << c.Body;
+    EXPECT_EQ(response->status, c.Status) << c.Body;
   }
 }
 
@@ -141,16 +140,16 @@ TEST_F(WebServerTest, TheApiNeedsTheToken) {
 }
 
 TEST_F(WebServerTest, RefusesRequestsForAnyOtherHost) {
-  const std::string port = std::to_string(server_.port());
-  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1", "localhost:" + port + ".evil",
-                                  "127.0.0.2:" + port}) {
+  const std::string port = std::to_string(server_.Port());
+  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1",
+                                                          "localhost:" + port + ".evil", "127.0.0.2:" + port}) {
     httplib::Headers headers{{"Host", host}, {"X-Quillmarsh-Token", kToken}};
     EXPECT_EQ(client_->Get("/", headers)->status, 403) << host;
     EXPECT_EQ(post(R"({"method":"GetProfiles","args":[]})", headers)->status, 403) << host;
     EXPECT_EQ(client_->Get(("/api/events?token=" + std::string(kToken)).c_str(), headers)->status, 403) << host;
   }
   EXPECT_TRUE(calls_.empty());
-  EXPECT_EQ(rawStatusLine(server_.port(), "GET / HTTP/1.0\r\n\r\n").substr(8), " 403 Forbidden");
+  EXPECT_EQ(rawStatusLine(server_.Port(), "GET / HTTP/1.0\r\n\r\n").substr(8), " 403 Forbidden");
   EXPECT_EQ(client_->Get("/", {{"Host", "localhost:" + port}})->status, 200);
 }
 
@@ -161,34 +160,34 @@ TEST_F(WebServerTest, EveryListenerGetsEveryEventInOrderAndLeavingListenersAreDr
   std::vector<StreamEvent> expected = {
       {"run:progress", payloads[0]}, {"run:progress", payloads[1]}, {"run:complete", payloads[2]}};
   {
-    EventStreamListener plain(server_.port(), kToken, afterEvents(expected.size()));
+    EventStreamListener plain(server_.Port(), kToken, afterEvents(expected.size()));
     // A browser asks for compressed answers; the stream must still arrive event by event.
-    EventStreamListener browserLike(server_.port(), kToken, afterEvents(expected.size()),
+    EventStreamListener browserLike(server_.Port(), kToken, afterEvents(expected.size()),
                                     {{"Accept-Encoding", "gzip, deflate, br"}});
-    ASSERT_TRUE(plain.waitUntilListening());
-    ASSERT_TRUE(browserLike.waitUntilListening());
-    EXPECT_EQ(events_.listenerCount(), 2u);
+    ASSERT_TRUE(plain.WaitUntilListening());
+    ASSERT_TRUE(browserLike.WaitUntilListening());
+    EXPECT_EQ(events_.ListenerCount(), 2u);
 
-    for (const auto& event : expected) events_.Emit(event.name, event.payload);
-    EXPECT_EQ(plain.waitForEnd(), expected);
-    EXPECT_EQ(browserLike.waitForEnd(), expected);
+    for (const auto& event : expected) events_.Emit(event.Name, event.Payload);
+    EXPECT_EQ(plain.WaitForEnd(), expected);
+    EXPECT_EQ(browserLike.WaitForEnd(), expected);
   }
   // Both clients hung up; the server notices when it next writes to them.
-  for (int i = 0; i < 500 && events_.listenerCount() > 0; ++i) {
+  for (int i = 0; i < 500 && events_.ListenerCount() > 0; ++i) {
     events_.Emit("run:progress", payloads[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(events_.listenerCount(), 0u);
+  EXPECT_EQ(events_.ListenerCount(), 0u);
 }
 
 TEST_F(WebServerTest, StoppingDeliversTheLastEventsAndEndsTheStream) {
-  EventStreamListener listener(server_.port(), kToken, afterEvents(100));
-  ASSERT_TRUE(listener.waitUntilListening());
+  EventStreamListener listener(server_.Port(), kToken, afterEvents(100));
+  ASSERT_TRUE(listener.WaitUntilListening());
   Json payload = {{"run_id", "r"}, {"execution_status", "stopped_manual"}};
   events_.Emit("run:stopped", payload);
-  server_.stop();
-  EXPECT_EQ(listener.waitForEnd(), (std::vector<StreamEvent>{{"run:stopped", payload}}));
-  EXPECT_EQ(listener.status(), 200);
+  server_.Stop();
+  EXPECT_EQ(listener.WaitForEnd(), (std::vector<StreamEvent>{{"run:stopped", payload}}));
+  EXPECT_EQ(listener.Status(), 200);
 }
 
 TEST(AccessTokenTest, IsFreshHexOf128Bits) {

@@ -7,9 +7,9 @@ WorkerPool::WorkerPool(size_t threads) {
   for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
-WorkerPool::~WorkerPool() { stop(); }
+WorkerPool::~WorkerPool() { Stop(); }
 
-bool WorkerPool::submit(std::function<void()> task) {
+bool WorkerPool::Submit(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
@@ -19,7 +19,7 @@ bool WorkerPool::submit(std::function<void()> task) {
   return true;
 }
 
-void WorkerPool::stop() {
+void WorkerPool::Stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

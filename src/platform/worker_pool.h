@@ -21,8 +21,8 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // False once the pool has stopped; the task is then not run.
-  bool submit(std::function<void()> task);
-  void stop();
+  bool Submit(std::function<void()> task);
+  void Stop();
 
  private:
   void work();

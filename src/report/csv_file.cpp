@@ -1,11 +1,11 @@
 #include "report/csv_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace qm::report {
@@ -29,11 +29,21 @@ char32_t firstCodePoint(std::string_view text) {
 // Unicode's White_Space characters.
 bool isUnicodeSpace(char32_t c) {
   switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -48,7 +58,7 @@ bool fieldNeedsQuotes(std::string_view field) {
   return isUnicodeSpace(firstCodePoint(field));
 }
 
-Result<CsvFile> CsvFile::create(const std::string& path) {
+Result<CsvFile> CsvFile::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(systemError("open", path, errno));
   CsvFile file(fd, path);
@@ -57,7 +67,10 @@ Result<CsvFile> CsvFile::create(const std::string& path) {
 }
 
 CsvFile::CsvFile(CsvFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), used_(other.used_), error_(std::move(other.error_)) {
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      used_(other.used_),
+      error_(std::move(other.error_)) {
   std::memcpy(buffer_, other.buffer_, used_);
 }
 
@@ -106,7 +119,7 @@ void CsvFile::writeField(std::string_view field) {
   put("\"");
 }
 
-void CsvFile::writeRecord(std::initializer_list<std::string_view> fields) {
+void CsvFile::WriteRecord(std::initializer_list<std::string_view> fields) {
   bool first = true;
   for (std::string_view field : fields) {
     if (!first) put(",");
@@ -116,7 +129,7 @@ void CsvFile::writeRecord(std::initializer_list<std::string_view> fields) {
   put("\n");
 }
 
-Status CsvFile::finish() {
+Status CsvFile::Finish() {
   flush();
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && !error_) error_ = systemError("close", path_, errno);

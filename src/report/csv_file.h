@@ -17,13 +17,13 @@ namespace qm::report {
 
 // A CSV report file: UTF-8 with a byte-order mark, fields separated by commas,
 // every record ended by LF. Rows go through a 4096-byte buffer; the first
-// failure is kept and reported by finish().
+// failure is kept and reported by Finish().
 class CsvFile {
  public:
   static constexpr size_t kBufferSize = 4096;
 
   // Creates the file (or empties it), mode 0666 less the umask, and writes the byte-order mark.
-  [[nodiscard]] static Result<CsvFile> create(const std::string& path);
+  [[nodiscard]] static Result<CsvFile> Create(const std::string& path);
 
   CsvFile(CsvFile&& other) noexcept;
   CsvFile& operator=(CsvFile&&) = delete;
@@ -31,9 +31,9 @@ class CsvFile {
   CsvFile& operator=(const CsvFile&) = delete;
   ~CsvFile();
 
-  void writeRecord(std::initializer_list<std::string_view> fields);
+  void WriteRecord(std::initializer_list<std::string_view> fields);
   // Flushes and closes; the first write, flush or close error, if any.
-  [[nodiscard]] Status finish();
+  [[nodiscard]] Status Finish();
 
  private:
   CsvFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -22,7 +22,7 @@ std::string_view urlTypeLabel(const std::string& type) {
 // The calendar date in the zone the time was recorded in, as YYYYMMDD.
 std::string localDate(const Timestamp& time) {
   using namespace std::chrono;
-  int64_t local = time.unixSeconds + time.offsetSeconds;
+  int64_t local = time.UnixSeconds + time.OffsetSeconds;
   int64_t day = local / 86400 - (local % 86400 < 0 ? 1 : 0);
   year_month_day date{sys_days{days{day}}};
   char text[16];
@@ -33,14 +33,14 @@ std::string localDate(const Timestamp& time) {
 
 // One distinct problem URL: its first result and how many results it has.
 struct Entry {
-  const CheckResult* first;
-  int64_t refCount;
+  const CheckResult* First;
+  int64_t RefCount;
 };
 
 Status writeProblemCSV(const std::string& path, const std::vector<const CheckResult*>& problems) {
-  auto file = report::CsvFile::create(path);
+  auto file = report::CsvFile::Create(path);
   if (!file) return std::unexpected(file.error());
-  file->writeRecord({"url_type", "url", "result", "result_detail", "ref_count", "representative_source"});
+  file->WriteRecord({"url_type", "url", "result", "result_detail", "ref_count", "representative_source"});
 
   std::vector<Entry> entries;
   std::unordered_map<std::string_view, size_t> positions;
@@ -49,26 +49,26 @@ Status writeProblemCSV(const std::string& path, const std::vector<const CheckRes
     if (added) {
       entries.push_back({problem, 1});
     } else {
-      ++entries[at->second].refCount;
+      ++entries[at->second].RefCount;
     }
   }
   for (const auto& entry : entries) {
-    const CheckResult& r = *entry.first;
-    file->writeRecord({urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(entry.refCount),
-                       r.SourceURL});
+    const CheckResult& r = *entry.First;
+    file->WriteRecord(
+        {urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(entry.RefCount), r.SourceURL});
   }
-  return file->finish();
+  return file->Finish();
 }
 
 Status writeDetailCSV(const std::string& path, const std::vector<CheckResult>& results) {
-  auto file = report::CsvFile::create(path);
+  auto file = report::CsvFile::Create(path);
   if (!file) return std::unexpected(file.error());
-  file->writeRecord({"source_url", "target_url", "url_type", "result", "result_detail", "depth", "is_crawl_target"});
+  file->WriteRecord({"source_url", "target_url", "url_type", "result", "result_detail", "depth", "is_crawl_target"});
   for (const auto& r : results) {
-    file->writeRecord({r.SourceURL, r.TargetURL, urlTypeLabel(r.URLType), r.Result, r.ResultDetail,
+    file->WriteRecord({r.SourceURL, r.TargetURL, urlTypeLabel(r.URLType), r.Result, r.ResultDetail,
                        std::to_string(r.Depth), r.IsCrawlTarget ? "true" : "false"});
   }
-  return file->finish();
+  return file->Finish();
 }
 
 }  // namespace

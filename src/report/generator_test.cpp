@@ -21,12 +21,12 @@ CheckResult result(std::string source, std::string target, std::string type, std
   r.TargetURL = std::move(target);
   r.FinalURL = r.TargetURL + "#final";  // in neither report
   r.URLType = std::move(type);
-  r.StatusCode = 999;                     // in neither report
+  r.StatusCode = 999;  // in neither report
   r.Result = std::move(label);
   r.ResultDetail = std::move(detail);
   r.Depth = depth;
   r.IsCrawlTarget = crawlTarget;
-  r.AnchorText = "anchor";                // in neither report
+  r.AnchorText = "anchor";  // in neither report
   return r;
 }
 
@@ -62,50 +62,50 @@ class GeneratorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* home = std::getenv("HOME");
-    if (home != nullptr) savedHome = home;
-    ::setenv("HOME", temp.path().c_str(), 1);
-    summary.ProfileName = "Shop";
+    if (home != nullptr) savedHome_ = home;
+    ::setenv("HOME", temp_.Path().c_str(), 1);
+    summary_.ProfileName = "Shop";
     // 00:30 in Tokyo is still the day before in UTC: the local date names the files.
-    summary.StartedAt = *Timestamp::parseRfc3339("2025-03-01T00:30:00+09:00");
-    output.CSV = true;
-    output.OutputDir = outDir();
+    summary_.StartedAt = *Timestamp::ParseRfc3339("2025-03-01T00:30:00+09:00");
+    output_.CSV = true;
+    output_.OutputDir = outDir();
   }
 
   void TearDown() override {
-    if (savedHome) {
-      ::setenv("HOME", savedHome->c_str(), 1);
+    if (savedHome_) {
+      ::setenv("HOME", savedHome_->c_str(), 1);
     } else {
       ::unsetenv("HOME");
     }
   }
 
-  std::string outDir() const { return (temp.path() / "out").string(); }
+  std::string outDir() const { return (temp_.Path() / "out").string(); }
   std::string inOut(const std::string& name) const { return outDir() + "/" + name; }
 
   engine::SavedReports save(const std::vector<CheckResult>& results) {
-    return generator.Save("run-id", summary, results, output);
+    return generator_.Save("run-id", summary_, results, output_);
   }
 
-  TempDir temp;
-  std::optional<std::string> savedHome;
-  Generator generator;
-  CheckSummary summary;
-  OutputConfig output;
+  TempDir temp_;
+  std::optional<std::string> savedHome_;
+  Generator generator_;
+  CheckSummary summary_;
+  OutputConfig output_;
 };
 
 TEST_F(GeneratorTest, WritesBothReportsInTheExactFormat) {
   auto saved = save(goldenResults());
-  ASSERT_FALSE(saved.Err) << saved.Err->message();
+  ASSERT_FALSE(saved.Err) << saved.Err->Message();
   EXPECT_EQ(saved.Paths, (std::vector<std::string>{inOut("Shop_20250301.csv"), inOut("Shop_20250301_detail.csv")}));
   EXPECT_EQ(readText(saved.Paths[0]), readText(QM_SOURCE_DIR "/src/report/testdata/problems.csv"));
   EXPECT_EQ(readText(saved.Paths[1]), readText(QM_SOURCE_DIR "/src/report/testdata/detail.csv"));
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(outDir().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
 TEST_F(GeneratorTest, CsvOffWritesNothing) {
-  output.CSV = false;
+  output_.CSV = false;
   auto saved = save(goldenResults());
   EXPECT_FALSE(saved.Err);
   EXPECT_TRUE(saved.Paths.empty());
@@ -142,7 +142,7 @@ TEST_F(GeneratorTest, RepeatedRunsOnOneDayAreNumbered) {
 }
 
 TEST_F(GeneratorTest, ProfileNameIsMadeSafeForFileNames) {
-  summary.ProfileName = "a/b: c*d?\"e\"<f>|g\\h 日本";
+  summary_.ProfileName = "a/b: c*d?\"e\"<f>|g\\h 日本";
   auto saved = save({result("", "https://x.example/", "", "timeout", "timeout", 0, false)});
   ASSERT_FALSE(saved.Err);
   EXPECT_EQ(saved.Paths, (std::vector<std::string>{inOut("a_b__c_d__e__f__g_h_日本_20250301.csv"),
@@ -151,21 +151,21 @@ TEST_F(GeneratorTest, ProfileNameIsMadeSafeForFileNames) {
 
 TEST_F(GeneratorTest, OutputFolderFromTheHomeFolder) {
   auto results = std::vector<CheckResult>{result("", "https://shop.example/", kInternalHTML, "ok", "200", 0, true)};
-  const std::string home = temp.path().string();
+  const std::string home = temp_.Path().string();
   struct Case {
-    std::string configured, folder;
+    std::string Configured, Folder;
   };
   for (const auto& c : {Case{"", home + "/Downloads"}, Case{"~/reports/../csv/", home + "/csv"}, Case{"~/", home}}) {
-    output.OutputDir = c.configured;
+    output_.OutputDir = c.Configured;
     auto saved = save(results);
-    ASSERT_FALSE(saved.Err) << c.configured << ": " << saved.Err->message();
+    ASSERT_FALSE(saved.Err) << c.Configured << ": " << saved.Err->Message();
     ASSERT_EQ(saved.Paths.size(), 1u);
-    EXPECT_EQ(saved.Paths[0], c.folder + "/Shop_20250301_detail.csv") << c.configured;
+    EXPECT_EQ(saved.Paths[0], c.Folder + "/Shop_20250301_detail.csv") << c.Configured;
     EXPECT_TRUE(fs::exists(saved.Paths[0]));
   }
 
   ::unsetenv("HOME");
-  output.OutputDir = "~/csv";
+  output_.OutputDir = "~/csv";
   auto saved = save(results);
   EXPECT_TRUE(saved.Err);
   EXPECT_TRUE(saved.Paths.empty());
@@ -173,7 +173,7 @@ TEST_F(GeneratorTest, OutputFolderFromTheHomeFolder) {
 
 TEST_F(GeneratorTest, OutputFolderThatCannotBeMadeWritesNothing) {
   ASSERT_TRUE(writeFileAtomically(outDir(), "a file", 0644));
-  output.OutputDir = outDir() + "/sub";
+  output_.OutputDir = outDir() + "/sub";
   auto saved = save(goldenResults());
   ASSERT_TRUE(saved.Err);
   EXPECT_TRUE(saved.Paths.empty());
@@ -182,7 +182,7 @@ TEST_F(GeneratorTest, OutputFolderThatCannotBeMadeWritesNothing) {
 // A dangling link makes the name look free but the file impossible to create.
 TEST_F(GeneratorTest, FailedProblemReportStopsBeforeTheDetailReport) {
   fs::create_directories(outDir());
-  fs::create_symlink(temp.path() / "no-such-folder" / "x", inOut("Shop_20250301.csv"));
+  fs::create_symlink(temp_.Path() / "no-such-folder" / "x", inOut("Shop_20250301.csv"));
   auto saved = save(goldenResults());
   ASSERT_TRUE(saved.Err);
   EXPECT_TRUE(saved.Paths.empty());
@@ -191,7 +191,7 @@ TEST_F(GeneratorTest, FailedProblemReportStopsBeforeTheDetailReport) {
 
 TEST_F(GeneratorTest, FailedDetailReportKeepsTheProblemReportPath) {
   fs::create_directories(outDir());
-  fs::create_symlink(temp.path() / "no-such-folder" / "x", inOut("Shop_20250301_detail.csv"));
+  fs::create_symlink(temp_.Path() / "no-such-folder" / "x", inOut("Shop_20250301_detail.csv"));
   auto saved = save(goldenResults());
   ASSERT_TRUE(saved.Err);
   EXPECT_EQ(saved.Paths, std::vector<std::string>{inOut("Shop_20250301.csv")});

@@ -1,9 +1,10 @@
 #include "report/report_paths.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace qm::report {
 namespace {
@@ -18,7 +19,7 @@ std::string joinClean(std::string_view base, std::string_view rest) {
 }
 
 bool nothingAt(const std::string& path) {
-  struct stat info {};
+  struct stat info{};
   return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 

@@ -40,7 +40,7 @@ class HomeFolder {
 TEST(ExpandDirTest, HomeFolderAndDefaults) {
   HomeFolder home("/home/tester");
   struct Case {
-    std::string configured, expanded;
+    std::string Configured, Expanded;
   };
   const Case cases[] = {
       {"", "/home/tester/Downloads"},
@@ -56,9 +56,9 @@ TEST(ExpandDirTest, HomeFolderAndDefaults) {
       {"/srv/reports/", "/srv/reports/"},
   };
   for (const auto& c : cases) {
-    auto expanded = expandDir(c.configured);
-    ASSERT_TRUE(expanded) << c.configured;
-    EXPECT_EQ(*expanded, c.expanded) << c.configured;
+    auto expanded = expandDir(c.Configured);
+    ASSERT_TRUE(expanded) << c.Configured;
+    EXPECT_EQ(*expanded, c.Expanded) << c.Configured;
   }
 }
 
@@ -78,7 +78,7 @@ TEST(SanitizeFilenameTest, ReplacesTheTenCharacters) {
 
 TEST(UniquePathTest, NumbersTakenNames) {
   TempDir temp;
-  const std::string dir = temp.path().string();
+  const std::string dir = temp.Path().string();
   EXPECT_EQ(*uniquePath(dir, "r", ".csv"), dir + "/r.csv");
   ASSERT_TRUE(writeFileAtomically(dir + "/r.csv", "", 0644));
   fs::create_directory(dir + "/r(1).csv");  // a folder takes a name too
@@ -89,11 +89,11 @@ TEST(UniquePathTest, NumbersTakenNames) {
 TEST(UniquePathTest, GivesUpWhenNoNameCanBeChecked) {
   TempDir temp;
   // Below a file every status query fails with "not a directory": every name counts as taken.
-  const std::string file = (temp.path() / "file").string();
+  const std::string file = (temp.Path() / "file").string();
   ASSERT_TRUE(writeFileAtomically(file, "", 0644));
   auto path = uniquePath(file, "r", ".csv", 3);
   ASSERT_FALSE(path);
-  EXPECT_NE(path.error().message().find(file + "/r.csv"), std::string::npos) << path.error().message();
+  EXPECT_NE(path.error().Message().find(file + "/r.csv"), std::string::npos) << path.error().Message();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "store/profile_store.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "base/file_io.h"
@@ -29,7 +30,7 @@ bool hasJsonExtension(std::string_view name) {
 
 bool isFolder(const std::string& dir, const dirent& entry) {
   if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-  struct stat info {};
+  struct stat info{};
   std::string path = dir + "/" + entry.d_name;
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -52,7 +53,7 @@ Result<std::vector<std::string>> profileFileNames(const std::string& dir) {
 }
 
 bool isNewer(const Timestamp& a, const Timestamp& b) {
-  return a.unixSeconds != b.unixSeconds ? a.unixSeconds > b.unixSeconds : a.nanos > b.nanos;
+  return a.UnixSeconds != b.UnixSeconds ? a.UnixSeconds > b.UnixSeconds : a.Nanos > b.Nanos;
 }
 
 ProfileSummary summaryOf(const Profile& p) {
@@ -61,10 +62,10 @@ ProfileSummary summaryOf(const Profile& p) {
 
 }  // namespace
 
-Result<std::unique_ptr<ProfileStore>> NewProfileStore(const std::string& dataDir) {
+Result<std::unique_ptr<ProfileStore>> newProfileStore(const std::string& dataDir) {
   std::string dir = dataDir + "/profiles";
   if (auto made = createDirectories(dir); !made) {
-    return std::unexpected(Error::wrap("profiles ディレクトリの作成に失敗", made.error()));
+    return std::unexpected(Error::Wrap("profiles ディレクトリの作成に失敗", made.error()));
   }
   return std::make_unique<ProfileStore>(std::move(dir));
 }
@@ -75,17 +76,18 @@ Result<Profile> ProfileStore::readFile(const std::string& path) const {
   auto decoded = store::parseRecord<Profile>(*bytes);
   if (!decoded) {
     std::string base = path.substr(path.rfind('/') + 1);
-    return std::unexpected(Error::withCause("JSON パースに失敗 (" + base + "): " + decoded.error().message(), decoded.error()));
+    return std::unexpected(
+        Error::WithCause("JSON パースに失敗 (" + base + "): " + decoded.error().Message(), decoded.error()));
   }
   return decoded;
 }
 
 Status ProfileStore::writeFile(const Profile& profile) const {
   // The id comes from the file's own content too; it must not point outside the folder.
-  if (!store::isPlainFileId(profile.ID)) return std::unexpected(ErrNotFound);
+  if (!store::isPlainFileId(profile.ID)) return std::unexpected(kErrNotFound);
   std::string bytes = writeJson(toJson(profile), JsonStyle::Indented);
   if (auto written = store::writeJsonFile(store::jsonFilePath(dir_, profile.ID), bytes); !written) {
-    return std::unexpected(Error::wrap("ファイル書き込みに失敗", written.error()));
+    return std::unexpected(Error::Wrap("ファイル書き込みに失敗", written.error()));
   }
   return {};
 }
@@ -112,7 +114,7 @@ int64_t ProfileStore::nextSortOrder() const {
 
 Result<std::vector<ProfileSummary>> ProfileStore::List() const {
   auto profiles = readAll();
-  if (!profiles) return std::unexpected(Error::wrap("profiles ディレクトリの読み取りに失敗", profiles.error()));
+  if (!profiles) return std::unexpected(Error::Wrap("profiles ディレクトリの読み取りに失敗", profiles.error()));
 
   bool unnumbered = std::any_of(profiles->begin(), profiles->end(), [](const Profile& p) { return p.SortOrder == 0; });
   if (unnumbered) {
@@ -134,11 +136,12 @@ Result<std::vector<ProfileSummary>> ProfileStore::List() const {
 }
 
 Result<Profile> ProfileStore::Get(const std::string& id) const {
-  if (!store::isPlainFileId(id)) return std::unexpected(ErrNotFound);
+  if (!store::isPlainFileId(id)) return std::unexpected(kErrNotFound);
   auto profile = readFile(store::jsonFilePath(dir_, id));
-  if (profile || profile.error().is(ErrNotFound)) return profile;
+  if (profile || profile.error().Is(kErrNotFound)) return profile;
   // The cause travels as text only: a load failure is never taken for a missing file.
-  return std::unexpected(Error::withCause(ErrLoadFailure.message() + ": " + profile.error().message(), ErrLoadFailure));
+  return std::unexpected(
+      Error::WithCause(kErrLoadFailure.Message() + ": " + profile.error().Message(), kErrLoadFailure));
 }
 
 Result<Profile> ProfileStore::Save(Profile profile) const {
@@ -146,20 +149,21 @@ Result<Profile> ProfileStore::Save(Profile profile) const {
     profile.ID = newUuid();
     profile.SortOrder = nextSortOrder();
   } else if (!store::isPlainFileId(profile.ID)) {
-    return std::unexpected(ErrNotFound);
+    return std::unexpected(kErrNotFound);
   }
 
   // An unreadable folder skips the check; the write then tells what is wrong.
   if (auto others = readAll()) {
     for (const auto& other : *others) {
       if (other.ProfileName == profile.ProfileName && other.ID != profile.ID) {
-        return std::unexpected(Error::withCause(
-            ErrConflict.message() + ": プロファイル名「" + profile.ProfileName + "」は既に使用されています", ErrConflict));
+        return std::unexpected(Error::WithCause(
+            kErrConflict.Message() + ": プロファイル名「" + profile.ProfileName + "」は既に使用されています",
+            kErrConflict));
       }
     }
   }
 
-  profile.UpdatedAt = Timestamp::now();
+  profile.UpdatedAt = Timestamp::Now();
   if (auto written = writeFile(profile); !written) return std::unexpected(written.error());
   return profile;
 }
@@ -195,11 +199,11 @@ Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {
 }
 
 Status ProfileStore::Delete(const std::string& id) const {
-  if (!store::isPlainFileId(id)) return std::unexpected(ErrNotFound);
+  if (!store::isPlainFileId(id)) return std::unexpected(kErrNotFound);
   std::string path = store::jsonFilePath(dir_, id);
   if (::unlink(path.c_str()) != 0) {
-    if (errno == ENOENT) return std::unexpected(ErrNotFound);
-    return std::unexpected(Error::wrap("ファイル削除に失敗", systemError("remove", path, errno)));
+    if (errno == ENOENT) return std::unexpected(kErrNotFound);
+    return std::unexpected(Error::Wrap("ファイル削除に失敗", systemError("remove", path, errno)));
   }
   return {};
 }

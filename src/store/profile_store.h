@@ -29,7 +29,7 @@ class ProfileStore {
   [[nodiscard]] Status Reorder(const std::vector<std::string>& ids) const;
   [[nodiscard]] Status Delete(const std::string& id) const;
 
-  [[nodiscard]] const std::string& dir() const { return dir_; }
+  [[nodiscard]] const std::string& Dir() const { return dir_; }
 
  private:
   // Every readable profile in file-name order; fails only when the folder cannot be read.
@@ -42,6 +42,6 @@ class ProfileStore {
 };
 
 // Opens the store in "<dataDir>/profiles", creating the folder when needed.
-[[nodiscard]] Result<std::unique_ptr<ProfileStore>> NewProfileStore(const std::string& dataDir);
+[[nodiscard]] Result<std::unique_ptr<ProfileStore>> newProfileStore(const std::string& dataDir);
 
 }  // namespace qm

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Timestamp at(const char* text) { return *Timestamp::parseRfc3339(text); }
+Timestamp at(const char* text) { return *Timestamp::ParseRfc3339(text); }
 
 std::string readText(const fs::path& path) {
   auto bytes = readWholeFile(path.string());
@@ -24,17 +24,19 @@ std::string readText(const fs::path& path) {
   return bytes ? *bytes : std::string();
 }
 
-void putFile(const fs::path& path, std::string_view bytes) { ASSERT_TRUE(writeFileAtomically(path.string(), bytes, 0644)); }
+void putFile(const fs::path& path, std::string_view bytes) {
+  ASSERT_TRUE(writeFileAtomically(path.string(), bytes, 0644));
+}
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = NewProfileStore(temp.path().string());
-    ASSERT_TRUE(made) << made.error().message();
-    store = std::move(*made);
+    auto made = newProfileStore(temp_.Path().string());
+    ASSERT_TRUE(made) << made.error().Message();
+    store_ = std::move(*made);
   }
 
-  fs::path profilesDir() const { return temp.path() / "profiles"; }
+  fs::path profilesDir() const { return temp_.Path() / "profiles"; }
   fs::path fileOf(const std::string& id) const { return profilesDir() / (id + ".json"); }
 
   // A profile file as another session left it, bypassing Save.
@@ -50,31 +52,31 @@ class ProfileStoreTest : public ::testing::Test {
   Profile saveNew(const std::string& name) {
     Profile p;
     p.ProfileName = name;
-    auto saved = store->Save(p);
-    EXPECT_TRUE(saved) << saved.error().message();
+    auto saved = store_->Save(p);
+    EXPECT_TRUE(saved) << saved.error().Message();
     return saved ? *saved : Profile{};
   }
 
   std::vector<std::string> listedNames() {
     std::vector<std::string> names;
-    auto list = store->List();
-    EXPECT_TRUE(list) << list.error().message();
+    auto list = store_->List();
+    EXPECT_TRUE(list) << list.error().Message();
     if (list) {
       for (const auto& row : *list) names.push_back(row.ProfileName);
     }
     return names;
   }
 
-  TempDir temp;
-  std::unique_ptr<ProfileStore> store;
+  TempDir temp_;
+  std::unique_ptr<ProfileStore> store_;
 };
 
 TEST(NewProfileStoreTest, CreatesTheFolderWithItsParents) {
   TempDir temp;
-  auto dataDir = temp.path() / "a" / "b";
-  auto store = NewProfileStore(dataDir.string());
-  ASSERT_TRUE(store) << store.error().message();
-  struct stat info {};
+  auto dataDir = temp.Path() / "a" / "b";
+  auto store = newProfileStore(dataDir.string());
+  ASSERT_TRUE(store) << store.error().Message();
+  struct stat info{};
   ASSERT_EQ(::stat((dataDir / "profiles").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0755u);
@@ -82,10 +84,10 @@ TEST(NewProfileStoreTest, CreatesTheFolderWithItsParents) {
 
 TEST(NewProfileStoreTest, AFileWhereTheFolderBelongsFails) {
   TempDir temp;
-  putFile(temp.path() / "data", "not a folder");
-  auto store = NewProfileStore((temp.path() / "data").string());
+  putFile(temp.Path() / "data", "not a folder");
+  auto store = newProfileStore((temp.Path() / "data").string());
   ASSERT_FALSE(store);
-  EXPECT_EQ(store.error().message().rfind("profiles ディレクトリの作成に失敗: ", 0), 0u) << store.error().message();
+  EXPECT_EQ(store.error().Message().rfind("profiles ディレクトリの作成に失敗: ", 0), 0u) << store.error().Message();
 }
 
 TEST_F(ProfileStoreTest, SavedFileHasTheExactFormatAndReadsBack) {
@@ -102,29 +104,30 @@ TEST_F(ProfileStoreTest, SavedFileHasTheExactFormatAndReadsBack) {
   p.UpdatedAt = at("2020-01-01T00:00:00Z");  // replaced by the save
   p.SortOrder = 4;
 
-  auto saved = store->Save(p);
-  ASSERT_TRUE(saved) << saved.error().message();
+  auto saved = store_->Save(p);
+  ASSERT_TRUE(saved) << saved.error().Message();
   EXPECT_NE(saved->UpdatedAt, p.UpdatedAt);
 
   std::string golden = readText(QM_SOURCE_DIR "/src/store/testdata/profile.json");
-  golden.replace(golden.find("UPDATED_AT"), 10, saved->UpdatedAt.toRfc3339());
+  golden.replace(golden.find("UPDATED_AT"), 10, saved->UpdatedAt.ToRfc3339());
   EXPECT_EQ(readText(fileOf(p.ID)), golden);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(fileOf(p.ID).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 
-  auto loaded = store->Get(p.ID);
-  ASSERT_TRUE(loaded) << loaded.error().message();
+  auto loaded = store_->Get(p.ID);
+  ASSERT_TRUE(loaded) << loaded.error().Message();
   EXPECT_EQ(*loaded, *saved);
   EXPECT_TRUE(loaded->Exclude.Paths.empty());
-  EXPECT_FALSE(loaded->Exclude.Paths.isSet());
+  EXPECT_FALSE(loaded->Exclude.Paths.IsSet());
 }
 
 TEST_F(ProfileStoreTest, NewProfilesGetAUuidAndTheNextPosition) {
   EXPECT_TRUE(listedNames().empty());
 
   Profile first = saveNew("one");
-  EXPECT_TRUE(std::regex_match(first.ID, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(first.ID, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << first.ID;
   EXPECT_EQ(first.SortOrder, 1);
   EXPECT_TRUE(fs::exists(fileOf(first.ID)));
@@ -141,8 +144,8 @@ TEST_F(ProfileStoreTest, ProfileArrivingWithAnIdKeepsItAndItsPosition) {
   p.ID = "chosen-id";
   p.ProfileName = "kept";
   p.SortOrder = 0;
-  auto saved = store->Save(p);
-  ASSERT_TRUE(saved) << saved.error().message();
+  auto saved = store_->Save(p);
+  ASSERT_TRUE(saved) << saved.error().Message();
   EXPECT_EQ(saved->ID, "chosen-id");
   EXPECT_EQ(saved->SortOrder, 0);
   EXPECT_TRUE(fs::exists(fileOf("chosen-id")));
@@ -156,19 +159,19 @@ TEST_F(ProfileStoreTest, CorruptFileIsSkippedByListAndALoadFailureForGet) {
   EXPECT_EQ(listedNames(), std::vector<std::string>{"Good"});
 
   for (const char* id : {"bad", "typed"}) {
-    auto loaded = store->Get(id);
+    auto loaded = store_->Get(id);
     ASSERT_FALSE(loaded) << id;
-    EXPECT_TRUE(loaded.error().is(ErrLoadFailure)) << id;
-    EXPECT_FALSE(loaded.error().is(ErrNotFound)) << id;
+    EXPECT_TRUE(loaded.error().Is(kErrLoadFailure)) << id;
+    EXPECT_FALSE(loaded.error().Is(kErrNotFound)) << id;
     std::string prefix = std::string("load-failure: JSON パースに失敗 (") + id + ".json): ";
-    EXPECT_EQ(loaded.error().message().rfind(prefix, 0), 0u) << loaded.error().message();
-    EXPECT_GT(loaded.error().message().size(), prefix.size());
+    EXPECT_EQ(loaded.error().Message().rfind(prefix, 0), 0u) << loaded.error().Message();
+    EXPECT_GT(loaded.error().Message().size(), prefix.size());
   }
 
-  auto missing = store->Get("absent");
+  auto missing = store_->Get("absent");
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().is(ErrNotFound));
-  EXPECT_EQ(missing.error().message(), "NOT_FOUND");
+  EXPECT_TRUE(missing.error().Is(kErrNotFound));
+  EXPECT_EQ(missing.error().Message(), "NOT_FOUND");
 }
 
 TEST_F(ProfileStoreTest, ListRenumbersEveryProfileByLastSaveWhenOneHasNoPosition) {
@@ -176,8 +179,8 @@ TEST_F(ProfileStoreTest, ListRenumbersEveryProfileByLastSaveWhenOneHasNoPosition
   putProfile("b", "B", 0, "2025-03-03T10:00:00+09:00");  // 01:00 UTC: the newest
   putProfile("c", "C", 7, "2025-03-02T10:00:00.5Z");
 
-  auto list = store->List();
-  ASSERT_TRUE(list) << list.error().message();
+  auto list = store_->List();
+  ASSERT_TRUE(list) << list.error().Message();
   ASSERT_EQ(list->size(), 3u);
   std::vector<std::pair<std::string, int64_t>> rows;
   for (const auto& row : *list) rows.emplace_back(row.ID, row.SortOrder);
@@ -185,12 +188,12 @@ TEST_F(ProfileStoreTest, ListRenumbersEveryProfileByLastSaveWhenOneHasNoPosition
   EXPECT_EQ((*list)[0].UpdatedAt, at("2025-03-03T10:00:00+09:00"));
 
   // The new numbers are in the files; the save times are not touched.
-  for (auto [id, order] : rows) {
-    auto stored = store->Get(id);
+  for (const auto& [id, order] : rows) {
+    auto stored = store_->Get(id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->SortOrder, order) << id;
   }
-  EXPECT_EQ(store->Get("c")->UpdatedAt, at("2025-03-02T10:00:00.5Z"));
+  EXPECT_EQ(store_->Get("c")->UpdatedAt, at("2025-03-02T10:00:00.5Z"));
 }
 
 TEST_F(ProfileStoreTest, ListKeepsPositionsWhenAllAreSetAndRewritesNothing) {
@@ -209,27 +212,28 @@ TEST_F(ProfileStoreTest, NameInUseByAnotherProfileIsAConflict) {
 
   Profile other;
   other.ProfileName = "Site";
-  auto refused = store->Save(other);
+  auto refused = store_->Save(other);
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().is(ErrConflict));
-  EXPECT_EQ(refused.error().message(), "CONFLICT: プロファイル名「Site」は既に使用されています");
+  EXPECT_TRUE(refused.error().Is(kErrConflict));
+  EXPECT_EQ(refused.error().Message(), "CONFLICT: プロファイル名「Site」は既に使用されています");
   EXPECT_EQ(std::distance(fs::directory_iterator(profilesDir()), fs::directory_iterator()), filesBefore);
 
   // Renaming an existing profile onto the name is refused too.
   Profile renamed = saveNew("Other");
   renamed.ProfileName = "Site";
-  EXPECT_TRUE(store->Save(renamed).error().is(ErrConflict));
-  EXPECT_EQ(store->Get(renamed.ID)->ProfileName, "Other");
+  EXPECT_TRUE(store_->Save(renamed).error().Is(kErrConflict));
+  EXPECT_EQ(store_->Get(renamed.ID)->ProfileName, "Other");
 
   // The same profile under its own name, and names differing in case or blanks, are fine.
-  auto again = store->Save(site);
-  ASSERT_TRUE(again) << again.error().message();
-  EXPECT_TRUE(site.UpdatedAt.unixSeconds < again->UpdatedAt.unixSeconds ||
-              (site.UpdatedAt.unixSeconds == again->UpdatedAt.unixSeconds && site.UpdatedAt.nanos < again->UpdatedAt.nanos));
+  auto again = store_->Save(site);
+  ASSERT_TRUE(again) << again.error().Message();
+  EXPECT_TRUE(
+      site.UpdatedAt.UnixSeconds < again->UpdatedAt.UnixSeconds ||
+      (site.UpdatedAt.UnixSeconds == again->UpdatedAt.UnixSeconds && site.UpdatedAt.Nanos < again->UpdatedAt.Nanos));
   for (const char* name : {"site", "Site ", " Site"}) {
     Profile p;
     p.ProfileName = name;
-    EXPECT_TRUE(store->Save(p)) << name;
+    EXPECT_TRUE(store_->Save(p)) << name;
   }
 }
 
@@ -237,13 +241,13 @@ TEST_F(ProfileStoreTest, DuplicatesTakeTheFirstFreeCopyName) {
   Profile site = saveNew("Site");
   site.Memo = "memo";
   site.Crawl.StartURLs = {"https://site.example/"};
-  ASSERT_TRUE(store->Save(site));
+  ASSERT_TRUE(store_->Save(site));
 
   std::vector<std::string> ids{site.ID};
   std::vector<std::string> names;
   for (int i = 0; i < 3; ++i) {
-    auto copy = store->Duplicate(site.ID);
-    ASSERT_TRUE(copy) << copy.error().message();
+    auto copy = store_->Duplicate(site.ID);
+    ASSERT_TRUE(copy) << copy.error().Message();
     EXPECT_EQ(copy->Memo, "memo");
     EXPECT_EQ(copy->Crawl.StartURLs, site.Crawl.StartURLs);
     EXPECT_EQ(copy->SortOrder, 2 + i);
@@ -253,15 +257,15 @@ TEST_F(ProfileStoreTest, DuplicatesTakeTheFirstFreeCopyName) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Site_コピー", "Site_コピー2", "Site_コピー3"}));
 
-  auto copyOfCopy = store->Duplicate(ids[1]);
+  auto copyOfCopy = store_->Duplicate(ids[1]);
   ASSERT_TRUE(copyOfCopy);
   EXPECT_EQ(copyOfCopy->ProfileName, "Site_コピー_コピー");
 
   // A freed name is taken again before higher numbers.
-  ASSERT_TRUE(store->Delete(ids[1]));
-  EXPECT_EQ(store->Duplicate(site.ID)->ProfileName, "Site_コピー");
+  ASSERT_TRUE(store_->Delete(ids[1]));
+  EXPECT_EQ(store_->Duplicate(site.ID)->ProfileName, "Site_コピー");
 
-  EXPECT_TRUE(store->Duplicate("absent").error().is(ErrNotFound));
+  EXPECT_TRUE(store_->Duplicate("absent").error().Is(kErrNotFound));
 }
 
 TEST_F(ProfileStoreTest, ReorderStopsAtTheFirstMissingProfileWithoutRollback) {
@@ -269,26 +273,26 @@ TEST_F(ProfileStoreTest, ReorderStopsAtTheFirstMissingProfileWithoutRollback) {
   putProfile("b", "B", 6, "2025-03-01T11:00:00Z");
   std::string bBefore = readText(fileOf("b"));
 
-  auto status = store->Reorder({"a", "x", "b"});
+  auto status = store_->Reorder({"a", "x", "b"});
   ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().is(ErrNotFound));
-  EXPECT_EQ(store->Get("a")->SortOrder, 1);
-  EXPECT_EQ(store->Get("a")->UpdatedAt, at("2025-03-01T10:00:00Z"));
+  EXPECT_TRUE(status.error().Is(kErrNotFound));
+  EXPECT_EQ(store_->Get("a")->SortOrder, 1);
+  EXPECT_EQ(store_->Get("a")->UpdatedAt, at("2025-03-01T10:00:00Z"));
   EXPECT_EQ(readText(fileOf("b")), bBefore);
 
-  EXPECT_TRUE(store->Reorder({}));
-  ASSERT_TRUE(store->Reorder({"b", "a", "b"}));
-  EXPECT_EQ(store->Get("a")->SortOrder, 2);
-  EXPECT_EQ(store->Get("b")->SortOrder, 3);
+  EXPECT_TRUE(store_->Reorder({}));
+  ASSERT_TRUE(store_->Reorder({"b", "a", "b"}));
+  EXPECT_EQ(store_->Get("a")->SortOrder, 2);
+  EXPECT_EQ(store_->Get("b")->SortOrder, 3);
 }
 
 TEST_F(ProfileStoreTest, DeleteRemovesOnlyTheFile) {
   Profile p = saveNew("gone");
-  ASSERT_TRUE(store->Delete(p.ID));
+  ASSERT_TRUE(store_->Delete(p.ID));
   EXPECT_FALSE(fs::exists(fileOf(p.ID)));
-  auto again = store->Delete(p.ID);
+  auto again = store_->Delete(p.ID);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().message(), "NOT_FOUND");
+  EXPECT_EQ(again.error().Message(), "NOT_FOUND");
 }
 
 TEST_F(ProfileStoreTest, OnlyPlainJsonFilesAreProfiles) {
@@ -300,7 +304,7 @@ TEST_F(ProfileStoreTest, OnlyPlainJsonFilesAreProfiles) {
 
   EXPECT_EQ(listedNames(), std::vector<std::string>{"Real"});
   // Names in ignored files are free.
-  EXPECT_TRUE(store->Save([] {
+  EXPECT_TRUE(store_->Save([] {
     Profile p;
     p.ProfileName = "Upper";
     return p;
@@ -310,24 +314,25 @@ TEST_F(ProfileStoreTest, OnlyPlainJsonFilesAreProfiles) {
 TEST_F(ProfileStoreTest, IdsThatCouldLeaveTheFolderNameNoProfile) {
   // A profile file one level up, which a "../" id would reach.
   const std::string outsideBytes = R"({"id":"outside","profile_name":"Outside","sort_order":1})";
-  putFile(temp.path() / "outside.json", outsideBytes);
+  putFile(temp_.Path() / "outside.json", outsideBytes);
   fs::create_directory(profilesDir() / "sub");
   putFile(profilesDir() / "sub" / "inner.json", outsideBytes);
 
-  for (const std::string& id : std::vector<std::string>{"../outside", "sub/inner", "sub\\inner", "..", "a..b", std::string("outside\0x", 9)}) {
-    EXPECT_TRUE(store->Get(id).error().is(ErrNotFound)) << id;
-    EXPECT_TRUE(store->Duplicate(id).error().is(ErrNotFound)) << id;
-    EXPECT_TRUE(store->Reorder({id}).error().is(ErrNotFound)) << id;
-    EXPECT_TRUE(store->Delete(id).error().is(ErrNotFound)) << id;
+  for (const std::string& id :
+       std::vector<std::string>{"../outside", "sub/inner", "sub\\inner", "..", "a..b", std::string("outside\0x", 9)}) {
+    EXPECT_TRUE(store_->Get(id).error().Is(kErrNotFound)) << id;
+    EXPECT_TRUE(store_->Duplicate(id).error().Is(kErrNotFound)) << id;
+    EXPECT_TRUE(store_->Reorder({id}).error().Is(kErrNotFound)) << id;
+    EXPECT_TRUE(store_->Delete(id).error().Is(kErrNotFound)) << id;
     Profile p;
     p.ID = id;
     p.ProfileName = "Escape";
-    EXPECT_TRUE(store->Save(p).error().is(ErrNotFound)) << id;
+    EXPECT_TRUE(store_->Save(p).error().Is(kErrNotFound)) << id;
   }
-  EXPECT_EQ(readText(temp.path() / "outside.json"), outsideBytes);
+  EXPECT_EQ(readText(temp_.Path() / "outside.json"), outsideBytes);
   EXPECT_EQ(readText(profilesDir() / "sub" / "inner.json"), outsideBytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(profilesDir()), fs::directory_iterator()), 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()), 2);
 }
 
 // A file's own "id" decides where the store writes it back; an id that could
@@ -337,28 +342,28 @@ TEST_F(ProfileStoreTest, UnsafeIdInsideAFileIsNeverWrittenOutsideTheFolder) {
   putProfile("plain", "Plain", 0, "2025-03-01T10:00:00Z");
 
   EXPECT_EQ(listedNames().size(), 2u);  // renumbered: both files are rewritten where they may be
-  auto reordered = store->Reorder({"planted"});
+  auto reordered = store_->Reorder({"planted"});
   ASSERT_FALSE(reordered);
-  EXPECT_TRUE(reordered.error().is(ErrNotFound)) << reordered.error().message();
+  EXPECT_TRUE(reordered.error().Is(kErrNotFound)) << reordered.error().Message();
 
-  EXPECT_FALSE(fs::exists(temp.path() / "escaped.json"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
-  EXPECT_EQ(store->Get("plain")->SortOrder, 1);
+  EXPECT_FALSE(fs::exists(temp_.Path() / "escaped.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(store_->Get("plain")->SortOrder, 1);
 }
 
 TEST_F(ProfileStoreTest, FolderGoneAfterOpening) {
   fs::remove_all(profilesDir());
 
-  auto list = store->List();
+  auto list = store_->List();
   ASSERT_FALSE(list);
-  EXPECT_EQ(list.error().message().rfind("profiles ディレクトリの読み取りに失敗: ", 0), 0u) << list.error().message();
+  EXPECT_EQ(list.error().Message().rfind("profiles ディレクトリの読み取りに失敗: ", 0), 0u) << list.error().Message();
 
   Profile p;
   p.ProfileName = "x";
-  auto saved = store->Save(p);
+  auto saved = store_->Save(p);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().message().rfind("ファイル書き込みに失敗: ", 0), 0u) << saved.error().message();
-  EXPECT_FALSE(saved.error().is(ErrNotFound));
+  EXPECT_EQ(saved.error().Message().rfind("ファイル書き込みに失敗: ", 0), 0u) << saved.error().Message();
+  EXPECT_FALSE(saved.error().Is(kErrNotFound));
 }
 
 }  // namespace

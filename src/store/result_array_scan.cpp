@@ -13,11 +13,11 @@ namespace {
 enum class FieldType { Unknown, Text, Integer, Flag };
 
 struct KnownField {
-  std::string_view key;
-  FieldType type;
-  std::string CheckResult::*text = nullptr;
-  int64_t CheckResult::*integer = nullptr;
-  bool CheckResult::*flag = nullptr;
+  std::string_view Key;
+  FieldType Type;
+  std::string CheckResult::* Text = nullptr;
+  int64_t CheckResult::* Integer = nullptr;
+  bool CheckResult::* Flag = nullptr;
 };
 
 constexpr std::array<KnownField, 10> kResultFields{{
@@ -38,7 +38,7 @@ constexpr int kUnknownField = -1;
 // Keys match without regard to ASCII letter case, as the record decoder does.
 int fieldIndex(std::string_view key) {
   for (size_t index = 0; index < kResultFields.size(); ++index) {
-    std::string_view name = kResultFields[index].key;
+    std::string_view name = kResultFields[index].Key;
     if (name.size() != key.size()) continue;
     bool same = true;
     for (size_t i = 0; i < key.size() && same; ++i) {
@@ -66,31 +66,31 @@ class Scanner {
  public:
   explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
-  [[nodiscard]] bool atEnd() const { return p_ == end_; }
+  [[nodiscard]] bool AtEnd() const { return p_ == end_; }
 
-  void skipSpace() {
+  void SkipSpace() {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
 
-  bool take(char c) {
+  bool Take(char c) {
     if (p_ == end_ || *p_ != c) return false;
     ++p_;
     return true;
   }
 
-  [[nodiscard]] bool peek(char c) const { return p_ != end_ && *p_ == c; }
+  [[nodiscard]] bool Peek(char c) const { return p_ != end_ && *p_ == c; }
 
-  bool literal(std::string_view word) {
+  bool Literal(std::string_view word) {
     if (static_cast<size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
     p_ += word.size();
     return true;
   }
 
   // A string from its opening quote; `escaped` tells whether it held any escape.
-  bool string(bool& escaped, std::string* out) {
+  bool String(bool& escaped, std::string* out) {
     escaped = false;
     const char* open = p_;
-    if (!take('"')) return false;
+    if (!Take('"')) return false;
     for (;;) {
       skipPlainText();
       if (p_ == end_) return false;
@@ -119,22 +119,22 @@ class Scanner {
   // A number in JSON's grammar. `isInt64` tells whether it is an integer
   // literal within 64 bits (then in `value`); any other number must still be
   // a finite double.
-  bool number(bool& isInt64, int64_t& value) {
+  bool Number(bool& isInt64, int64_t& value) {
     const char* start = p_;
-    take('-');
-    if (!take('0')) {
+    Take('-');
+    if (!Take('0')) {
       if (p_ == end_ || *p_ < '1' || *p_ > '9') return false;  // no leading zeros
       skipDigits();
     }
     bool integer = true;
-    if (take('.')) {
+    if (Take('.')) {
       integer = false;
       if (!skipDigits()) return false;
     }
     if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
       ++p_;
       integer = false;
-      if (!take('+')) take('-');
+      if (!Take('+')) Take('-');
       if (!skipDigits()) return false;
     }
     isInt64 = integer && std::from_chars(start, p_, value).ec == std::errc();
@@ -145,25 +145,25 @@ class Scanner {
   }
 
   // Any JSON value, nested to any depth without recursion.
-  bool value() {
+  bool Value() {
     nesting_.clear();
     bool wantKey = false;
     for (;;) {
-      skipSpace();
+      SkipSpace();
       if (wantKey) {
         bool escaped = false;
-        if (!string(escaped, nullptr)) return false;
-        skipSpace();
-        if (!take(':')) return false;
-        skipSpace();
+        if (!String(escaped, nullptr)) return false;
+        SkipSpace();
+        if (!Take(':')) return false;
+        SkipSpace();
       }
       wantKey = false;
       if (p_ == end_) return false;
       char c = *p_;
       if (c == '{' || c == '[') {
         ++p_;
-        skipSpace();
-        if (!take(c == '{' ? '}' : ']')) {
+        SkipSpace();
+        if (!Take(c == '{' ? '}' : ']')) {
           nesting_.push_back(c);
           wantKey = c == '{';
           continue;
@@ -174,13 +174,13 @@ class Scanner {
       // After a value: close what is complete, or go on with the next member.
       for (;;) {
         if (nesting_.empty()) return true;
-        skipSpace();
+        SkipSpace();
         char open = nesting_.back();
-        if (take(',')) {
+        if (Take(',')) {
           wantKey = open == '{';
           break;
         }
-        if (!take(open == '{' ? '}' : ']')) return false;
+        if (!Take(open == '{' ? '}' : ']')) return false;
         nesting_.pop_back();
       }
     }
@@ -188,24 +188,24 @@ class Scanner {
 
   // One value of a result field: null (which leaves the field as it is) or
   // the field's own type.
-  bool fieldValue(const KnownField& field, CheckResult* out) {
-    if (literal("null")) return true;
-    switch (field.type) {
+  bool FieldValue(const KnownField& field, CheckResult* out) {
+    if (Literal("null")) return true;
+    switch (field.Type) {
       case FieldType::Text: {
         bool escaped = false;
-        return string(escaped, out != nullptr ? &(out->*field.text) : nullptr);
+        return String(escaped, out != nullptr ? &(out->*field.Text) : nullptr);
       }
       case FieldType::Integer: {
         bool isInt64 = false;
         int64_t number = 0;
-        if (!this->number(isInt64, number) || !isInt64) return false;
-        if (out != nullptr) out->*field.integer = number;
+        if (!this->Number(isInt64, number) || !isInt64) return false;
+        if (out != nullptr) out->*field.Integer = number;
         return true;
       }
       case FieldType::Flag: {
-        bool flag = literal("true");
-        if (!flag && !literal("false")) return false;
-        if (out != nullptr) out->*field.flag = flag;
+        bool flag = Literal("true");
+        if (!flag && !Literal("false")) return false;
+        if (out != nullptr) out->*field.Flag = flag;
         return true;
       }
       case FieldType::Unknown: break;
@@ -214,33 +214,33 @@ class Scanner {
   }
 
   // An object of result fields, from its opening brace.
-  bool resultObject(CheckResult* out) {
-    if (!take('{')) return false;
-    skipSpace();
-    if (take('}')) return true;
+  bool ResultObject(CheckResult* out) {
+    if (!Take('{')) return false;
+    SkipSpace();
+    if (Take('}')) return true;
     unsigned seen = 0;  // fields already named in this object
     for (;;) {
-      skipSpace();
+      SkipSpace();
       const char* keyStart = p_ + 1;
       bool escaped = false;
-      if (!string(escaped, nullptr) || escaped) return false;
+      if (!String(escaped, nullptr) || escaped) return false;
       int index = fieldIndex(std::string_view(keyStart, static_cast<size_t>(p_ - 1 - keyStart)));
-      skipSpace();
-      if (!take(':')) return false;
-      skipSpace();
+      SkipSpace();
+      if (!Take(':')) return false;
+      SkipSpace();
       if (index == kUnknownField) {
-        if (!value()) return false;
+        if (!Value()) return false;
       } else {
         // Which of two keys for one field wins depends on the JSON library's
         // key order; the full decode settles that.
         unsigned bit = 1u << index;
         if ((seen & bit) != 0) return false;
         seen |= bit;
-        if (!fieldValue(kResultFields[static_cast<size_t>(index)], out)) return false;
+        if (!FieldValue(kResultFields[static_cast<size_t>(index)], out)) return false;
       }
-      skipSpace();
-      if (take('}')) return true;
-      if (!take(',')) return false;
+      SkipSpace();
+      if (Take('}')) return true;
+      if (!Take(',')) return false;
     }
   }
 
@@ -271,15 +271,15 @@ class Scanner {
     switch (*p_) {
       case '"': {
         bool escaped = false;
-        return string(escaped, nullptr);
+        return String(escaped, nullptr);
       }
-      case 't': return literal("true");
-      case 'f': return literal("false");
-      case 'n': return literal("null");
+      case 't': return Literal("true");
+      case 'f': return Literal("false");
+      case 'n': return Literal("null");
       default: {
         bool isInt64 = false;
         int64_t ignored = 0;
-        return number(isInt64, ignored);
+        return Number(isInt64, ignored);
       }
     }
   }
@@ -314,7 +314,7 @@ class Scanner {
     if (!hex4(code) || (code >= 0xDC00 && code <= 0xDFFF)) return false;
     if (code < 0xD800 || code > 0xDBFF) return true;
     uint32_t low = 0;
-    return literal("\\u") && hex4(low) && low >= 0xDC00 && low <= 0xDFFF;
+    return Literal("\\u") && hex4(low) && low >= 0xDC00 && low <= 0xDFFF;
   }
 
   // One well-formed UTF-8 sequence of two to four bytes.
@@ -355,24 +355,24 @@ class Scanner {
 std::optional<ResultArrayPage> scanResultArray(std::string_view text, uint64_t offset, uint64_t limit) {
   Scanner scan(text);
   ResultArrayPage page;
-  scan.skipSpace();
-  if (!scan.take('[')) return std::nullopt;
-  scan.skipSpace();
-  if (!scan.take(']')) {
+  scan.SkipSpace();
+  if (!scan.Take('[')) return std::nullopt;
+  scan.SkipSpace();
+  if (!scan.Take(']')) {
     uint64_t index = 0;
     for (;; ++index) {
-      scan.skipSpace();
+      scan.SkipSpace();
       CheckResult* out = nullptr;
-      if (index >= offset && index - offset < limit) out = &page.results.emplace_back();
-      if (!(scan.peek('{') ? scan.resultObject(out) : scan.literal("null"))) return std::nullopt;
-      scan.skipSpace();
-      if (scan.take(']')) break;
-      if (!scan.take(',')) return std::nullopt;
+      if (index >= offset && index - offset < limit) out = &page.Results.emplace_back();
+      if (!(scan.Peek('{') ? scan.ResultObject(out) : scan.Literal("null"))) return std::nullopt;
+      scan.SkipSpace();
+      if (scan.Take(']')) break;
+      if (!scan.Take(',')) return std::nullopt;
     }
-    page.total = static_cast<int64_t>(index + 1);
+    page.Total = static_cast<int64_t>(index + 1);
   }
-  scan.skipSpace();
-  if (!scan.atEnd()) return std::nullopt;
+  scan.SkipSpace();
+  if (!scan.AtEnd()) return std::nullopt;
   return page;
 }
 

@@ -11,8 +11,8 @@ namespace qm::store {
 
 // One page of a result file, found without building the other results.
 struct ResultArrayPage {
-  int64_t total = 0;
-  std::vector<CheckResult> results;
+  int64_t Total = 0;
+  std::vector<CheckResult> Results;
 };
 
 // Reads `text` as a JSON array of check-result objects (or nulls), counts its

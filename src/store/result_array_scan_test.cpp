@@ -17,11 +17,11 @@ void expectAgreesWithFullDecode(std::string_view text, uint64_t offset, uint64_t
   auto scanned = scanResultArray(text, offset, limit);
   if (!scanned) return;
   auto full = parseList<CheckResult>(text);
-  ASSERT_TRUE(full) << "scanner took what the decoder refuses: " << text << "\n" << full.error().message();
-  ASSERT_EQ(scanned->total, static_cast<int64_t>(full->size())) << text;
+  ASSERT_TRUE(full) << "scanner took what the decoder refuses: " << text << "\n" << full.error().Message();
+  ASSERT_EQ(scanned->Total, static_cast<int64_t>(full->size())) << text;
   size_t expectedCount = offset < full->size() ? std::min<uint64_t>(full->size() - offset, limit) : 0;
-  ASSERT_EQ(scanned->results.size(), expectedCount) << text;
-  for (size_t i = 0; i < expectedCount; ++i) EXPECT_EQ(scanned->results[i], (*full)[offset + i]) << text;
+  ASSERT_EQ(scanned->Results.size(), expectedCount) << text;
+  for (size_t i = 0; i < expectedCount; ++i) EXPECT_EQ(scanned->Results[i], (*full)[offset + i]) << text;
 }
 
 TEST(ResultArrayScanTest, TakesWhatTheStoreWritesAndValidVariants) {
@@ -124,13 +124,13 @@ TEST(ResultArrayScanTest, PicksThePageAndCountsAll) {
   text += "]";
   auto page = scanResultArray(text, 25, 10);
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->total, 30);
-  ASSERT_EQ(page->results.size(), 5u);
-  EXPECT_EQ(page->results.front().Depth, 25);
-  EXPECT_EQ(page->results.back().Depth, 29);
-  EXPECT_TRUE(scanResultArray(text, 30, 10)->results.empty());
-  EXPECT_TRUE(scanResultArray(text, 0, 0)->results.empty());
-  EXPECT_EQ(scanResultArray(text, 0, UINT64_MAX)->results.size(), 30u);
+  EXPECT_EQ(page->Total, 30);
+  ASSERT_EQ(page->Results.size(), 5u);
+  EXPECT_EQ(page->Results.front().Depth, 25);
+  EXPECT_EQ(page->Results.back().Depth, 29);
+  EXPECT_TRUE(scanResultArray(text, 30, 10)->Results.empty());
+  EXPECT_TRUE(scanResultArray(text, 0, 0)->Results.empty());
+  EXPECT_EQ(scanResultArray(text, 0, UINT64_MAX)->Results.size(), 30u);
 }
 
 // Damaged copies of a valid file: whatever the scanner takes, the decoder takes alike.

@@ -7,7 +7,7 @@
 
 namespace qm {
 
-Result<std::unique_ptr<RunHistoryStore>> NewRunHistoryStore(const std::string& dataDir) {
+Result<std::unique_ptr<RunHistoryStore>> newRunHistoryStore(const std::string& dataDir) {
   if (auto made = createDirectories(dataDir); !made) return std::unexpected(made.error());
   return std::make_unique<RunHistoryStore>(dataDir + "/run_history.json");
 }
@@ -15,7 +15,7 @@ Result<std::unique_ptr<RunHistoryStore>> NewRunHistoryStore(const std::string& d
 Result<std::vector<RunHistory>> RunHistoryStore::load() const {
   auto bytes = store::readStoredFile(path_);
   if (!bytes) {
-    if (bytes.error().is(ErrNotFound)) return std::vector<RunHistory>{};
+    if (bytes.error().Is(kErrNotFound)) return std::vector<RunHistory>{};
     return std::unexpected(bytes.error());
   }
   return store::parseList<RunHistory>(*bytes);

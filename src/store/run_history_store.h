@@ -25,7 +25,7 @@ class RunHistoryStore : public engine::RunHistoryStore {
   // an unreadable or invalid file reads as no rows.
   [[nodiscard]] Result<std::vector<RunHistory>> List(int limit) const override;
 
-  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] const std::string& Path() const { return path_; }
 
  private:
   [[nodiscard]] Result<std::vector<RunHistory>> load() const;
@@ -37,6 +37,6 @@ class RunHistoryStore : public engine::RunHistoryStore {
 
 // Opens the store on "<dataDir>/run_history.json", creating the data folder
 // when needed; the file itself appears with the first Save.
-[[nodiscard]] Result<std::unique_ptr<RunHistoryStore>> NewRunHistoryStore(const std::string& dataDir);
+[[nodiscard]] Result<std::unique_ptr<RunHistoryStore>> newRunHistoryStore(const std::string& dataDir);
 
 }  // namespace qm

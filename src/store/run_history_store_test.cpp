@@ -18,7 +18,7 @@ RunHistory row(const std::string& runId) {
   RunHistory r;
   r.RunID = runId;
   r.ProfileName = "Shop";
-  r.StartedAt = *Timestamp::parseRfc3339("2025-03-01T09:00:00+09:00");
+  r.StartedAt = *Timestamp::ParseRfc3339("2025-03-01T09:00:00+09:00");
   r.ExecutionStatus = kStatusCompleted;
   return r;
 }
@@ -32,58 +32,58 @@ std::vector<std::string> runIds(const std::vector<RunHistory>& rows) {
 class RunHistoryStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = NewRunHistoryStore((temp.path() / "data").string());
-    ASSERT_TRUE(made) << made.error().message();
-    store = std::move(*made);
+    auto made = newRunHistoryStore((temp_.Path() / "data").string());
+    ASSERT_TRUE(made) << made.error().Message();
+    store_ = std::move(*made);
   }
 
-  fs::path historyFile() const { return temp.path() / "data" / "run_history.json"; }
+  fs::path historyFile() const { return temp_.Path() / "data" / "run_history.json"; }
 
   std::vector<std::string> listed(int limit) {
-    auto rows = store->List(limit);
-    EXPECT_TRUE(rows) << rows.error().message();
+    auto rows = store_->List(limit);
+    EXPECT_TRUE(rows) << rows.error().Message();
     return rows ? runIds(*rows) : std::vector<std::string>{};
   }
 
-  TempDir temp;
-  std::unique_ptr<RunHistoryStore> store;
+  TempDir temp_;
+  std::unique_ptr<RunHistoryStore> store_;
 };
 
 TEST_F(RunHistoryStoreTest, FileAppearsWithTheFirstRunInTheExactFormat) {
-  EXPECT_TRUE(fs::is_directory(temp.path() / "data"));
+  EXPECT_TRUE(fs::is_directory(temp_.Path() / "data"));
   EXPECT_FALSE(fs::exists(historyFile()));
   EXPECT_TRUE(listed(50).empty());
 
   RunHistory older = row("run-1");
-  older.StartedAt = *Timestamp::parseRfc3339("2025-02-28T23:59:59Z");
+  older.StartedAt = *Timestamp::ParseRfc3339("2025-02-28T23:59:59Z");
   older.PagesChecked = 7;
   older.SavedFiles = TextList(std::vector<std::string>{});  // no reports: no key
   RunHistory newer = row("run-2");
   newer.ProfileName = "Shop <jp> & more";
-  newer.StartedAt = *Timestamp::parseRfc3339("2025-03-01T09:00:00.250+09:00");
+  newer.StartedAt = *Timestamp::ParseRfc3339("2025-03-01T09:00:00.250+09:00");
   newer.ExecutionStatus = kStatusStoppedBlocked;
   newer.ProblemURLsUnique = 3;
   newer.PagesChecked = 120;
   newer.SavedFiles = {"/home/user/Downloads/Shop_20250301.csv", "/home/user/Downloads/Shop_20250301_detail.csv"};
 
-  ASSERT_TRUE(store->Save(older));
-  ASSERT_TRUE(store->Save(newer));
+  ASSERT_TRUE(store_->Save(older));
+  ASSERT_TRUE(store_->Save(newer));
 
   auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/history.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*readWholeFile(historyFile().string()), *golden);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(historyFile().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 
-  auto rows = store->List(50);
+  auto rows = store_->List(50);
   ASSERT_TRUE(rows);
   older.SavedFiles = TextList();
   EXPECT_EQ(*rows, (std::vector<RunHistory>{newer, older}));
 }
 
 TEST_F(RunHistoryStoreTest, KeepsTheNewestFiftyRows) {
-  for (int i = 1; i <= 51; ++i) ASSERT_TRUE(store->Save(row("run-" + std::to_string(i))));
+  for (int i = 1; i <= 51; ++i) ASSERT_TRUE(store_->Save(row("run-" + std::to_string(i))));
   auto ids = listed(0);
   ASSERT_EQ(ids.size(), 50u);
   EXPECT_EQ(ids.front(), "run-51");
@@ -91,7 +91,7 @@ TEST_F(RunHistoryStoreTest, KeepsTheNewestFiftyRows) {
 }
 
 TEST_F(RunHistoryStoreTest, ListLimit) {
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(store->Save(row("run-" + std::to_string(i))));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(store_->Save(row("run-" + std::to_string(i))));
   for (int limit : {0, -1, 10, 11, 1000}) EXPECT_EQ(listed(limit).size(), 10u) << limit;
   EXPECT_EQ(listed(3), (std::vector<std::string>{"run-10", "run-9", "run-8"}));
   EXPECT_EQ(listed(1), std::vector<std::string>{"run-10"});
@@ -100,32 +100,32 @@ TEST_F(RunHistoryStoreTest, ListLimit) {
 TEST_F(RunHistoryStoreTest, UnusableFileReadsAsEmptyAndIsReplacedByTheNextRun) {
   for (const char* bytes : {"[{\"run_id\": \"a\"", "{\"run_id\": \"a\"}", "[1, 2]", "[{\"pages_checked\": \"7\"}]"}) {
     ASSERT_TRUE(writeFileAtomically(historyFile().string(), bytes, 0644));
-    auto rows = store->List(50);
+    auto rows = store_->List(50);
     ASSERT_TRUE(rows) << bytes;
     EXPECT_TRUE(rows->empty()) << bytes;
 
-    ASSERT_TRUE(store->Save(row("fresh")));
+    ASSERT_TRUE(store_->Save(row("fresh")));
     EXPECT_EQ(listed(50), std::vector<std::string>{"fresh"}) << bytes;
   }
 }
 
 TEST_F(RunHistoryStoreTest, NullFileIsAnEmptyHistory) {
   ASSERT_TRUE(writeFileAtomically(historyFile().string(), "null", 0644));
-  ASSERT_TRUE(store->Save(row("first")));
+  ASSERT_TRUE(store_->Save(row("first")));
   EXPECT_EQ(listed(50), std::vector<std::string>{"first"});
 }
 
 TEST_F(RunHistoryStoreTest, WriteFailureIsReturned) {
   fs::create_directory(historyFile());  // a folder where the file belongs
   EXPECT_TRUE(listed(50).empty());
-  EXPECT_FALSE(store->Save(row("lost")));
+  EXPECT_FALSE(store_->Save(row("lost")));
 }
 
 TEST_F(RunHistoryStoreTest, ConcurrentSavesLoseNoRow) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 10; ++i) EXPECT_TRUE(store->Save(row(std::to_string(t) + "-" + std::to_string(i))));
+      for (int i = 0; i < 10; ++i) EXPECT_TRUE(store_->Save(row(std::to_string(t) + "-" + std::to_string(i))));
     });
   }
   for (auto& thread : threads) thread.join();
@@ -134,10 +134,10 @@ TEST_F(RunHistoryStoreTest, ConcurrentSavesLoseNoRow) {
 
 TEST(NewRunHistoryStoreTest, AFileWhereTheDataFolderBelongsFails) {
   TempDir temp;
-  ASSERT_TRUE(writeFileAtomically((temp.path() / "data").string(), "x", 0644));
-  auto store = NewRunHistoryStore((temp.path() / "data" / "sub").string());
+  ASSERT_TRUE(writeFileAtomically((temp.Path() / "data").string(), "x", 0644));
+  auto store = newRunHistoryStore((temp.Path() / "data" / "sub").string());
   ASSERT_FALSE(store);
-  EXPECT_NE(store.error().message().find("not a directory"), std::string::npos) << store.error().message();
+  EXPECT_NE(store.error().Message().find("not a directory"), std::string::npos) << store.error().Message();
 }
 
 }  // namespace

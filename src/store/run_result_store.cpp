@@ -27,16 +27,16 @@ Result<engine::ResultPage> decodeWholePage(std::string_view bytes, uint64_t offs
 
 }  // namespace
 
-Result<std::unique_ptr<RunResultStore>> NewRunResultStore(const std::string& dataDir) {
+Result<std::unique_ptr<RunResultStore>> newRunResultStore(const std::string& dataDir) {
   std::string dir = dataDir + "/results";
   if (auto made = createDirectories(dir); !made) return std::unexpected(made.error());
   return std::make_unique<RunResultStore>(std::move(dir));
 }
 
-std::string RunResultStore::filePath(const std::string& runId) const { return store::jsonFilePath(dir_, runId); }
+std::string RunResultStore::FilePath(const std::string& runId) const { return store::jsonFilePath(dir_, runId); }
 
 Status RunResultStore::Save(const std::string& runId, const std::vector<CheckResult>& results) {
-  if (!store::isPlainFileId(runId)) return std::unexpected(ErrNotFound);
+  if (!store::isPlainFileId(runId)) return std::unexpected(kErrNotFound);
   // Element by element: the same bytes as one array, without a tree of the whole run.
   std::string bytes = "[";
   for (const auto& result : results) {
@@ -44,19 +44,19 @@ Status RunResultStore::Save(const std::string& runId, const std::vector<CheckRes
     bytes += writeJson(toJson(result), JsonStyle::Compact);
   }
   bytes += ']';
-  return store::writeJsonFile(filePath(runId), bytes);
+  return store::writeJsonFile(FilePath(runId), bytes);
 }
 
 Result<engine::ResultPage> RunResultStore::Get(const std::string& runId, int64_t offset, int64_t limit) const {
-  if (!store::isPlainFileId(runId)) return std::unexpected(ErrNotFound);
-  auto bytes = store::readStoredFile(filePath(runId));
+  if (!store::isPlainFileId(runId)) return std::unexpected(kErrNotFound);
+  auto bytes = store::readStoredFile(FilePath(runId));
   if (!bytes) return std::unexpected(bytes.error());
   auto from = static_cast<uint64_t>(std::max<int64_t>(offset, 0));
   auto count = static_cast<uint64_t>(std::max<int64_t>(limit, 0));
   // The scanner counts the results without building them and decodes only the
   // page; what it is unsure of goes to the full decode.
   if (auto scanned = store::scanResultArray(*bytes, from, count)) {
-    return engine::ResultPage{std::move(scanned->results), scanned->total};
+    return engine::ResultPage{std::move(scanned->Results), scanned->Total};
   }
   return decodeWholePage(*bytes, from, count);
 }

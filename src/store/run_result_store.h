@@ -15,19 +15,19 @@ class RunResultStore : public engine::RunResultStore {
   explicit RunResultStore(std::string dir) : dir_(std::move(dir)) {}
 
   // One page from `offset` (at most `limit` results) and the number of all
-  // results. ErrNotFound when the run has no file; read and decode errors come
+  // results. kErrNotFound when the run has no file; read and decode errors come
   // back unchanged. Negative values count as 0.
   [[nodiscard]] Result<engine::ResultPage> Get(const std::string& runId, int64_t offset, int64_t limit) const override;
   Status Save(const std::string& runId, const std::vector<CheckResult>& results) override;
 
-  [[nodiscard]] const std::string& dir() const { return dir_; }
-  [[nodiscard]] std::string filePath(const std::string& runId) const;
+  [[nodiscard]] const std::string& Dir() const { return dir_; }
+  [[nodiscard]] std::string FilePath(const std::string& runId) const;
 
  private:
   std::string dir_;
 };
 
 // Opens the store in "<dataDir>/results", creating the folder when needed.
-[[nodiscard]] Result<std::unique_ptr<RunResultStore>> NewRunResultStore(const std::string& dataDir);
+[[nodiscard]] Result<std::unique_ptr<RunResultStore>> newRunResultStore(const std::string& dataDir);
 
 }  // namespace qm

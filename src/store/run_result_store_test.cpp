@@ -38,17 +38,17 @@ std::vector<CheckResult> results(int count) {
 class RunResultStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto made = NewRunResultStore(temp.path().string());
-    ASSERT_TRUE(made) << made.error().message();
-    store = std::move(*made);
+    auto made = newRunResultStore(temp_.Path().string());
+    ASSERT_TRUE(made) << made.error().Message();
+    store_ = std::move(*made);
   }
 
   void putFile(const std::string& runId, std::string_view bytes) {
-    ASSERT_TRUE(writeFileAtomically(store->filePath(runId), bytes, 0644));
+    ASSERT_TRUE(writeFileAtomically(store_->FilePath(runId), bytes, 0644));
   }
 
-  TempDir temp;
-  std::unique_ptr<RunResultStore> store;
+  TempDir temp_;
+  std::unique_ptr<RunResultStore> store_;
 };
 
 TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {
@@ -72,16 +72,16 @@ TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {
   missing.ResultDetail = "\"quoted\"\\path";
   missing.Depth = 1;
 
-  ASSERT_TRUE(store->Save("run-1", {start, timedOut, missing}));
+  ASSERT_TRUE(store_->Save("run-1", {start, timedOut, missing}));
   auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/results.json");
   ASSERT_TRUE(golden);
-  EXPECT_EQ(*readWholeFile(store->filePath("run-1")), *golden);
-  struct stat info {};
-  ASSERT_EQ(::stat(store->filePath("run-1").c_str(), &info), 0);
+  EXPECT_EQ(*readWholeFile(store_->FilePath("run-1")), *golden);
+  struct stat info{};
+  ASSERT_EQ(::stat(store_->FilePath("run-1").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 
-  auto page = store->Get("run-1", 0, 5000);
-  ASSERT_TRUE(page) << page.error().message();
+  auto page = store_->Get("run-1", 0, 5000);
+  ASSERT_TRUE(page) << page.error().Message();
   start.Links.clear();
   start.ResourceLinks.clear();
   EXPECT_EQ(page->Results, (std::vector<CheckResult>{start, timedOut, missing}));
@@ -89,19 +89,19 @@ TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {
 }
 
 TEST_F(RunResultStoreTest, RunWithoutResultsIsTheEmptyArray) {
-  ASSERT_TRUE(store->Save("empty", {}));
-  EXPECT_EQ(*readWholeFile(store->filePath("empty")), "[]");
-  auto page = store->Get("empty", 0, 5000);
+  ASSERT_TRUE(store_->Save("empty", {}));
+  EXPECT_EQ(*readWholeFile(store_->FilePath("empty")), "[]");
+  auto page = store_->Get("empty", 0, 5000);
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->Results.empty());
   EXPECT_EQ(page->Total, 0);
 }
 
 TEST_F(RunResultStoreTest, Paging) {
-  ASSERT_TRUE(store->Save("run", results(12)));
+  ASSERT_TRUE(store_->Save("run", results(12)));
   struct Case {
-    int64_t offset, limit;
-    std::vector<int> expected;
+    int64_t Offset, Limit;
+    std::vector<int> Expected;
   };
   const Case cases[] = {
       {0, 5000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
@@ -114,45 +114,45 @@ TEST_F(RunResultStoreTest, Paging) {
       {5, -1, {}},
   };
   for (const auto& c : cases) {
-    auto page = store->Get("run", c.offset, c.limit);
-    ASSERT_TRUE(page) << c.offset << "," << c.limit;
+    auto page = store_->Get("run", c.Offset, c.Limit);
+    ASSERT_TRUE(page) << c.Offset << "," << c.Limit;
     std::vector<CheckResult> expected;
-    for (int n : c.expected) expected.push_back(result(n));
-    EXPECT_EQ(page->Results, expected) << c.offset << "," << c.limit;
-    EXPECT_EQ(page->Total, 12) << c.offset << "," << c.limit;
+    for (int n : c.Expected) expected.push_back(result(n));
+    EXPECT_EQ(page->Results, expected) << c.Offset << "," << c.Limit;
+    EXPECT_EQ(page->Total, 12) << c.Offset << "," << c.Limit;
   }
 }
 
 TEST_F(RunResultStoreTest, MissingFileAndUnsafeIdsAreNotFound) {
   for (const char* runId : {"absent", "../results/run", "a/b", "a\\b", ".."}) {
-    auto page = store->Get(runId, 0, 10);
+    auto page = store_->Get(runId, 0, 10);
     ASSERT_FALSE(page) << runId;
-    EXPECT_TRUE(page.error().is(ErrNotFound)) << runId;
-    EXPECT_EQ(page.error().message(), "NOT_FOUND");
+    EXPECT_TRUE(page.error().Is(kErrNotFound)) << runId;
+    EXPECT_EQ(page.error().Message(), "NOT_FOUND");
   }
-  EXPECT_TRUE(store->Save("../escaped", results(1)).error().is(ErrNotFound));
-  EXPECT_FALSE(fs::exists(temp.path() / "escaped.json"));
+  EXPECT_TRUE(store_->Save("../escaped", results(1)).error().Is(kErrNotFound));
+  EXPECT_FALSE(fs::exists(temp_.Path() / "escaped.json"));
 }
 
 TEST_F(RunResultStoreTest, InvalidFilesGiveTheDecoderErrorUnwrapped) {
   const char* files[] = {
-      R"({"source_url": "x"})",               // an object instead of an array
-      R"([{"source_url": "x"}, 5])",          // an element that is no object
-      R"([{"depth": "1"}])",                  // a field of the wrong type
-      R"([{"depth": 1}, {"depth": 1.5}])",    // ... also outside the page asked for
-      R"([{"depth": 1})",                     // cut short
-      "",                                     // empty
+      R"({"source_url": "x"})",             // an object instead of an array
+      R"([{"source_url": "x"}, 5])",        // an element that is no object
+      R"([{"depth": "1"}])",                // a field of the wrong type
+      R"([{"depth": 1}, {"depth": 1.5}])",  // ... also outside the page asked for
+      R"([{"depth": 1})",                   // cut short
+      "",                                   // empty
   };
   for (const char* bytes : files) {
     putFile("bad", bytes);
-    auto page = store->Get("bad", 0, 1);
+    auto page = store_->Get("bad", 0, 1);
     ASSERT_FALSE(page) << bytes;
-    EXPECT_FALSE(page.error().is(ErrNotFound)) << bytes;
-    EXPECT_FALSE(page.error().is(ErrLoadFailure)) << bytes;
-    EXPECT_FALSE(page.error().is(ErrConflict)) << bytes;
+    EXPECT_FALSE(page.error().Is(kErrNotFound)) << bytes;
+    EXPECT_FALSE(page.error().Is(kErrLoadFailure)) << bytes;
+    EXPECT_FALSE(page.error().Is(kErrConflict)) << bytes;
     auto decoded = store::parseList<CheckResult>(bytes);
     ASSERT_FALSE(decoded) << bytes;
-    EXPECT_EQ(page.error().message(), decoded.error().message());
+    EXPECT_EQ(page.error().Message(), decoded.error().Message());
   }
 }
 
@@ -160,34 +160,34 @@ TEST_F(RunResultStoreTest, FilesOnlyTheFullDecodeAcceptsStillRead) {
   // A byte-order mark, a repeated key and a top-level null are outside the fast
   // path but valid to the decoder.
   putFile("bom", "\xEF\xBB\xBF[{\"depth\": 4}]");
-  EXPECT_EQ(store->Get("bom", 0, 10)->Results.at(0).Depth, 4);
+  EXPECT_EQ(store_->Get("bom", 0, 10)->Results.at(0).Depth, 4);
   putFile("twice", R"([{"depth": "x", "depth": 2}, {}])");
-  auto twice = store->Get("twice", 0, 1);
-  ASSERT_TRUE(twice) << twice.error().message();
+  auto twice = store_->Get("twice", 0, 1);
+  ASSERT_TRUE(twice) << twice.error().Message();
   EXPECT_EQ(twice->Results.at(0).Depth, 2);
   EXPECT_EQ(twice->Total, 2);
   putFile("null", "null");
-  EXPECT_EQ(store->Get("null", 0, 10)->Total, 0);
+  EXPECT_EQ(store_->Get("null", 0, 10)->Total, 0);
 }
 
 TEST_F(RunResultStoreTest, UnreadableFileIsNotNotFound) {
-  fs::create_directory(store->filePath("folder"));
-  auto page = store->Get("folder", 0, 10);
+  fs::create_directory(store_->FilePath("folder"));
+  auto page = store_->Get("folder", 0, 10);
   ASSERT_FALSE(page);
-  EXPECT_FALSE(page.error().is(ErrNotFound));
-  EXPECT_NE(page.error().message().find("is a directory"), std::string::npos) << page.error().message();
+  EXPECT_FALSE(page.error().Is(kErrNotFound));
+  EXPECT_NE(page.error().Message().find("is a directory"), std::string::npos) << page.error().Message();
 }
 
 TEST(NewRunResultStoreTest, CreatesTheFolderOrFailsUnchanged) {
   TempDir temp;
-  auto made = NewRunResultStore((temp.path() / "data").string());
+  auto made = newRunResultStore((temp.Path() / "data").string());
   ASSERT_TRUE(made);
-  EXPECT_TRUE(fs::is_directory(temp.path() / "data" / "results"));
+  EXPECT_TRUE(fs::is_directory(temp.Path() / "data" / "results"));
 
-  ASSERT_TRUE(writeFileAtomically((temp.path() / "file").string(), "x", 0644));
-  auto failed = NewRunResultStore((temp.path() / "file").string());
+  ASSERT_TRUE(writeFileAtomically((temp.Path() / "file").string(), "x", 0644));
+  auto failed = newRunResultStore((temp.Path() / "file").string());
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message().rfind("mkdir ", 0), 0u) << failed.error().message();
+  EXPECT_EQ(failed.error().Message().rfind("mkdir ", 0), 0u) << failed.error().Message();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "store/store_files.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "base/file_io.h"
 #include "store/store_errors.h"
@@ -23,7 +24,7 @@ Result<std::vector<Record>> decodeList(const Json& json) {
       return std::unexpected(Error(std::string("json: cannot unmarshal ") + element.type_name() + " into " + where()));
     }
     auto record = fromJson<Record>(element);
-    if (!record) return std::unexpected(Error::wrap(where(), record.error()));
+    if (!record) return std::unexpected(Error::Wrap(where(), record.error()));
     records.push_back(std::move(*record));
   }
   return records;
@@ -47,8 +48,8 @@ std::string jsonFilePath(const std::string& dir, std::string_view id) {
 Result<std::string> readStoredFile(const std::string& path) {
   auto bytes = readWholeFile(path);
   if (bytes) return bytes;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(ErrNotFound);
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(kErrNotFound);
   return bytes;
 }
 

@@ -17,7 +17,7 @@ namespace qm::store {
 // The folder joined with the id and ".json".
 [[nodiscard]] std::string jsonFilePath(const std::string& dir, std::string_view id);
 
-// Reads a whole file; a missing file gives the bare ErrNotFound, any other
+// Reads a whole file; a missing file gives the bare kErrNotFound, any other
 // read error comes back unchanged.
 [[nodiscard]] Result<std::string> readStoredFile(const std::string& path);
 

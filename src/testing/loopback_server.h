@@ -9,7 +9,7 @@
 namespace qm {
 
 // An HTTP server on 127.0.0.1 at a free port, for tests. Register handlers on
-// http() first, then start(); the destructor stops it.
+// HTTP() first, then Start(); the destructor stops it.
 class LoopbackServer {
  public:
   LoopbackServer() = default;
@@ -17,13 +17,13 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  httplib::Server& http() { return server_; }
-  void start();
-  void stop();
+  httplib::Server& HTTP() { return server_; }
+  void Start();
+  void Stop();
 
-  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int Port() const { return port_; }
   // "http://127.0.0.1:<port>" followed by `path`.
-  [[nodiscard]] std::string url(std::string_view path = "") const;
+  [[nodiscard]] std::string URL(std::string_view path = "") const;
 
  private:
   httplib::Server server_;

@@ -7,13 +7,14 @@ namespace {
 
 TEST(LoopbackServerTest, ServesRegisteredHandlersOnLoopback) {
   LoopbackServer server;
-  server.http().Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
-  server.start();
-  httplib::Client client("127.0.0.1", server.port());
+  server.HTTP().Get("/hello",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+  server.Start();
+  httplib::Client client("127.0.0.1", server.Port());
   auto res = client.Get("/hello");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "hi");
-  EXPECT_EQ(server.url("/x"), "http://127.0.0.1:" + std::to_string(server.port()) + "/x");
+  EXPECT_EQ(server.URL("/x"), "http://127.0.0.1:" + std::to_string(server.Port()) + "/x");
 }
 
 }  // namespace

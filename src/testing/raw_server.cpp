@@ -10,7 +10,7 @@
 
 namespace qm {
 
-std::string RawConnection::readRequestHead() {
+std::string RawConnection::ReadRequestHead() {
   while (true) {
     size_t end = buffered_.find("\r\n\r\n");
     if (end != std::string::npos) {
@@ -26,7 +26,7 @@ std::string RawConnection::readRequestHead() {
   }
 }
 
-bool RawConnection::send(std::string_view bytes) {
+bool RawConnection::Send(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
@@ -36,7 +36,7 @@ bool RawConnection::send(std::string_view bytes) {
   return true;
 }
 
-bool RawConnection::pause(std::chrono::milliseconds duration) {
+bool RawConnection::Pause(std::chrono::milliseconds duration) {
   std::unique_lock lock(server_.mutex_);
   return !server_.stopped_.wait_for(lock, duration, [this] { return server_.stopping_.load(); });
 }
@@ -56,9 +56,9 @@ RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
-RawServer::~RawServer() { stop(); }
+RawServer::~RawServer() { Stop(); }
 
-std::string RawServer::url(std::string_view path) const {
+std::string RawServer::URL(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
@@ -87,7 +87,7 @@ void RawServer::acceptLoop() {
   }
 }
 
-void RawServer::stop() {
+void RawServer::Stop() {
   {
     std::lock_guard lock(mutex_);
     if (stopping_.exchange(true)) return;

@@ -21,11 +21,11 @@ class RawConnection {
 
   // The next request head, up to and including its blank line; empty when the
   // peer closed the connection first.
-  std::string readRequestHead();
+  std::string ReadRequestHead();
   // Writes all bytes; false when the peer is gone.
-  bool send(std::string_view bytes);
+  bool Send(std::string_view bytes);
   // Waits, unless the server stops first (then false).
-  bool pause(std::chrono::milliseconds duration);
+  bool Pause(std::chrono::milliseconds duration);
 
  private:
   RawServer& server_;
@@ -46,13 +46,13 @@ class RawServer {
   RawServer(const RawServer&) = delete;
   RawServer& operator=(const RawServer&) = delete;
 
-  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int Port() const { return port_; }
   // "http://127.0.0.1:<port>" followed by `path`.
-  [[nodiscard]] std::string url(std::string_view path = "") const;
-  [[nodiscard]] int acceptedConnections() const { return accepted_.load(); }
+  [[nodiscard]] std::string URL(std::string_view path = "") const;
+  [[nodiscard]] int AcceptedConnections() const { return accepted_.load(); }
 
   // Ends pauses, closes every connection and waits for the handlers.
-  void stop();
+  void Stop();
 
  private:
   friend class RawConnection;

@@ -32,76 +32,75 @@ std::string listXml(std::string_view root, std::string_view entry, const std::ve
 }  // namespace
 
 TestSite::TestSite() {
-  server_.http().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-    serve(request, response);
-  });
-  server_.start();
+  server_.HTTP().Get(
+      ".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
+  server_.Start();
 }
 
-std::string TestSite::url(std::string_view path) const { return server_.url(path); }
+std::string TestSite::URL(std::string_view path) const { return server_.URL(path); }
 
-TestSite& TestSite::page(const std::string& path, const std::vector<std::string>& links,
+TestSite& TestSite::Page(const std::string& path, const std::vector<std::string>& links,
                          const std::vector<std::string>& images) {
-  return html(path, pageHtml(links, images));
+  return HTML(path, PageHTML(links, images));
 }
 
-TestSite& TestSite::html(const std::string& path, std::string body, int status) {
-  return file(path, std::move(body), "text/html; charset=utf-8", status);
+TestSite& TestSite::HTML(const std::string& path, std::string body, int status) {
+  return File(path, std::move(body), "text/html; charset=utf-8", status);
 }
 
-TestSite& TestSite::file(const std::string& path, std::string body, std::string contentType, int status) {
-  return handle(path, [body = std::move(body), contentType = std::move(contentType), status](
+TestSite& TestSite::File(const std::string& path, std::string body, std::string contentType, int status) {
+  return Handle(path, [body = std::move(body), contentType = std::move(contentType), status](
                           const httplib::Request&, httplib::Response& response) {
     response.status = status;
     response.set_content(body, contentType.c_str());
   });
 }
 
-TestSite& TestSite::status(const std::string& path, int status) { return file(path, "", "text/plain", status); }
+TestSite& TestSite::Status(const std::string& path, int status) { return File(path, "", "text/plain", status); }
 
-TestSite& TestSite::redirect(const std::string& path, std::string location, int status) {
-  return handle(path, [location = std::move(location), status](const httplib::Request&, httplib::Response& response) {
+TestSite& TestSite::Redirect(const std::string& path, std::string location, int status) {
+  return Handle(path, [location = std::move(location), status](const httplib::Request&, httplib::Response& response) {
     response.status = status;
     response.set_header("Location", location);
     response.set_content("<a href=\"" + escapeMarkup(location) + "\">moved</a>", "text/html");
   });
 }
 
-TestSite& TestSite::robots(std::string text) { return file("/robots.txt", std::move(text), "text/plain"); }
+TestSite& TestSite::Robots(std::string text) { return File("/robots.txt", std::move(text), "text/plain"); }
 
-TestSite& TestSite::sitemap(const std::string& path, const std::vector<std::string>& urls) {
-  return file(path, urlsetXml(urls), "application/xml");
+TestSite& TestSite::Sitemap(const std::string& path, const std::vector<std::string>& urls) {
+  return File(path, UrlsetXML(urls), "application/xml");
 }
 
-TestSite& TestSite::sitemapIndex(const std::string& path, const std::vector<std::string>& sitemaps) {
-  return file(path, sitemapIndexXml(sitemaps), "application/xml");
+TestSite& TestSite::SitemapIndex(const std::string& path, const std::vector<std::string>& sitemaps) {
+  return File(path, SitemapIndexXML(sitemaps), "application/xml");
 }
 
-TestSite& TestSite::handle(const std::string& path, Handler handler) {
+TestSite& TestSite::Handle(const std::string& path, Handler handler) {
   std::lock_guard lock(mu_);
   routes_[path] = std::move(handler);
   return *this;
 }
 
-std::string TestSite::pageHtml(const std::vector<std::string>& links, const std::vector<std::string>& images) {
+std::string TestSite::PageHTML(const std::vector<std::string>& links, const std::vector<std::string>& images) {
   std::string body = "<!DOCTYPE html>\n<html><head><title>page</title></head><body>\n";
   for (const std::string& link : links) body += "<a href=\"" + escapeMarkup(link) + "\">link</a>\n";
   for (const std::string& image : images) body += "<img src=\"" + escapeMarkup(image) + "\">\n";
   return body + "</body></html>\n";
 }
 
-std::string TestSite::urlsetXml(const std::vector<std::string>& urls) { return listXml("urlset", "url", urls); }
+std::string TestSite::UrlsetXML(const std::vector<std::string>& urls) { return listXml("urlset", "url", urls); }
 
-std::string TestSite::sitemapIndexXml(const std::vector<std::string>& sitemaps) {
+std::string TestSite::SitemapIndexXML(const std::vector<std::string>& sitemaps) {
   return listXml("sitemapindex", "sitemap", sitemaps);
 }
 
-std::vector<std::string> TestSite::requests() const {
+std::vector<std::string> TestSite::Requests() const {
   std::lock_guard lock(mu_);
   return requests_;
 }
 
-int TestSite::hits(const std::string& path) const {
+int TestSite::Hits(const std::string& path) const {
   std::lock_guard lock(mu_);
   return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
 }

@@ -25,33 +25,33 @@ class TestSite {
   TestSite& operator=(const TestSite&) = delete;
 
   // "http://127.0.0.1:<port>" followed by `path`.
-  [[nodiscard]] std::string url(std::string_view path = "") const;
-  [[nodiscard]] int port() const { return server_.port(); }
+  [[nodiscard]] std::string URL(std::string_view path = "") const;
+  [[nodiscard]] int Port() const { return server_.Port(); }
   // "127.0.0.1", the host name a profile allows.
-  [[nodiscard]] static std::string host() { return "127.0.0.1"; }
+  [[nodiscard]] static std::string Host() { return "127.0.0.1"; }
 
   // An HTML page with an a element for each of `links` and an img element for each of `images`.
-  TestSite& page(const std::string& path, const std::vector<std::string>& links = {},
+  TestSite& Page(const std::string& path, const std::vector<std::string>& links = {},
                  const std::vector<std::string>& images = {});
-  TestSite& html(const std::string& path, std::string body, int status = 200);
-  TestSite& file(const std::string& path, std::string body, std::string contentType, int status = 200);
+  TestSite& HTML(const std::string& path, std::string body, int status = 200);
+  TestSite& File(const std::string& path, std::string body, std::string contentType, int status = 200);
   // An empty plain-text answer with `status`.
-  TestSite& status(const std::string& path, int status);
-  TestSite& redirect(const std::string& path, std::string location, int status = 302);
-  TestSite& robots(std::string text);
+  TestSite& Status(const std::string& path, int status);
+  TestSite& Redirect(const std::string& path, std::string location, int status = 302);
+  TestSite& Robots(std::string text);
   // A sitemap listing `urls`, and an index listing `sitemaps`, served as XML.
-  TestSite& sitemap(const std::string& path, const std::vector<std::string>& urls);
-  TestSite& sitemapIndex(const std::string& path, const std::vector<std::string>& sitemaps);
-  TestSite& handle(const std::string& path, Handler handler);
+  TestSite& Sitemap(const std::string& path, const std::vector<std::string>& urls);
+  TestSite& SitemapIndex(const std::string& path, const std::vector<std::string>& sitemaps);
+  TestSite& Handle(const std::string& path, Handler handler);
 
-  [[nodiscard]] static std::string pageHtml(const std::vector<std::string>& links,
+  [[nodiscard]] static std::string PageHTML(const std::vector<std::string>& links,
                                             const std::vector<std::string>& images = {});
-  [[nodiscard]] static std::string urlsetXml(const std::vector<std::string>& urls);
-  [[nodiscard]] static std::string sitemapIndexXml(const std::vector<std::string>& sitemaps);
+  [[nodiscard]] static std::string UrlsetXML(const std::vector<std::string>& urls);
+  [[nodiscard]] static std::string SitemapIndexXML(const std::vector<std::string>& sitemaps);
 
   // The paths requested so far, in order of arrival.
-  [[nodiscard]] std::vector<std::string> requests() const;
-  [[nodiscard]] int hits(const std::string& path) const;
+  [[nodiscard]] std::vector<std::string> Requests() const;
+  [[nodiscard]] int Hits(const std::string& path) const;
 
  private:
   void serve(const httplib::Request& request, httplib::Response& response);

@@ -2,7 +2,9 @@
 // target URL and its result label are the same: a page that went from 404 to 5xx needs
 // other work, so it counts as a new problem, and its 404 as resolved.
 import type { CheckResult, RunHistory } from "../api/types";
-import { isProblem } from "./findings";
+import { isProblem, type ResolvedProblem } from "./findings";
+
+export type { ResolvedProblem };
 
 export function problemKey(result: CheckResult): string {
   return `${result.result}\u0000${result.target_url}`;
@@ -16,13 +18,6 @@ export function previousRunOf(history: RunHistory[], runId: string, profileName:
   const own = history.findIndex((row) => row.run_id === runId);
   if (own < 0) return null;
   return history.slice(own + 1).find((row) => row.profile_name === profileName) ?? null;
-}
-
-/** A problem of the previous run that this run no longer has, with what this run found there. */
-export interface ResolvedProblem {
-  before: CheckResult;
-  /** This run's result for the same target URL; null when this run did not check it. */
-  now: CheckResult | null;
 }
 
 export interface RunChanges {

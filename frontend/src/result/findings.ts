@@ -1,6 +1,12 @@
 import type { CheckResult } from "../api/types";
 import { lookUp } from "../ui/lookup";
-import type { ResolvedProblem } from "./changes";
+
+/** A problem of the previous run that this run no longer has, with what this run found there. */
+export interface ResolvedProblem {
+  before: CheckResult;
+  /** This run's result for the same target URL; null when this run did not check it. */
+  now: CheckResult | null;
+}
 
 export type ResultTab = "problems" | "all" | "resolved";
 

@@ -4,9 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <csignal>
-
 #include <array>
+#include <csignal>
 
 #include "platform/embedded_files.h"
 
@@ -35,14 +34,14 @@ void serveAppRequest(WebKitURISchemeRequest* request, gpointer) {
     finishNotFound(request);
     return;
   }
-  auto size = static_cast<gint64>(file->bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_data(file->bytes.data(), size, nullptr);
+  auto size = static_cast<gint64>(file->Bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_data(file->Bytes.data(), size, nullptr);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  std::string mediaType(mediaTypeFor(file->path));
+  std::string mediaType(mediaTypeFor(file->Path));
   webkit_uri_scheme_response_set_content_type(response, mediaType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", contentTypeFor(file->path).c_str());
+  soup_message_headers_append(headers, "Content-Type", contentTypeFor(file->Path).c_str());
   // WebKitGTK does not say which frame posted a message, so the page may hold no frames at all.
   soup_message_headers_append(headers, "Content-Security-Policy", "frame-src 'none'; child-src 'none'");
   webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -59,19 +58,19 @@ void openInBrowser(const char* uri) {
 
 // Signal handlers with access to the window's members.
 struct AppWindowSignals {
-  static void scriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  static void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* self = static_cast<AppWindow*>(data);
     const char* pageUri = self->view_ ? webkit_web_view_get_uri(self->view_) : nullptr;
     if (!pageUri || !isAppPageUri(pageUri)) return;
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
-    self->bridge_->onPageMessage(text);
+    self->bridge_->OnPageMessage(text);
     g_free(text);
   }
 
   // The view stays on the app's own pages; web addresses go to the user's browser.
-  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+  static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -88,17 +87,17 @@ struct AppWindowSignals {
     return TRUE;
   }
 
-  static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  static void LoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // From the commit on, messages come from the new document.
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<AppWindow*>(data)->bridge_->onPageReset();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<AppWindow*>(data)->bridge_->OnPageReset();
   }
 
-  static void webProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<AppWindow*>(data)->bridge_->onPageReset();
+  static void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<AppWindow*>(data)->bridge_->OnPageReset();
     webkit_web_view_load_uri(view, kPageUri);
   }
 
-  static void destroyed(GtkWidget*, gpointer data) {
+  static void Destroyed(GtkWidget*, gpointer data) {
     auto* self = static_cast<AppWindow*>(data);
     self->window_ = nullptr;
     self->view_ = nullptr;
@@ -106,19 +105,19 @@ struct AppWindowSignals {
   }
 
   // SIGINT and SIGTERM close the window, so a run under way still finishes.
-  static gboolean closeOnSignal(gpointer data) {
+  static gboolean CloseOnSignal(gpointer data) {
     auto* self = static_cast<AppWindow*>(data);
     if (self->window_) gtk_widget_destroy(self->window_);
     return G_SOURCE_CONTINUE;
   }
 
-  static gboolean runScripts(gpointer data) {
+  static gboolean RunScripts(gpointer data) {
     static_cast<AppWindow*>(data)->runScripts();
     return G_SOURCE_REMOVE;
   }
 };
 
-Result<std::unique_ptr<AppWindow>> AppWindow::open(CommandDispatcher dispatch) {
+Result<std::unique_ptr<AppWindow>> AppWindow::Open(CommandDispatcher dispatch) {
   static char programName[] = "quillmarsh";
   std::array<char*, 2> argvStorage{programName, nullptr};
   int argc = 1;
@@ -137,7 +136,7 @@ Result<std::unique_ptr<AppWindow>> AppWindow::open(CommandDispatcher dispatch) {
 AppWindow::AppWindow(CommandDispatcher dispatch)
     : bridge_(std::make_unique<Bridge>(std::move(dispatch), [this] { wake(); })) {}
 
-AppWindow::~AppWindow() { close(); }
+AppWindow::~AppWindow() { Close(); }
 
 void AppWindow::build() {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -158,8 +157,7 @@ void AppWindow::build() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-received::quillmarsh", G_CALLBACK(AppWindowSignals::scriptMessage),
-                   this);
+  g_signal_connect(content, "script-message-received::quillmarsh", G_CALLBACK(AppWindowSignals::ScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, "quillmarsh");
 
   view_ = WEBKIT_WEB_VIEW(
@@ -170,45 +168,45 @@ void AppWindow::build() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_web_view_set_background_color(view_, &kBackground);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(AppWindowSignals::decidePolicy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(AppWindowSignals::loadChanged), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(AppWindowSignals::webProcessTerminated), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(AppWindowSignals::DecidePolicy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(AppWindowSignals::LoadChanged), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(AppWindowSignals::WebProcessTerminated), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  g_signal_connect(window_, "destroy", G_CALLBACK(AppWindowSignals::destroyed), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(AppWindowSignals::Destroyed), this);
 
   chooser_ = std::make_unique<GtkFolderChooser>(GTK_WINDOW(window_));
   services_ = std::make_unique<DesktopServices>(
-      [chooser = chooser_.get()](const std::string& title) { return chooser->choose(title); });
+      [chooser = chooser_.get()](const std::string& title) { return chooser->Choose(title); });
 }
 
-void AppWindow::run(const std::function<void()>& started) {
-  g_unix_signal_add(SIGINT, AppWindowSignals::closeOnSignal, this);
-  g_unix_signal_add(SIGTERM, AppWindowSignals::closeOnSignal, this);
+void AppWindow::Run(const std::function<void()>& started) {
+  g_unix_signal_add(SIGINT, AppWindowSignals::CloseOnSignal, this);
+  g_unix_signal_add(SIGTERM, AppWindowSignals::CloseOnSignal, this);
   gtk_widget_show_all(window_);
   started();
   webkit_web_view_load_uri(view_, kPageUri);
   gtk_main();
 }
 
-void AppWindow::close() {
+void AppWindow::Close() {
   closed_ = true;
-  if (chooser_) chooser_->close();
-  if (bridge_) bridge_->stop();
+  if (chooser_) chooser_->Close();
+  if (bridge_) bridge_->Stop();
 }
 
-void AppWindow::Emit(const std::string& name, const Json& payload) { bridge_->emit(name, payload); }
+void AppWindow::Emit(const std::string& name, const Json& payload) { bridge_->Emit(name, payload); }
 
 void AppWindow::wake() {
   if (closed_ || wakePending_.exchange(true)) return;
   // Always queued, never run in place: g_main_context_invoke would run it on
   // this thread whenever the GTK thread is not inside its main loop.
-  g_idle_add_full(G_PRIORITY_DEFAULT, AppWindowSignals::runScripts, this, nullptr);
+  g_idle_add_full(G_PRIORITY_DEFAULT, AppWindowSignals::RunScripts, this, nullptr);
 }
 
 void AppWindow::runScripts() {
   wakePending_ = false;
-  for (const std::string& script : bridge_->takeScripts()) {
+  for (const std::string& script : bridge_->TakeScripts()) {
     if (!view_) return;
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

@@ -21,17 +21,17 @@ class AppWindow : public engine::EventEmitter {
  public:
   // Starts GTK and builds the window; fails when GTK cannot start, for
   // example without a display. Call on the thread that will run the window.
-  [[nodiscard]] static Result<std::unique_ptr<AppWindow>> open(CommandDispatcher dispatch);
+  [[nodiscard]] static Result<std::unique_ptr<AppWindow>> Open(CommandDispatcher dispatch);
   ~AppWindow() override;
 
   // Shows the window and the page, calls `started` once the web view exists,
   // and returns when the window has been closed.
-  void run(const std::function<void()>& started);
-  // After run(): fails waiting folder dialogs and waits for the commands under way.
-  void close();
+  void Run(const std::function<void()>& started);
+  // After Run(): fails waiting folder dialogs and waits for the commands under way.
+  void Close();
 
   void Emit(const std::string& name, const Json& payload) override;
-  [[nodiscard]] PlatformServices& services() { return *services_; }
+  [[nodiscard]] PlatformServices& Services() { return *services_; }
 
  private:
   explicit AppWindow(CommandDispatcher dispatch);

@@ -7,19 +7,19 @@
 namespace qm {
 
 struct GtkFolderChooser::Request {
-  GtkWindow* parent = nullptr;
-  std::string title;
-  std::mutex mutex;
-  std::condition_variable done;
-  std::optional<Result<std::optional<std::string>>> answer;
+  GtkWindow* Parent = nullptr;
+  std::string Title;
+  std::mutex Mutex;
+  std::condition_variable Done;
+  std::optional<Result<std::optional<std::string>>> Answer;
 
-  void settle(Result<std::optional<std::string>> value) {
+  void Settle(Result<std::optional<std::string>> value) {
     {
-      std::lock_guard lock(mutex);
-      if (answer) return;
-      answer = std::move(value);
+      std::lock_guard lock(Mutex);
+      if (Answer) return;
+      Answer = std::move(value);
     }
-    done.notify_all();
+    Done.notify_all();
   }
 };
 
@@ -34,7 +34,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
       g_free(path);
     }
   }
-  (*request)->settle(chosen);
+  (*request)->Settle(chosen);
   delete request;
   g_object_unref(dialog);
 }
@@ -42,8 +42,8 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
 // On the GTK thread: shows the chooser; the answer comes through onResponse.
 gboolean showChooser(gpointer data) {
   auto* request = static_cast<std::shared_ptr<GtkFolderChooser::Request>*>(data);
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      (*request)->title.c_str(), (*request)->parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new((*request)->Title.c_str(), (*request)->Parent,
+                                                             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(onResponse), new std::shared_ptr(*request));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -56,12 +56,12 @@ Error dialogClosedError() { return Error("フォルダ選択ダイアログを�
 
 }  // namespace
 
-GtkFolderChooser::~GtkFolderChooser() { close(); }
+GtkFolderChooser::~GtkFolderChooser() { Close(); }
 
-Result<std::optional<std::string>> GtkFolderChooser::choose(const std::string& title) {
+Result<std::optional<std::string>> GtkFolderChooser::Choose(const std::string& title) {
   auto request = std::make_shared<Request>();
-  request->parent = parent_;
-  request->title = title;
+  request->Parent = parent_;
+  request->Title = title;
   {
     std::lock_guard lock(mutex_);
     if (closed_) return std::unexpected(dialogClosedError());
@@ -69,24 +69,24 @@ Result<std::optional<std::string>> GtkFolderChooser::choose(const std::string& t
   }
   // Queued for the GTK thread; it must never run on this one.
   g_idle_add_full(G_PRIORITY_DEFAULT, showChooser, new std::shared_ptr(request), forgetRequest);
-  std::unique_lock lock(request->mutex);
-  request->done.wait(lock, [&] { return request->answer.has_value(); });
-  auto answer = std::move(*request->answer);
+  std::unique_lock lock(request->Mutex);
+  request->Done.wait(lock, [&] { return request->Answer.has_value(); });
+  auto answer = std::move(*request->Answer);
   lock.unlock();
   std::lock_guard listLock(mutex_);
   std::erase(waiting_, request);
   return answer;
 }
 
-void GtkFolderChooser::close() {
+void GtkFolderChooser::Close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
-  for (auto& request : waiting_) request->settle(std::unexpected(dialogClosedError()));
+  for (auto& request : waiting_) request->Settle(std::unexpected(dialogClosedError()));
 }
 
-LazyGtkFolderChooser::~LazyGtkFolderChooser() { close(); }
+LazyGtkFolderChooser::~LazyGtkFolderChooser() { Close(); }
 
-Result<std::optional<std::string>> LazyGtkFolderChooser::choose(const std::string& title) {
+Result<std::optional<std::string>> LazyGtkFolderChooser::Choose(const std::string& title) {
   GtkFolderChooser* chooser = nullptr;
   {
     std::unique_lock lock(mutex_);
@@ -99,16 +99,16 @@ Result<std::optional<std::string>> LazyGtkFolderChooser::choose(const std::strin
     if (state_ == State::Closed) return std::unexpected(dialogClosedError());
     chooser = chooser_.get();
   }
-  // The chooser lives until close(), which fails this request before ending GTK.
-  return chooser->choose(title);
+  // The chooser lives until Close(), which fails this request before ending GTK.
+  return chooser->Choose(title);
 }
 
-void LazyGtkFolderChooser::close() {
+void LazyGtkFolderChooser::Close() {
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return state_ != State::Starting; });
     if (state_ == State::Running) {
-      chooser_->close();
+      chooser_->Close();
       // Quitting through the loop itself also works when it has not begun running yet.
       g_idle_add(
           [](gpointer loop) {

@@ -25,9 +25,9 @@ class GtkFolderChooser {
   GtkFolderChooser& operator=(const GtkFolderChooser&) = delete;
 
   // Any thread but the GTK thread; nullopt when the user cancelled.
-  Result<std::optional<std::string>> choose(const std::string& title);
+  Result<std::optional<std::string>> Choose(const std::string& title);
   // Fails every waiting request and every later one: GTK will not answer them any more.
-  void close();
+  void Close();
 
   struct Request;
 
@@ -48,9 +48,9 @@ class LazyGtkFolderChooser {
   LazyGtkFolderChooser(const LazyGtkFolderChooser&) = delete;
   LazyGtkFolderChooser& operator=(const LazyGtkFolderChooser&) = delete;
 
-  Result<std::optional<std::string>> choose(const std::string& title);
+  Result<std::optional<std::string>> Choose(const std::string& title);
   // Ends the GTK thread; later requests fail.
-  void close();
+  void Close();
 
  private:
   enum class State { NotStarted, Starting, Running, NoDisplay, Closed };
