@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/build_info.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "app/build_info.h"
 
 namespace qm {
 namespace {
@@ -102,9 +102,9 @@ TEST_F(AppDirTest, InstalledProgramsNeverWriteBesideThemselves) {
 
 TEST(InstalledDirTest, BelowUsrOrEndingLikeTheInstallFolder) {
   struct Case {
-    const char* path;
-    const char* installBinDir;
-    bool installed;
+    const char* Path;
+    const char* InstallBinDir;
+    bool Installed;
   };
   for (const Case& c : {
            Case{"/usr/bin", "/opt/qm/bin", true},
@@ -120,8 +120,8 @@ TEST(InstalledDirTest, BelowUsrOrEndingLikeTheInstallFolder) {
            Case{"/home/a/bin", "/opt/qm/bin", false},
            Case{"/home/a/bin", "", false},
        }) {
-    SCOPED_TRACE(std::string(c.path) + " with " + c.installBinDir);
-    EXPECT_EQ(isInstalledDir(c.path, c.installBinDir), c.installed);
+    SCOPED_TRACE(std::string(c.Path) + " with " + c.InstallBinDir);
+    EXPECT_EQ(isInstalledDir(c.Path, c.InstallBinDir), c.Installed);
   }
 }
 

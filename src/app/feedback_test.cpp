@@ -60,7 +60,7 @@ TEST(FeedbackTest, BodyKeysInOrderAndTimestampWithWholeSeconds) {
   EXPECT_EQ(writeJson(feedbackBody("id-1", "2026-03-03T09:05:07+09:00", "リンク<切れ>"), JsonStyle::Compact),
             R"({"appInstanceId":"id-1","appVersion":")" + std::string(build::kVersion) +
                 R"(","timestamp":"2026-03-03T09:05:07+09:00",)"
-            R"("payload":{"product":"quillmarsh","message":"リンク\u003c切れ\u003e"}})");
+                R"("payload":{"product":"quillmarsh","message":"リンク\u003c切れ\u003e"}})");
   setenv("TZ", "Asia/Tokyo", 1);
   tzset();
   EXPECT_TRUE(std::regex_match(feedbackTimestamp(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+09:00)")));
