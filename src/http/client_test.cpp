@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
-#include <latch>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -204,26 +204,34 @@ TEST_F(ClientTest, OutcomesOfExchangesThatBreakOff) {
 }
 
 TEST_F(ClientTest, CancellingAbortsATransferInFlightAndPreventsTheNext) {
-  std::latch bodyStarted(1);
-  RawServer stalling([&](RawConnection& connection) {
+  RawServer stalling([](RawConnection& connection) {
     connection.ReadRequestHead();
     connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nsome");
-    bodyStarted.count_down();
     connection.Pause(seconds(20));
   });
+  // Cancelled from another thread once the first bytes of the body are in, while the client waits for more.
+  std::atomic<bool> bodyStarted = false;
   CancelSource run;
   std::jthread canceller([&] {
-    bodyStarted.wait();
+    bodyStarted.wait(false);
     run.Cancel();
   });
+  std::string body;
   // Without the abort the body would break off after twenty seconds, a failure and not a cancellation.
   Request request = manual(stalling.URL("/"));
   request.Timeout = seconds(30);
-  Fetched fetched = get(*client_, request, run.Token());
-  EXPECT_EQ(fetched.Exchange.Ended, Outcome::Cancelled);
-  EXPECT_EQ(fetched.Exchange.Failure, "request cancelled");
-  ASSERT_TRUE(fetched.Exchange.Head.has_value()) << "the head had come";
-  EXPECT_EQ(fetched.Body, "some");
+  Exchange cancelled = client_->Get(request, run.Token(), [&](const ResponseHead&) -> BodySink {
+    return [&](std::string_view chunk) {
+      body.append(chunk);
+      bodyStarted = true;
+      bodyStarted.notify_one();
+      return true;
+    };
+  });
+  EXPECT_EQ(cancelled.Ended, Outcome::Cancelled);
+  EXPECT_EQ(cancelled.Failure, "request cancelled");
+  EXPECT_TRUE(cancelled.Head.has_value()) << "the head had come";
+  EXPECT_EQ(body, "some");
 
   Fetched refused = get(*client_, request, run.Token());
   EXPECT_EQ(refused.Exchange.Ended, Outcome::Cancelled);
