@@ -1,7 +1,5 @@
 #include "app/feedback.h"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 
 #include "app/build_info.h"
@@ -10,38 +8,21 @@
 #include "base/text.h"
 #include "base/timestamp.h"
 #include "base/uuid.h"
+#include "http/client.h"
 
 namespace qm {
 namespace {
 
 constexpr const char* kInstanceIdFile = "instance_id.txt";
-// The service normally answers at once; the limit keeps a dead network from holding the form for ever.
-constexpr long kRequestTimeoutMs = 60'000;
 
-size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
-
-// POSTs `body` as JSON; the status code, or nullopt when no response arrived.
-std::optional<long> postJson(const std::string& url, const std::string& body) {
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return std::nullopt;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody);
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  if (code != CURLE_OK) return std::nullopt;
-  return status;
+// The service normally answers at once; the time limit keeps a dead network from holding the form for
+// ever. Redirects are followed, up to 30 (the default of current libcurl); proxies are the system's.
+http::Request feedbackRequest(const std::string& endpoint) {
+  return {.URL = endpoint,
+          .Timeout = std::chrono::seconds(60),
+          .FollowRedirects = true,
+          .MaxRedirects = 30,
+          .Proxy = http::ProxyUse::System};
 }
 
 }  // namespace
@@ -83,7 +64,7 @@ Json FeedbackSender::Submit(const std::string& message) const {
   auto id = getOrCreateInstanceID(resolveDataDir_());
   if (!id) return errorEnvelope(kCodeInternal, "端末IDの取得に失敗しました");
   std::string body = writeJson(feedbackBody(*id, feedbackTimestamp(), message), JsonStyle::Compact);
-  std::optional<long> status = postJson(endpoint_, body);
+  Result<int64_t> status = http::makeClient()->Post(feedbackRequest(endpoint_), "application/json", body);
   if (!status) return errorEnvelope(kCodeInternal, "送信に失敗しました。ネットワーク接続を確認してください。");
   if (*status != 200) return errorEnvelope(kCodeInternal, "サーバーエラー（" + std::to_string(*status) + "）");
   return Json::object();

@@ -13,15 +13,22 @@ namespace {
 // Larger settings wait as good as forever; the cap keeps deadline arithmetic in range.
 constexpr int64_t kLongestAttemptSeconds = int64_t{365} * 24 * 3600;
 
-bool isFollowedRedirect(const Exchange& exchange) {
-  switch (exchange.Head.StatusCode) {
+// The product's header on every check.
+constexpr const char* kUserAgent = "Quillmarsh/1.0";
+
+bool isFollowedRedirect(const http::ResponseHead& head) {
+  switch (head.Status) {
     case 301:
     case 302:
     case 303:
     case 307:
-    case 308: return !exchange.Location.empty();
+    case 308: return !head.Location.empty();
     default: return false;
   }
+}
+
+ResponseHead checkedHead(const http::ResponseHead& head) {
+  return {.FinalURL = head.FinalURL, .StatusCode = head.Status, .ContentType = head.ContentType};
 }
 
 CheckResult timeoutResult(const std::string& url) {
@@ -66,7 +73,7 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
 Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::string& url,
                                            std::chrono::milliseconds deadline) {
   auto expiry = std::chrono::steady_clock::now() + deadline;
-  // A listed address may hold blanks and the like, which libcurl refuses as they stand.
+  // A listed address may hold blanks and the like, which the HTTP client refuses as they stand.
   std::string requestURL = escapeLooseCharacters(url);
   for (int request = 1;; ++request) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(expiry - std::chrono::steady_clock::now());
@@ -74,24 +81,28 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
 
     // Only the body of an "ok" HTML page is tokenised; every other body is discarded as it arrives.
     std::unique_ptr<PageLinkExtractor> extractor;
-    HeadHandler onHead = [&extractor](const ResponseHead& head) -> BodyConsumer {
-      if (classifyStatus(head.StatusCode).Result != kLabelOK || !isHTMLResponse(head)) return {};
+    auto onHead = [&extractor](const http::ResponseHead& head) -> http::BodySink {
+      if (classifyStatus(head.Status).Result != kLabelOK || !isHTMLResponse(checkedHead(head))) return {};
       extractor = std::make_unique<PageLinkExtractor>();
-      return [&extractor](std::string_view chunk) { extractor->Feed(chunk); };
+      return [&extractor](std::string_view chunk) {
+        extractor->Feed(chunk);
+        return true;
+      };
     };
-    Exchange exchange = client_.Get(run, requestURL, remaining, onHead);
-    if (exchange.Cancelled) return std::unexpected(Error("request cancelled"));
-    if (!exchange.HeadReceived) return std::unexpected(Error(exchange.Failure));
+    http::Request hop{.URL = requestURL, .Timeout = remaining, .UserAgent = kUserAgent, .AcceptGzip = true};
+    http::Exchange exchange = client_->Get(hop, run, onHead);
+    if (exchange.Ended == http::Outcome::Cancelled) return std::unexpected(Error("request cancelled"));
+    if (!exchange.Head) return std::unexpected(Error(exchange.Failure));
 
-    if (isFollowedRedirect(exchange)) {
-      std::optional<std::string> next = resolveReference(requestURL, exchange.Location);
-      if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Location + "\""));
+    if (isFollowedRedirect(*exchange.Head)) {
+      std::optional<std::string> next = resolveReference(requestURL, exchange.Head->Location);
+      if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Head->Location + "\""));
       if (request < kMaxRequestsPerChain) {
         requestURL = std::move(*next);
         continue;
       }
     }
-    CheckedResponse response{.Head = exchange.Head, .Links = {}};
+    CheckedResponse response{.Head = checkedHead(*exchange.Head), .Links = {}};
     if (extractor) response.Links = extractor->Finish();
     return response;
   }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "base/cancel.h"
 #include "base/error.h"
-#include "checker/http_client.h"
 #include "checker/response_rules.h"
 #include "engine/collaborators.h"
 #include "html/page_links.h"
+#include "http/client.h"
 #include "model/check_result.h"
 #include "model/profile.h"
 
@@ -38,7 +39,8 @@ class HTTPChecker : public engine::LinkChecker {
   Result<CheckedResponse> DoGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline);
 
  private:
-  HttpClient client_;
+  // One client for every check, so that checks one after another reuse its connections.
+  std::unique_ptr<http::Client> client_ = http::makeClient();
 };
 
 }  // namespace qm

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "base/text.h"
-#include "engine/plain_get.h"
+#include "engine/site_file.h"
 #include "normalizer/url.h"
 
 namespace qm {
@@ -95,13 +95,12 @@ void parseRobotsTxt(std::string_view body, RobotsEntry& entry) {
 std::optional<RobotsEntry> RobotsCache::TryFetch(const std::string& robotsUrl, const CancelToken& run) {
   RobotsEntry entry;
   RobotsTxtParser parser(entry);
-  PlainGetOptions options{.Timeout = kRequestTimeout, .MaxRedirects = 10};
-  PlainGetOutcome outcome = plainGet(robotsUrl, options, run, [&parser](long status, std::string_view chunk) {
-    return status == 200 && parser.Feed(chunk);
-  });
-  if (outcome.Status != 200) return std::nullopt;
-  // A body cut off by the time limit keeps the rules read so far.
-  if (!outcome.FailedInBody) parser.Finish();
+  SiteFileDownload download = downloadSiteFile(robotsUrl, kRequestTimeout, kMaxRobotsTxt, run,
+                                               [&parser](std::string_view chunk) { return parser.Feed(chunk); });
+  const http::Exchange& exchange = download.Exchange;
+  if (!exchange.Head || exchange.Head->Status != 200) return std::nullopt;
+  // A body cut off by the time limit or the size limit keeps the rules read so far.
+  if (exchange.Ended == http::Outcome::Completed && !download.TooLarge) parser.Finish();
   return entry;
 }
 

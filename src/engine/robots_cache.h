@@ -58,6 +58,8 @@ class RobotsCache : public engine::RobotsCache {
   [[nodiscard]] static std::optional<RobotsEntry> TryFetch(const std::string& robotsUrl, const CancelToken& run);
 
   static constexpr std::chrono::seconds kRequestTimeout{10};
+  // Only this much of a robots.txt body is read (the least a crawler may read by RFC 9309).
+  static constexpr size_t kMaxRobotsTxt = 500 * 1024;
 
  private:
   mutable std::shared_mutex mu_;

@@ -162,6 +162,24 @@ TEST_F(RobotsCacheTest, FollowsRedirectsAndSendsNoProductUserAgent) {
   EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos) << userAgent;
 }
 
+TEST_F(RobotsCacheTest, ReadsNoFurtherThanTheSizeLimit) {
+  // Padded with comment lines so that one rule line ends right at the limit and the next crosses it.
+  std::string head = "User-agent: *\n";
+  std::string lastIn = "Disallow: /last-in\n";
+  size_t padding = RobotsCache::kMaxRobotsTxt - head.size() - lastIn.size();
+  std::string body = head;
+  while (padding > 0) {
+    size_t line = std::min<size_t>(padding, 1000);
+    if (padding - line == 1) --line;  // a comment line needs at least "#" and its line end
+    body += "#" + std::string(line - 2, 'x') + "\n";
+    padding -= line;
+  }
+  site_.Robots(body + lastIn + "Disallow: /cut-off\n");
+  fetch(site_);
+  EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/last-in")));
+  EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/cut-off")));
+}
+
 TEST_F(RobotsCacheTest, SkipsOriginsWithoutHostAndStopsWhenCancelled) {
   site_.Robots("User-agent: *\nDisallow: /\n");
   cache_.Fetch({"example.com", "::not a url::", "/relative"}, CancelToken{});

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "base/text.h"
-#include "engine/plain_get.h"
+#include "engine/site_file.h"
 #include "normalizer/url.h"
 
 namespace qm {
@@ -221,19 +221,23 @@ Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_
   if (level > kMaxSitemapLevel) return std::unexpected(Error("sitemap の入れ子が深すぎます: " + url));
 
   std::string body;
-  PlainGetOutcome outcome = plainGet(url, PlainGetOptions{.Timeout = kSitemapTimeout, .MaxRedirects = 10}, cancel,
-                                     [&body](long status, std::string_view chunk) {
-                                       if (status != 200) return false;
-                                       body.append(chunk);
-                                       return true;
-                                     });
-  if (outcome.Failure && !outcome.FailedInBody) {
-    return std::unexpected(Error::Wrap("sitemap の取得に失敗しました", *outcome.Failure));
+  SiteFileDownload download =
+      downloadSiteFile(url, kSitemapTimeout, kMaxSitemapDownload, cancel, [&body](std::string_view chunk) {
+        body.append(chunk);
+        return true;
+      });
+  const http::Exchange& exchange = download.Exchange;
+  if (!exchange.Head) return std::unexpected(Error::Wrap("sitemap の取得に失敗しました", Error(exchange.Failure)));
+  if (exchange.Head->Status != 200) {
+    return std::unexpected(Error("sitemap が HTTP " + std::to_string(exchange.Head->Status) + " を返しました: " + url));
   }
-  if (outcome.Status != 200) {
-    return std::unexpected(Error("sitemap が HTTP " + std::to_string(outcome.Status) + " を返しました: " + url));
+  if (download.TooLarge) {
+    return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました",
+                                       Error("sitemap exceeds " + std::to_string(kMaxSitemapDownload) + " bytes")));
   }
-  if (outcome.Failure) return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました", *outcome.Failure));
+  if (exchange.Ended != http::Outcome::Completed) {
+    return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました", Error(exchange.Failure)));
+  }
 
   Result<SitemapDocument> document = decodeSitemap(url, body);
   if (!document) return std::unexpected(document.error());

@@ -30,6 +30,8 @@ struct SitemapDocument {
 
 // Bodies that start with the gzip magic bytes are decompressed, up to this size.
 inline constexpr size_t kMaxDecompressedSitemap = 50 * 1024 * 1024;
+// A body longer than this, as sent, is not read to its end.
+inline constexpr size_t kMaxSitemapDownload = 50 * 1024 * 1024;
 [[nodiscard]] bool isGzip(std::string_view bytes);
 [[nodiscard]] Result<std::string> gunzip(std::string_view bytes, size_t maxSize);
 

@@ -265,6 +265,27 @@ TEST_F(FetchSitemapURLs, ErrorsNameWhatFailed) {
   EXPECT_TRUE(refused.error().Message().starts_with("sitemap の取得に失敗しました: "));
 }
 
+TEST_F(FetchSitemapURLs, ABodyBeyondTheSizeLimitIsNotRead) {
+  // A text sitemap of one address, padded with blanks to the limit and to one byte more.
+  std::string text = site_.URL("/p") + "\n";
+  for (size_t size : {kMaxSitemapDownload, kMaxSitemapDownload + 1}) {
+    site_.Handle("/list.txt", [&text, size](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(size, "text/plain", [&text](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::string chunk = offset < text.size() ? text.substr(offset, length) : std::string();
+        chunk.resize(std::min<size_t>(length, 1 << 16), ' ');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    Result<Locs> urls = fetch("/list.txt");
+    if (size == kMaxSitemapDownload) {
+      EXPECT_EQ(urls.value(), Locs{site_.URL("/p")});
+    } else {
+      ASSERT_FALSE(urls.has_value());
+      EXPECT_EQ(urls.error().Message(), "sitemap の読み込みに失敗しました: sitemap exceeds 52428800 bytes");
+    }
+  }
+}
+
 TEST_F(FetchSitemapURLs, ReadsGzipAndTextSitemaps) {
   site_.File("/s.xml.gz", gzipped(TestSite::UrlsetXML({site_.URL("/z")})), "application/gzip");
   site_.File("/list.txt", site_.URL("/t1") + "\r\n\n  " + site_.URL("/t2") + "  \n", "text/plain");

@@ -1,0 +1,320 @@
+#include "http/client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "testing/loopback_server.h"
+#include "testing/raw_server.h"
+#include "testing/test_site.h"
+
+namespace qm::http {
+namespace {
+
+using std::chrono::seconds;
+
+// What one GET brought back.
+struct Fetched {
+  http::Exchange Exchange;
+  std::vector<ResponseHead> Heads;  // every head the handler was told
+  std::string Body;
+};
+
+// Reads the whole body; `keepReading` false stops at the first chunk.
+Fetched get(Client& client, const Request& request, const CancelToken& cancel = {}, bool keepReading = true) {
+  Fetched fetched;
+  fetched.Exchange = client.Get(request, cancel, [&fetched, keepReading](const ResponseHead& head) -> BodySink {
+    fetched.Heads.push_back(head);
+    return [&fetched, keepReading](std::string_view chunk) {
+      fetched.Body.append(chunk);
+      return keepReading;
+    };
+  });
+  return fetched;
+}
+
+Request following(std::string url, int maxRedirects = 10) {
+  return Request{.URL = std::move(url), .Timeout = seconds(10), .FollowRedirects = true, .MaxRedirects = maxRedirects};
+}
+
+Request manual(std::string url) { return Request{.URL = std::move(url), .Timeout = seconds(10)}; }
+
+// The value of a field in a raw request head; "<none>" when it is absent.
+std::string headerValue(std::string_view head, std::string_view name) {
+  std::string key = "\r\n" + std::string(name) + ": ";
+  size_t at = head.find(key);
+  if (at == std::string_view::npos) return "<none>";
+  at += key.size();
+  return std::string(head.substr(at, head.find("\r\n", at) - at));
+}
+
+std::string rawResponse(std::string_view statusLine, std::string_view headers, std::string_view body) {
+  return std::string(statusLine) + "\r\n" + std::string(headers) + "Content-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + std::string(body);
+}
+
+// A URL on 127.0.0.1 where nothing listens.
+std::string refusedURL() {
+  RawServer gone([](RawConnection&) {});
+  return gone.URL("/x");
+}
+
+// The client goes first, so that no server waits for its idle connections to time out.
+class ClientTest : public ::testing::Test {
+ protected:
+  TestSite site_;
+  std::unique_ptr<Client> client_ = makeClient();
+};
+
+TEST_F(ClientTest, ManualRedirectsHandEachResponseToTheCaller) {
+  site_.Redirect("/a", "/b?x", 301).File("/b", "final", "text/plain", 203);
+  Fetched first = get(*client_, manual(site_.URL("/a")));
+  EXPECT_EQ(first.Exchange.Ended, Outcome::Completed);
+  ASSERT_EQ(first.Heads.size(), 1u);
+  EXPECT_EQ(first.Heads[0],
+            (ResponseHead{.Status = 301, .ContentType = "text/html", .Location = "/b?x", .FinalURL = site_.URL("/a")}));
+  EXPECT_EQ(first.Exchange.Head, first.Heads[0]);
+  EXPECT_EQ(first.Body, "<a href=\"/b?x\">moved</a>");
+  EXPECT_EQ(site_.Hits("/b"), 0);
+}
+
+TEST_F(ClientTest, FollowedRedirectsEndOnTheFinalResponse) {
+  site_.Redirect("/a", "/b", 301).Redirect("/b", "/c", 307).File("/c", "final body", "text/plain", 203);
+  Fetched fetched = get(*client_, following(site_.URL("/a")));
+  EXPECT_EQ(fetched.Exchange.Ended, Outcome::Completed);
+  ASSERT_EQ(fetched.Heads.size(), 1u) << "redirect heads are not handed on";
+  EXPECT_EQ(fetched.Heads[0].Status, 203);
+  EXPECT_EQ(fetched.Heads[0].FinalURL, site_.URL("/c"));
+  EXPECT_EQ(fetched.Body, "final body") << "nor are the bodies of redirects";
+
+  Fetched capped = get(*client_, following(site_.URL("/a"), 1));
+  EXPECT_EQ(capped.Exchange.Ended, Outcome::NoResponse) << "one redirect more than allowed fails";
+  EXPECT_FALSE(capped.Exchange.Head.has_value());
+  EXPECT_FALSE(capped.Exchange.Failure.empty());
+  EXPECT_TRUE(capped.Heads.empty());
+}
+
+TEST_F(ClientTest, ReadsOnlyWebAddresses) {
+  site_.Redirect("/to-file", "file:///etc/hostname");
+  for (const Request& request :
+       {following("file:///etc/hostname"), manual("file:///etc/hostname"), following(site_.URL("/to-file"))}) {
+    Fetched fetched = get(*client_, request);
+    EXPECT_EQ(fetched.Exchange.Ended, Outcome::NoResponse) << request.URL;
+    EXPECT_TRUE(fetched.Body.empty()) << request.URL;
+  }
+}
+
+TEST_F(ClientTest, ErrorStatusesAreResponsesAndTheSinkMayStopReading) {
+  site_.File("/missing", "not here", "text/plain", 404);
+  site_.File("/big", std::string(1 << 20, 'x'), "application/octet-stream");
+  Fetched missing = get(*client_, manual(site_.URL("/missing")));
+  EXPECT_EQ(missing.Exchange.Ended, Outcome::Completed);
+  ASSERT_TRUE(missing.Exchange.Head.has_value());
+  EXPECT_EQ(missing.Exchange.Head->Status, 404);
+  EXPECT_EQ(missing.Body, "not here");
+
+  Fetched stopped = get(*client_, manual(site_.URL("/big")), {}, false);
+  EXPECT_EQ(stopped.Exchange.Ended, Outcome::Completed);
+  EXPECT_TRUE(stopped.Exchange.Failure.empty());
+  EXPECT_LT(stopped.Body.size(), size_t{1} << 20);
+}
+
+TEST_F(ClientTest, HeadersSentAreTheRequestsOwn) {
+  std::string compressed;
+  httplib::detail::gzip_compressor().compress("zipped", 6, true, [&](const char* data, size_t n) {
+    compressed.append(data, n);
+    return true;
+  });
+  std::mutex mutex;
+  std::string lastHead;
+  RawServer server([&](RawConnection& connection) {
+    while (true) {
+      std::string head = connection.ReadRequestHead();
+      if (head.empty()) return;
+      bool gzip = headerValue(head, "Accept-Encoding") == "gzip";
+      {
+        std::lock_guard lock(mutex);
+        lastHead = head;
+      }
+      connection.Send(gzip ? rawResponse("HTTP/1.1 200 OK", "Content-Encoding: gzip\r\n", compressed)
+                           : rawResponse("HTTP/1.1 200 OK", "", "plain"));
+    }
+  });
+  struct Case {
+    const char* UserAgent;
+    bool Gzip;
+    const char* SentUserAgent;
+    const char* SentEncoding;
+    const char* Body;
+  };
+  for (Case c : {Case{"Quillmarsh/1.0", true, "Quillmarsh/1.0", "gzip", "zipped"},
+                 Case{"", false, "<none>", "<none>", "plain"}}) {
+    Request request = manual(server.URL("/"));
+    request.UserAgent = c.UserAgent;
+    request.AcceptGzip = c.Gzip;
+    Fetched fetched = get(*client_, request);
+    EXPECT_EQ(fetched.Body, c.Body);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(headerValue(lastHead, "User-Agent"), c.SentUserAgent);
+    EXPECT_EQ(headerValue(lastHead, "Accept-Encoding"), c.SentEncoding);
+  }
+}
+
+TEST_F(ClientTest, OutcomesOfExchangesThatBreakOff) {
+  RawServer hangsUp([](RawConnection& connection) { connection.ReadRequestHead(); });
+  RawServer stalls([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Pause(seconds(10));
+  });
+  auto cutting = [](bool stall) {
+    return [stall](RawConnection& connection) {
+      connection.ReadRequestHead();
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nfirst part");
+      if (stall) connection.Pause(seconds(10));
+    };
+  };
+  RawServer dropsBody(cutting(false));
+  RawServer stallsInBody(cutting(true));
+  struct Case {
+    std::string URL;
+    Outcome Ended;
+    const char* Body;
+  };
+  const Case cases[] = {
+      {refusedURL(), Outcome::NoResponse, ""},
+      {hangsUp.URL("/"), Outcome::NoResponse, ""},
+      {stalls.URL("/"), Outcome::NoResponse, ""},  // the deadline, before any head
+      {dropsBody.URL("/"), Outcome::BodyFailed, "first part"},
+      {stallsInBody.URL("/"), Outcome::BodyFailed, "first part"},  // the deadline, in the body
+  };
+  for (const Case& c : cases) {
+    Request request = manual(c.URL);
+    request.Timeout = seconds(1);
+    Fetched fetched = get(*client_, request);
+    EXPECT_EQ(fetched.Exchange.Ended, c.Ended) << c.URL;
+    EXPECT_FALSE(fetched.Exchange.Failure.empty()) << c.URL;
+    EXPECT_EQ(fetched.Exchange.Head.has_value(), c.Ended == Outcome::BodyFailed) << c.URL;
+    EXPECT_EQ(fetched.Body, c.Body) << c.URL;
+  }
+}
+
+TEST_F(ClientTest, CancellingAbortsATransferInFlightAndPreventsTheNext) {
+  RawServer stalling([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nsome");
+    connection.Pause(seconds(20));
+  });
+  // Cancelled from another thread once the first bytes of the body are in, while the client waits for more.
+  std::atomic<bool> bodyStarted = false;
+  CancelSource run;
+  std::jthread canceller([&] {
+    bodyStarted.wait(false);
+    run.Cancel();
+  });
+  std::string body;
+  // Without the abort the body would break off after twenty seconds, a failure and not a cancellation.
+  Request request = manual(stalling.URL("/"));
+  request.Timeout = seconds(30);
+  Exchange cancelled = client_->Get(request, run.Token(), [&](const ResponseHead&) -> BodySink {
+    return [&](std::string_view chunk) {
+      body.append(chunk);
+      bodyStarted = true;
+      bodyStarted.notify_one();
+      return true;
+    };
+  });
+  EXPECT_EQ(cancelled.Ended, Outcome::Cancelled);
+  EXPECT_EQ(cancelled.Failure, "request cancelled");
+  EXPECT_TRUE(cancelled.Head.has_value()) << "the head had come";
+  EXPECT_EQ(body, "some");
+
+  Fetched refused = get(*client_, request, run.Token());
+  EXPECT_EQ(refused.Exchange.Ended, Outcome::Cancelled);
+  EXPECT_FALSE(refused.Exchange.Head.has_value());
+  EXPECT_EQ(stalling.AcceptedConnections(), 1) << "a cancelled token sends nothing";
+}
+
+TEST_F(ClientTest, RequestsOneAfterAnotherReuseOneConnection) {
+  std::mutex mutex;
+  std::set<int> clientPorts;
+  LoopbackServer server;
+  server.HTTP().set_keep_alive_max_count(1000);
+  server.HTTP().Get("/", [&](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex);
+      clientPorts.insert(request.remote_port);
+    }
+    response.set_content("ok", "text/plain");
+  });
+  server.Start();
+  std::unique_ptr<Client> client = makeClient();
+  for (int round = 0; round < 3; ++round) {
+    std::thread([&] {
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(get(*client, manual(server.URL("/"))).Body, "ok");
+    }).join();
+  }
+  EXPECT_EQ(clientPorts.size(), 1u) << "one client, one connection";
+  std::unique_ptr<Client> other = makeClient();
+  EXPECT_EQ(get(*other, manual(server.URL("/"))).Body, "ok");
+  EXPECT_EQ(clientPorts.size(), 2u) << "clients share no connections";
+}
+
+TEST_F(ClientTest, ProxyEnvironmentCountsOnlyWhenTheSystemsProxyIsAsked) {
+  site_.File("/", "from the site", "text/plain");
+  std::string proxied;
+  RawServer proxy([&](RawConnection& connection) {
+    proxied = connection.ReadRequestHead();
+    connection.Send(rawResponse("HTTP/1.1 200 OK", "", "from the proxy"));
+  });
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.URL().c_str(), 1);
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  Request direct = manual(site_.URL("/"));
+  Request system = direct;
+  system.Proxy = ProxyUse::System;
+  std::string directBody = get(*client_, direct).Body;
+  std::string systemBody = get(*client_, system).Body;
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  EXPECT_EQ(directBody, "from the site");
+  EXPECT_EQ(systemBody, "from the proxy");
+  proxy.Stop();
+  EXPECT_TRUE(proxied.starts_with("GET " + site_.URL("/") + " HTTP/1.1\r\n")) << proxied;
+}
+
+TEST_F(ClientTest, PostSendsItsBodyAndAnswersTheFinalStatus) {
+  std::mutex mutex;
+  std::vector<std::string> seen;  // method, path, content type, body
+  LoopbackServer service;
+  service.HTTP().Post("/feedback", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex);
+    seen = {request.method, request.path, request.get_header_value("Content-Type"), request.body};
+    response.status = std::stoi(request.get_param_value("status"));
+    response.set_content("ignored", "text/plain");
+  });
+  service.HTTP().Post("/moved", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", "/feedback?status=200");
+  });
+  service.Start();
+  std::unique_ptr<Client> client = makeClient();
+  EXPECT_EQ(client->Post(following(service.URL("/feedback?status=201")), "application/json", R"({"a":1})").value(),
+            201);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"POST", "/feedback", "application/json", R"({"a":1})"}));
+  }
+  EXPECT_EQ(client->Post(following(service.URL("/moved")), "text/plain", "again").value(), 200);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"POST", "/feedback", "text/plain", "again"})) << "307 keeps the POST";
+  }
+  EXPECT_FALSE(client->Post(following(refusedURL()), "application/json", "{}").has_value());
+}
+
+}  // namespace
+}  // namespace qm::http
