@@ -7,10 +7,10 @@
 #include "base/error.h"
 #include "checker/http_client.h"
 #include "checker/response_rules.h"
-#include "engine/collaborators.h"
 #include "html/page_links.h"
 #include "model/check_result.h"
 #include "model/profile.h"
+#include "ports/link_checker.h"
 
 namespace qm {
 
@@ -24,7 +24,7 @@ struct CheckedResponse {
 // Checks one target URL: one GET with retries, redirects followed up to the
 // limit, the response turned into a label and a type, and the links of a good
 // HTML page listed. Made once and shared by every run; safe for concurrent use.
-class HTTPChecker : public engine::LinkChecker {
+class HTTPChecker : public ports::LinkChecker {
  public:
   // Four redirects are followed; the response to the fifth request is final.
   static constexpr int kMaxRequestsPerChain = 5;
