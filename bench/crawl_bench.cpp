@@ -17,6 +17,7 @@
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
 #include "engine/robots_cache.h"
+#include "engine/sitemap_reader.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
 #include "store/run_history_store.h"
@@ -26,7 +27,7 @@
 namespace {
 
 // Keeps the end event's status; progress events are only counted.
-class EndWatcher : public qm::engine::EventEmitter {
+class EndWatcher : public qm::ports::EventEmitter {
  public:
   void Emit(const std::string& name, const qm::Json& payload) override {
     if (name == "run:progress") {
@@ -66,11 +67,20 @@ int main(int argc, char** argv) {
   }
   qm::HTTPChecker checker;
   qm::SleepRateLimiter rateLimiter;
-  qm::URLNormalizer normalizer;
+  qm::CanonicalURLNormalizer normalizer;
   qm::RobotsCache robots;
+  qm::SitemapReader sitemaps;
   qm::Generator reports;
   EndWatcher events;
-  qm::CrawlEngine engine(checker, rateLimiter, normalizer, robots, reports, **resultStore, **historyStore, events);
+  qm::CrawlEngine engine({.Checker = checker,
+                          .Pauses = rateLimiter,
+                          .Normalizer = normalizer,
+                          .Robots = robots,
+                          .Sitemaps = sitemaps,
+                          .Reports = reports,
+                          .Results = **resultStore,
+                          .History = **historyStore,
+                          .Events = events});
 
   qm::Profile profile;
   profile.ProfileName = "bench";

@@ -1,4 +1,4 @@
-// Cost of URLNormalizer::Normalize per link, over the links (a href, and the
+// Cost of CanonicalURLNormalizer::Normalize per link, over the links (a href, and the
 // img, link and script addresses) of the HTML files installed under
 // /usr/share/doc, each resolved against the page it was found on as if that
 // page were served from http://docs.example/.
@@ -62,7 +62,7 @@ void normalizeCorpus(benchmark::State& state, const qm::ExcludeConfig& exclude) 
     state.SkipWithError("no HTML links found under /usr/share/doc");
     return;
   }
-  const qm::URLNormalizer normalizer;
+  const qm::CanonicalURLNormalizer normalizer;
   size_t failures = 0;
   for (auto _ : state) {
     failures = 0;

@@ -50,7 +50,7 @@ struct StoredRun {
     Bytes = readWholeFile(Path)->size();
   }
   TempDir Temp;
-  std::unique_ptr<RunResultStore> Store;
+  std::unique_ptr<JsonRunResultStore> Store;
   std::string Path;
   size_t Bytes = 0;
 };

@@ -43,10 +43,10 @@ std::string folderOf(const std::string& file) {
 
 // Passes run events on to the page. An end event first takes its run out of
 // the active runs, so a start that follows the end event is never refused.
-class RunEventRelay : public engine::EventEmitter {
+class RunEventRelay : public ports::EventEmitter {
  public:
   explicit RunEventRelay(std::function<void(const std::string&)> runEnded) : runEnded_(std::move(runEnded)) {}
-  void SetTarget(engine::EventEmitter* target) { target_ = target; }
+  void SetTarget(ports::EventEmitter* target) { target_ = target; }
 
   void Emit(const std::string& name, const Json& payload) override {
     if (name != "run:progress" && payload.contains("run_id") && payload["run_id"].is_string()) {
@@ -57,7 +57,7 @@ class RunEventRelay : public engine::EventEmitter {
 
  private:
   std::function<void(const std::string&)> runEnded_;
-  engine::EventEmitter* target_ = nullptr;
+  ports::EventEmitter* target_ = nullptr;
 };
 
 struct App::Impl {

@@ -11,8 +11,8 @@
 
 #include "app/platform_services.h"
 #include "base/cancel.h"
-#include "engine/collaborators.h"
 #include "model/json.h"
+#include "ports/event_emitter.h"
 
 namespace qm {
 
@@ -20,7 +20,7 @@ namespace qm {
 // browser mode) has started.
 struct AppContext {
   CancelToken Stop;                             // cancelled when the application ends
-  engine::EventEmitter* Emitter = nullptr;      // where run events go
+  ports::EventEmitter* Emitter = nullptr;       // where run events go
   PlatformServices* Platform = nullptr;         // folder dialog, file manager
   std::function<std::string()> ResolveDataDir;  // the data folder rule (resolveAppDir by default)
   std::string FeedbackURL;                      // the feedback service endpoint

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Records the events of runs and lets a test wait for a run's end.
-class RecordingEmitter : public engine::EventEmitter {
+class RecordingEmitter : public ports::EventEmitter {
  public:
   void Emit(const std::string& name, const Json& payload) override {
     std::lock_guard lock(mu_);
@@ -163,7 +163,7 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
   start();
   std::vector<CheckResult> results(12000);
   for (size_t i = 0; i < results.size(); ++i) results[i].TargetURL = "http://h/" + std::to_string(i);
-  ASSERT_TRUE(RunResultStore(dataDir() + "/results").Save("run-1", results));
+  ASSERT_TRUE(JsonRunResultStore(dataDir() + "/results").Save("run-1", results));
 
   struct Case {
     int64_t Offset, Limit;
@@ -194,7 +194,7 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
 
 TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   start();
-  RunHistoryStore history(dataDir() + "/run_history.json");
+  JsonRunHistoryStore history(dataDir() + "/run_history.json");
   RunHistory old;
   old.RunID = "old-run";
   old.SavedFiles = {"/reports/old/a.csv"};

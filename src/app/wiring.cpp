@@ -6,6 +6,7 @@
 #include "engine/crawl_engine.h"
 #include "engine/robots_cache.h"
 #include "engine/sitemap_engine.h"
+#include "engine/sitemap_reader.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
 #include "store/profile_store.h"
@@ -19,13 +20,14 @@ namespace {
 struct EngineCollaborators {
   HTTPChecker Checker;
   SleepRateLimiter RateLimiter;
-  URLNormalizer Normalizer;
+  CanonicalURLNormalizer Normalizer;
   RobotsCache Robots;
+  SitemapReader Sitemaps;
   Generator Reports;
 };
 
 // Events go nowhere when no window or browser is attached (tests, start-up failures).
-class NoEvents : public engine::EventEmitter {
+class NoEvents : public ports::EventEmitter {
  public:
   void Emit(const std::string&, const Json&) override {}
 };
@@ -41,7 +43,7 @@ void publish(std::atomic<std::shared_ptr<Wiring>>& published, const Wiring& part
 
 }  // namespace
 
-void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
+void wireApp(const std::string& dataDir, ports::EventEmitter* emitter,
              std::atomic<std::shared_ptr<Wiring>>& published) {
   Wiring parts;
   auto profiles = newProfileStore(dataDir);
@@ -60,14 +62,19 @@ void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
   publish(published, parts);
 
   static NoEvents noEvents;
-  engine::EventEmitter& events = emitter != nullptr ? *emitter : noEvents;
+  ports::EventEmitter& events = emitter != nullptr ? *emitter : noEvents;
   auto shared = std::make_shared<EngineCollaborators>();
-  parts.CrawlEngine =
-      std::make_shared<CrawlEngine>(shared->Checker, shared->RateLimiter, shared->Normalizer, shared->Robots,
-                                    shared->Reports, *parts.ResultStore, *parts.HistoryStore, events);
-  parts.SitemapEngine =
-      std::make_shared<SitemapEngine>(shared->Checker, shared->RateLimiter, shared->Normalizer, shared->Reports,
-                                      *parts.ResultStore, *parts.HistoryStore, events);
+  ports::EnginePorts enginePorts{.Checker = shared->Checker,
+                                 .Pauses = shared->RateLimiter,
+                                 .Normalizer = shared->Normalizer,
+                                 .Robots = shared->Robots,
+                                 .Sitemaps = shared->Sitemaps,
+                                 .Reports = shared->Reports,
+                                 .Results = *parts.ResultStore,
+                                 .History = *parts.HistoryStore,
+                                 .Events = events};
+  parts.CrawlEngine = std::make_shared<CrawlEngine>(enginePorts);
+  parts.SitemapEngine = std::make_shared<SitemapEngine>(enginePorts);
   parts.Collaborators = shared;
   publish(published, parts);
 }

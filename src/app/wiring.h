@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/collaborators.h"
+#include "ports/event_emitter.h"
 
 namespace qm {
 
 class ProfileStore;
-class RunHistoryStore;
-class RunResultStore;
+class JsonRunHistoryStore;
+class JsonRunResultStore;
 class CrawlEngine;
 class SitemapEngine;
 
@@ -18,8 +18,8 @@ class SitemapEngine;
 // the engines share. Parts that failed to open stay empty.
 struct Wiring {
   std::shared_ptr<qm::ProfileStore> ProfileStore;
-  std::shared_ptr<RunHistoryStore> HistoryStore;
-  std::shared_ptr<RunResultStore> ResultStore;
+  std::shared_ptr<JsonRunHistoryStore> HistoryStore;
+  std::shared_ptr<JsonRunResultStore> ResultStore;
   std::shared_ptr<qm::CrawlEngine> CrawlEngine;
   std::shared_ptr<qm::SitemapEngine> SitemapEngine;
   std::shared_ptr<void> Collaborators;  // keeps the engines' collaborators alive
@@ -28,7 +28,6 @@ struct Wiring {
 // Opens the three stores in `dataDir` in order and builds both engines,
 // publishing each part as soon as it exists. A store that fails to open
 // prints "[warn] <Store> の初期化に失敗: <error>" and ends the wiring.
-void wireApp(const std::string& dataDir, engine::EventEmitter* emitter,
-             std::atomic<std::shared_ptr<Wiring>>& published);
+void wireApp(const std::string& dataDir, ports::EventEmitter* emitter, std::atomic<std::shared_ptr<Wiring>>& published);
 
 }  // namespace qm

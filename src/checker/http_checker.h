@@ -7,11 +7,11 @@
 #include "base/cancel.h"
 #include "base/error.h"
 #include "checker/response_rules.h"
-#include "engine/collaborators.h"
 #include "html/page_links.h"
 #include "http/client.h"
 #include "model/check_result.h"
 #include "model/profile.h"
+#include "ports/link_checker.h"
 
 namespace qm {
 
@@ -25,7 +25,7 @@ struct CheckedResponse {
 // Checks one target URL: one GET with retries, redirects followed up to the
 // limit, the response turned into a label and a type, and the links of a good
 // HTML page listed. Made once and shared by every run; safe for concurrent use.
-class HTTPChecker : public engine::LinkChecker {
+class HTTPChecker : public ports::LinkChecker {
  public:
   // Four redirects are followed; the response to the fifth request is final.
   static constexpr int kMaxRequestsPerChain = 5;

@@ -48,18 +48,18 @@ class CrawlEngine::CrawlRun {
       : engine_(engine),
         run_(run),
         profile_(profile),
-        state_(runId, profile, engine.eventEmitter_),
+        state_(runId, profile, engine.ports_.Events),
         maxDepth_(effectiveMaxDepth(profile.Crawl)),
         maxChecks_(effectivePageLimit(profile)) {}
 
   void CarryOut() {
-    if (profile_.Check.RespectRobots) engine_.robotsCache_.Fetch(startOrigins(profile_.Crawl.StartURLs), run_);
+    if (profile_.Check.RespectRobots) engine_.ports_.Robots.Fetch(startOrigins(profile_.Crawl.StartURLs), run_);
     for (const std::string& entry : profile_.Crawl.StartURLs) {
-      Result<std::string> url = engine_.urlNormalizer_.Normalize(entry, "", profile_.Exclude);
+      Result<std::string> url = engine_.ports_.Normalizer.Normalize(entry, "", profile_.Exclude);
       if (url) enqueue({*url, 0, ""});
     }
     work();
-    state_.Finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
+    state_.Finish(engine_.ports_);
   }
 
  private:
@@ -74,10 +74,10 @@ class CrawlEngine::CrawlRun {
       queue_.pop_front();
       if (!visited_.insert(item.URL).second) continue;
       if (CrawlEngine::IsExcluded(item.URL, profile_.Exclude)) continue;
-      if (profile_.Check.RespectRobots && engine_.robotsCache_.IsDisallowed(item.URL)) continue;
+      if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(item.URL)) continue;
 
-      engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
-      Result<CheckResult> checked = engine_.linkChecker_.Get(run_, item.URL, profile_);
+      engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
+      Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, item.URL, profile_);
       // A stop during the request discards its result.
       if (run_.stop_requested()) return state_.StopManually();
       if (!checked) continue;
@@ -109,7 +109,7 @@ class CrawlEngine::CrawlRun {
 
   void queueLinks(const CrawlItem& page, const std::vector<std::string>& values, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page.URL, profile_.Exclude);
+      Result<std::string> url = engine_.ports_.Normalizer.Normalize(values[i], page.URL, profile_.Exclude);
       if (!url || visited_.contains(*url)) continue;
       if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
       enqueue({std::move(*url), page.Depth + 1, page.URL});
@@ -134,19 +134,6 @@ class CrawlEngine::CrawlRun {
   std::unordered_set<std::string> queued_;
   std::unordered_set<std::string> visited_;
 };
-
-CrawlEngine::CrawlEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
-                         const engine::URLNormalizer& urlNormalizer, engine::RobotsCache& robotsCache,
-                         engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
-                         engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter)
-    : linkChecker_(linkChecker),
-      rateLimiter_(rateLimiter),
-      urlNormalizer_(urlNormalizer),
-      robotsCache_(robotsCache),
-      reportGen_(reportGen),
-      resultStore_(resultStore),
-      historyStore_(historyStore),
-      eventEmitter_(eventEmitter) {}
 
 void CrawlEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
   CrawlRun(*this, run, profile, runId).CarryOut();

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "base/cancel.h"
-#include "engine/collaborators.h"
 #include "model/profile.h"
 #include "model/text_list.h"
+#include "ports/engine_ports.h"
 
 namespace qm {
 
 // The pause before each request of both engines. It does not watch the run:
 // a stop asked for during the pause is seen when it ends, before any request.
-class SleepRateLimiter : public engine::RateLimiter {
+class SleepRateLimiter : public ports::RateLimiter {
  public:
   void Wait(double seconds) override;
 };
@@ -20,10 +20,7 @@ class SleepRateLimiter : public engine::RateLimiter {
 // allowed hosts, one request at a time, to a depth of one or two link levels.
 class CrawlEngine {
  public:
-  CrawlEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
-              const engine::URLNormalizer& urlNormalizer, engine::RobotsCache& robotsCache,
-              engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
-              engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter);
+  explicit CrawlEngine(const ports::EnginePorts& ports) : ports_(ports) {}
 
   // Carries out the whole run and returns after its end event was emitted.
   void Run(const CancelToken& run, const Profile& profile, const std::string& runId);
@@ -36,14 +33,7 @@ class CrawlEngine {
  private:
   class CrawlRun;
 
-  engine::LinkChecker& linkChecker_;
-  engine::RateLimiter& rateLimiter_;
-  const engine::URLNormalizer& urlNormalizer_;
-  engine::RobotsCache& robotsCache_;
-  engine::ReportGenerator& reportGen_;
-  engine::RunResultStore& resultStore_;
-  engine::RunHistoryStore& historyStore_;
-  engine::EventEmitter& eventEmitter_;
+  ports::EnginePorts ports_;
 };
 
 }  // namespace qm

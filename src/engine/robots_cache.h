@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/collaborators.h"
+#include "ports/robots_policy.h"
 
 namespace qm {
 
@@ -47,7 +47,7 @@ void parseRobotsTxt(std::string_view body, RobotsEntry& entry);
 
 // The application's one cache of robots.txt rules, by host (lower case, port
 // included where the URL gives one). Safe for concurrent use.
-class RobotsCache : public engine::RobotsCache {
+class RobotsCache : public ports::RobotsPolicy {
  public:
   RobotsCache() = default;
 

@@ -38,7 +38,7 @@ RunEvent finalEvent(const std::string& runId, const CheckSummary& summary, const
     payload["execution_status"] = status;
     payload["summary"] = toJson(summary);
     payload["saved_files"] = savedFiles;
-    return {kEventComplete, std::move(payload)};
+    return {ports::kEventComplete, std::move(payload)};
   }
   if (status == kStatusStoppedManual || status == kStatusStoppedBlocked) {
     payload["execution_status"] = status;
@@ -46,17 +46,17 @@ RunEvent finalEvent(const std::string& runId, const CheckSummary& summary, const
     payload["summary"] = toJson(summary);
     payload["saved_files"] = savedFiles;
     if (!summary.BlockedURL.empty()) payload["blocked_url"] = summary.BlockedURL;
-    return {kEventStopped, std::move(payload)};
+    return {ports::kEventStopped, std::move(payload)};
   }
   payload["execution_status"] = kStatusError;
   payload["message"] = summary.StopReason;
   payload["saved_files"] = savedFiles;
-  return {kEventError, std::move(payload)};
+  return {ports::kEventError, std::move(payload)};
 }
 
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       engine::ReportGenerator& reportGen, const Profile& profile, engine::RunResultStore& resultStore,
-                       engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter) {
+                       ports::ReportGenerator& reportGen, const Profile& profile, ports::RunResultStore& resultStore,
+                       ports::RunHistoryStore& historyStore, ports::EventEmitter& eventEmitter) {
   summary.FinishedAt = Timestamp::Now();
   (void)resultStore.Save(runId, results);
   // The generator's list counts even when it failed part-way.
@@ -76,7 +76,7 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   eventEmitter.Emit(event.Name, event.Payload);
 }
 
-RunState::RunState(std::string runId, const qm::Profile& profile, engine::EventEmitter& eventEmitter)
+RunState::RunState(std::string runId, const qm::Profile& profile, ports::EventEmitter& eventEmitter)
     : Summary(newCheckSummary(runId, profile)),
       runId_(std::move(runId)),
       profile_(profile),
@@ -88,7 +88,7 @@ void RunState::Record(CheckResult result, const std::string& currentUrl) {
   result.ResourceLinks = {};
   Summary.RecordResult(result);
   Results.push_back(std::move(result));
-  eventEmitter_.Emit(kEventProgress, progressPayload(runId_, Summary, currentUrl));
+  eventEmitter_.Emit(ports::kEventProgress, progressPayload(runId_, Summary, currentUrl));
 }
 
 bool RunState::StopOnBlocked(const CheckResult& result, const std::string& url) {
@@ -104,9 +104,8 @@ void RunState::StopManually() {
   Summary.StopReason = kStopReasonManual;
 }
 
-void RunState::Finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
-                      engine::RunHistoryStore& historyStore) {
-  handleRunFinished(runId_, Summary, Results, reportGen, profile_, resultStore, historyStore, eventEmitter_);
+void RunState::Finish(const ports::EnginePorts& ports) {
+  handleRunFinished(runId_, Summary, Results, ports.Reports, profile_, ports.Results, ports.History, eventEmitter_);
 }
 
 size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile) {

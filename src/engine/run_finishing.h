@@ -3,19 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/collaborators.h"
 #include "model/check_result.h"
 #include "model/json.h"
 #include "model/profile.h"
+#include "ports/engine_ports.h"
 
 // The common beginning and end of a run, and the state both engines keep
 // while it works.
 namespace qm {
 
-inline constexpr const char* kEventProgress = "run:progress";
-inline constexpr const char* kEventComplete = "run:complete";
-inline constexpr const char* kEventStopped = "run:stopped";
-inline constexpr const char* kEventError = "run:error";
 inline constexpr const char* kStopReasonManual = "手動停止";
 
 // A fresh summary: identity, mode, start URL and start time set, counters 0.
@@ -25,8 +21,8 @@ inline constexpr const char* kStopReasonManual = "手動停止";
 // history row and emits exactly one end event. Failures of the writes are
 // ignored: they change neither the remaining steps nor the event.
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       engine::ReportGenerator& reportGen, const Profile& profile, engine::RunResultStore& resultStore,
-                       engine::RunHistoryStore& historyStore, engine::EventEmitter& eventEmitter);
+                       ports::ReportGenerator& reportGen, const Profile& profile, ports::RunResultStore& resultStore,
+                       ports::RunHistoryStore& historyStore, ports::EventEmitter& eventEmitter);
 
 [[nodiscard]] Json progressPayload(const std::string& runId, const CheckSummary& summary,
                                    const std::string& currentUrl);
@@ -43,7 +39,7 @@ struct RunEvent {
 // checking order, and the announcement of each result.
 class RunState {
  public:
-  RunState(std::string runId, const qm::Profile& profile, engine::EventEmitter& eventEmitter);
+  RunState(std::string runId, const qm::Profile& profile, ports::EventEmitter& eventEmitter);
 
   // Counts the result, keeps it (without its in-memory link lists) and emits
   // "run:progress" for `currentUrl`.
@@ -52,8 +48,7 @@ class RunState {
   // profile says to stop on it; true when it did.
   bool StopOnBlocked(const CheckResult& result, const std::string& url);
   void StopManually();
-  void Finish(engine::ReportGenerator& reportGen, engine::RunResultStore& resultStore,
-              engine::RunHistoryStore& historyStore);
+  void Finish(const ports::EnginePorts& ports);
 
   [[nodiscard]] const std::string& RunID() const { return runId_; }
   [[nodiscard]] const qm::Profile& Profile() const { return profile_; }
@@ -63,7 +58,7 @@ class RunState {
  private:
   std::string runId_;
   const qm::Profile& profile_;
-  engine::EventEmitter& eventEmitter_;
+  ports::EventEmitter& eventEmitter_;
 };
 
 // How many entries of a page's link list a run takes.

@@ -16,10 +16,10 @@ struct FinishingLog {
   bool FailWrites = false;
 };
 
-class LoggingResultStore : public engine::RunResultStore {
+class LoggingResultStore : public ports::RunResultStore {
  public:
   explicit LoggingResultStore(FinishingLog& log) : log_(log) {}
-  Result<engine::ResultPage> Get(const std::string&, int64_t, int64_t) const override { return engine::ResultPage{}; }
+  Result<ports::ResultPage> Get(const std::string&, int64_t, int64_t) const override { return ports::ResultPage{}; }
   Status Save(const std::string& runId, const std::vector<CheckResult>& results) override {
     log_.Calls.push_back("results " + runId + " " + std::to_string(results.size()));
     if (log_.FailWrites) return std::unexpected(Error("disk full"));
@@ -30,7 +30,7 @@ class LoggingResultStore : public engine::RunResultStore {
   FinishingLog& log_;
 };
 
-class LoggingHistoryStore : public engine::RunHistoryStore {
+class LoggingHistoryStore : public ports::RunHistoryStore {
  public:
   explicit LoggingHistoryStore(FinishingLog& log) : log_(log) {}
   Result<std::vector<RunHistory>> List(int) const override { return std::vector<RunHistory>{}; }
@@ -46,14 +46,14 @@ class LoggingHistoryStore : public engine::RunHistoryStore {
   FinishingLog& log_;
 };
 
-class LoggingReportGenerator : public engine::ReportGenerator {
+class LoggingReportGenerator : public ports::ReportGenerator {
  public:
   explicit LoggingReportGenerator(FinishingLog& log) : log_(log) {}
-  engine::SavedReports Save(const std::string& runId, const CheckSummary& summary, const std::vector<CheckResult>&,
-                            const OutputConfig& output) override {
+  ports::SavedReports Save(const std::string& runId, const CheckSummary& summary, const std::vector<CheckResult>&,
+                           const OutputConfig& output) override {
     log_.Calls.push_back("reports " + runId + " " + output.OutputDir);
     FinishedAtSeen = summary.FinishedAt;
-    engine::SavedReports saved{.Paths = Paths, .Err = std::nullopt};
+    ports::SavedReports saved{.Paths = Paths, .Err = std::nullopt};
     if (log_.FailWrites) saved.Err = Error("cannot write");
     return saved;
   }

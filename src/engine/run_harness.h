@@ -16,6 +16,7 @@
 #include "engine/crawl_engine.h"
 #include "engine/robots_cache.h"
 #include "engine/sitemap_engine.h"
+#include "engine/sitemap_reader.h"
 #include "engine/test_fakes.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
@@ -83,7 +84,7 @@ class RunHarness {
   }
 
   std::vector<CheckResult> StoredResults(const std::string& runId) const {
-    Result<engine::ResultPage> page = ResultStore.Get(runId, 0, 100000);
+    Result<ports::ResultPage> page = ResultStore.Get(runId, 0, 100000);
     EXPECT_TRUE(page.has_value()) << "no stored results for " << runId;
     return page ? page->Results : std::vector<CheckResult>{};
   }
@@ -142,16 +143,26 @@ class RunHarness {
   TempDir Dir;
   RecordingEmitter Emitter;
   RecordingRateLimiter RateLimiter;
-  URLNormalizer Normalizer;
+  CanonicalURLNormalizer Normalizer;
   HTTPChecker Checker;
   RobotsCache Robots;
+  SitemapReader Sitemaps;
   Generator Reports;
-  std::unique_ptr<RunResultStore> ResultStorePtr = newRunResultStore(Dir.Path().string()).value();
-  std::unique_ptr<RunHistoryStore> HistoryStorePtr = newRunHistoryStore(Dir.Path().string()).value();
-  RunResultStore& ResultStore = *ResultStorePtr;
-  RunHistoryStore& HistoryStore = *HistoryStorePtr;
-  qm::CrawlEngine CrawlEngine{Checker, RateLimiter, Normalizer, Robots, Reports, ResultStore, HistoryStore, Emitter};
-  qm::SitemapEngine SitemapEngine{Checker, RateLimiter, Normalizer, Reports, ResultStore, HistoryStore, Emitter};
+  std::unique_ptr<JsonRunResultStore> ResultStorePtr = newRunResultStore(Dir.Path().string()).value();
+  std::unique_ptr<JsonRunHistoryStore> HistoryStorePtr = newRunHistoryStore(Dir.Path().string()).value();
+  JsonRunResultStore& ResultStore = *ResultStorePtr;
+  JsonRunHistoryStore& HistoryStore = *HistoryStorePtr;
+  ports::EnginePorts Ports{.Checker = Checker,
+                           .Pauses = RateLimiter,
+                           .Normalizer = Normalizer,
+                           .Robots = Robots,
+                           .Sitemaps = Sitemaps,
+                           .Reports = Reports,
+                           .Results = ResultStore,
+                           .History = HistoryStore,
+                           .Events = Emitter};
+  qm::CrawlEngine CrawlEngine{Ports};
+  qm::SitemapEngine SitemapEngine{Ports};
 
  private:
   Profile baseProfile() const {

@@ -5,7 +5,6 @@
 
 #include "engine/crawl_engine.h"
 #include "engine/run_finishing.h"
-#include "engine/sitemap_reader.h"
 
 namespace qm {
 
@@ -16,11 +15,12 @@ class SitemapEngine::SitemapRun {
       : engine_(engine),
         run_(run),
         profile_(profile),
-        state_(runId, profile, engine.eventEmitter_),
+        state_(runId, profile, engine.ports_.Events),
         maxChecks_(effectivePageLimit(profile)) {}
 
   void CarryOut() {
-    Result<std::vector<std::string>> pages = fetchSitemapURLs(profile_.Sitemap.SitemapURL, maxChecks_, 0, run_);
+    Result<std::vector<std::string>> pages =
+        engine_.ports_.Sitemaps.PageURLs(profile_.Sitemap.SitemapURL, maxChecks_, run_);
     if (!pages) {
       // A download aborted by a stop is a stop, not a broken sitemap.
       if (run_.stop_requested()) {
@@ -34,16 +34,16 @@ class SitemapEngine::SitemapRun {
       checkPages(*pages);
       if (state_.Summary.ExecutionStatus.empty()) state_.Summary.ExecutionStatus = kStatusCompleted;
     }
-    state_.Finish(engine_.reportGen_, engine_.resultStore_, engine_.historyStore_);
+    state_.Finish(engine_.ports_);
   }
 
  private:
   void checkPages(const std::vector<std::string>& pages) {
     for (const std::string& page : pages) {
       if (run_.stop_requested()) return state_.StopManually();
-      engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
+      engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
       // Listed pages are checked as listed: not normalised, not de-duplicated.
-      Result<CheckResult> checked = engine_.linkChecker_.Get(run_, page, profile_);
+      Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, page, profile_);
       if (run_.stop_requested()) return state_.StopManually();
       if (!checked) continue;
 
@@ -79,7 +79,7 @@ class SitemapEngine::SitemapRun {
         state_.StopManually();
         return true;
       }
-      Result<std::string> url = engine_.urlNormalizer_.Normalize(values[i], page, profile_.Exclude);
+      Result<std::string> url = engine_.ports_.Normalizer.Normalize(values[i], page, profile_.Exclude);
       if (!url || visited_.contains(*url)) continue;
       if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
       visited_.insert(*url);
@@ -90,8 +90,8 @@ class SitemapEngine::SitemapRun {
 
   // Checks and records one link target `target` found on `page`; true when the run must stop.
   bool checkAndRecord(const std::string& target, const std::string& page) {
-    engine_.rateLimiter_.Wait(profile_.Request.IntervalSeconds);
-    Result<CheckResult> checked = engine_.linkChecker_.Get(run_, target, profile_);
+    engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
+    Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, target, profile_);
     if (run_.stop_requested()) {
       state_.StopManually();
       return true;
@@ -111,18 +111,6 @@ class SitemapEngine::SitemapRun {
   const int64_t maxChecks_;
   std::unordered_set<std::string> visited_;
 };
-
-SitemapEngine::SitemapEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
-                             const engine::URLNormalizer& urlNormalizer, engine::ReportGenerator& reportGen,
-                             engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
-                             engine::EventEmitter& eventEmitter)
-    : linkChecker_(linkChecker),
-      rateLimiter_(rateLimiter),
-      urlNormalizer_(urlNormalizer),
-      reportGen_(reportGen),
-      resultStore_(resultStore),
-      historyStore_(historyStore),
-      eventEmitter_(eventEmitter) {}
 
 void SitemapEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
   SitemapRun(*this, run, profile, runId).CarryOut();

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/cancel.h"
-#include "engine/collaborators.h"
 #include "model/profile.h"
+#include "ports/engine_ports.h"
 
 namespace qm {
 
@@ -12,10 +12,7 @@ namespace qm {
 // after each HTML page the links found on it (checked, never followed).
 class SitemapEngine {
  public:
-  SitemapEngine(engine::LinkChecker& linkChecker, engine::RateLimiter& rateLimiter,
-                const engine::URLNormalizer& urlNormalizer, engine::ReportGenerator& reportGen,
-                engine::RunResultStore& resultStore, engine::RunHistoryStore& historyStore,
-                engine::EventEmitter& eventEmitter);
+  explicit SitemapEngine(const ports::EnginePorts& ports) : ports_(ports) {}
 
   // Carries out the whole run and returns after its end event was emitted.
   void Run(const CancelToken& run, const Profile& profile, const std::string& runId);
@@ -23,13 +20,7 @@ class SitemapEngine {
  private:
   class SitemapRun;
 
-  engine::LinkChecker& linkChecker_;
-  engine::RateLimiter& rateLimiter_;
-  const engine::URLNormalizer& urlNormalizer_;
-  engine::ReportGenerator& reportGen_;
-  engine::RunResultStore& resultStore_;
-  engine::RunHistoryStore& historyStore_;
-  engine::EventEmitter& eventEmitter_;
+  ports::EnginePorts ports_;
 };
 
 }  // namespace qm

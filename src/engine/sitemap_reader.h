@@ -8,6 +8,7 @@
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "ports/sitemap_source.h"
 
 namespace qm {
 
@@ -43,5 +44,14 @@ inline constexpr std::chrono::seconds kSitemapTimeout{30};
 // collected (a child's list is not cut). Cancelling `cancel` aborts a download.
 [[nodiscard]] Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_t limit, int level,
                                                                 const CancelToken& cancel);
+
+// The sitemap source of the application: sitemaps read over HTTP from the top level.
+class SitemapReader : public ports::SitemapSource {
+ public:
+  [[nodiscard]] Result<std::vector<std::string>> PageURLs(const std::string& url, int64_t limit,
+                                                          const CancelToken& run) override {
+    return fetchSitemapURLs(url, limit, 0, run);
+  }
+};
 
 }  // namespace qm

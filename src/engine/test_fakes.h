@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/collaborators.h"
+#include "ports/event_emitter.h"
+#include "ports/rate_limiter.h"
 
 namespace qm::testing {
 
 // Every event, in order of emission.
-class RecordingEmitter : public engine::EventEmitter {
+class RecordingEmitter : public ports::EventEmitter {
  public:
   struct Event {
     std::string Name;
@@ -34,7 +35,7 @@ class RecordingEmitter : public engine::EventEmitter {
 };
 
 // Records each pause asked for instead of sleeping.
-class RecordingRateLimiter : public engine::RateLimiter {
+class RecordingRateLimiter : public ports::RateLimiter {
  public:
   void Wait(double seconds) override { Waits.push_back(seconds); }
   std::vector<double> Waits;

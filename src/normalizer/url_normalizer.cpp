@@ -69,8 +69,8 @@ Error parseFailure(const char* what, std::string_view text, const Error& cause) 
 
 }  // namespace
 
-Result<std::string> URLNormalizer::Normalize(std::string_view raw, std::string_view base,
-                                             const ExcludeConfig& exclude) const {
+Result<std::string> CanonicalURLNormalizer::Normalize(std::string_view raw, std::string_view base,
+                                                      const ExcludeConfig& exclude) const {
   auto baseURL = parseURLReference(base);
   if (!baseURL) return std::unexpected(parseFailure("invalid base URL", base, baseURL.error()));
   auto reference = parseURLReference(raw);

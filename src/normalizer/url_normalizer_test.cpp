@@ -37,7 +37,7 @@ class URLNormalizerTest : public ::testing::Test {
     return result ? "no error, got " + *result : result.error().Message();
   }
 
-  URLNormalizer normalizer_;
+  CanonicalURLNormalizer normalizer_;
 };
 
 TEST_F(URLNormalizerTest, CanonicalFormsWithoutQueryRules) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/collaborators.h"
+#include "ports/event_emitter.h"
 
 namespace qm {
 
@@ -18,7 +18,7 @@ namespace qm {
 // Hands every emitted event to each listener of the event stream, in the
 // order of emission. Listeners come and go; closing wakes them all so that
 // they end after the events they already hold.
-class EventHub : public engine::EventEmitter {
+class EventHub : public ports::EventEmitter {
  public:
   class Listener;
 

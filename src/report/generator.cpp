@@ -73,9 +73,9 @@ Status writeDetailCSV(const std::string& path, const std::vector<CheckResult>& r
 
 }  // namespace
 
-engine::SavedReports Generator::Save(const std::string& /*runId*/, const CheckSummary& summary,
-                                     const std::vector<CheckResult>& results, const OutputConfig& output) {
-  engine::SavedReports saved;
+ports::SavedReports Generator::Save(const std::string& /*runId*/, const CheckSummary& summary,
+                                    const std::vector<CheckResult>& results, const OutputConfig& output) {
+  ports::SavedReports saved;
   if (!output.CSV) return saved;
 
   auto dir = report::expandDir(output.OutputDir);

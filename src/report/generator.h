@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/collaborators.h"
+#include "model/check_result.h"
+#include "model/profile.h"
+#include "ports/report_generator.h"
 
 namespace qm {
 
@@ -11,11 +13,11 @@ namespace qm {
 // report ("<name>_<YYYYMMDD>.csv", one row per distinct problem URL) and the
 // detail report ("<name>_<YYYYMMDD>_detail.csv", one row per result). Taken
 // names get "(1)", "(2)" ... so no earlier report is ever replaced. No state.
-class Generator : public engine::ReportGenerator {
+class Generator : public ports::ReportGenerator {
  public:
   // The paths written, problem report first; with an error, the paths written before it.
-  engine::SavedReports Save(const std::string& runId, const CheckSummary& summary,
-                            const std::vector<CheckResult>& results, const OutputConfig& output) override;
+  ports::SavedReports Save(const std::string& runId, const CheckSummary& summary,
+                           const std::vector<CheckResult>& results, const OutputConfig& output) override;
 };
 
 }  // namespace qm

@@ -82,7 +82,7 @@ class GeneratorTest : public ::testing::Test {
   std::string outDir() const { return (temp_.Path() / "out").string(); }
   std::string inOut(const std::string& name) const { return outDir() + "/" + name; }
 
-  engine::SavedReports save(const std::vector<CheckResult>& results) {
+  ports::SavedReports save(const std::vector<CheckResult>& results) {
     return generator_.Save("run-id", summary_, results, output_);
   }
 

@@ -7,12 +7,12 @@
 
 namespace qm {
 
-Result<std::unique_ptr<RunHistoryStore>> newRunHistoryStore(const std::string& dataDir) {
+Result<std::unique_ptr<JsonRunHistoryStore>> newRunHistoryStore(const std::string& dataDir) {
   if (auto made = createDirectories(dataDir); !made) return std::unexpected(made.error());
-  return std::make_unique<RunHistoryStore>(dataDir + "/run_history.json");
+  return std::make_unique<JsonRunHistoryStore>(dataDir + "/run_history.json");
 }
 
-Result<std::vector<RunHistory>> RunHistoryStore::load() const {
+Result<std::vector<RunHistory>> JsonRunHistoryStore::load() const {
   auto bytes = store::readStoredFile(path_);
   if (!bytes) {
     if (bytes.error().Is(kErrNotFound)) return std::vector<RunHistory>{};
@@ -21,13 +21,13 @@ Result<std::vector<RunHistory>> RunHistoryStore::load() const {
   return store::parseList<RunHistory>(*bytes);
 }
 
-Status RunHistoryStore::write(const std::vector<RunHistory>& rows) const {
+Status JsonRunHistoryStore::write(const std::vector<RunHistory>& rows) const {
   Json array = Json::array();
   for (const auto& row : rows) array.push_back(toJson(row));
   return store::writeJsonFile(path_, writeJson(array, JsonStyle::Indented));
 }
 
-Status RunHistoryStore::Save(const RunHistory& row) {
+Status JsonRunHistoryStore::Save(const RunHistory& row) {
   std::lock_guard lock(mu_);
   std::vector<RunHistory> rows{row};
   if (auto stored = load()) {
@@ -38,7 +38,7 @@ Status RunHistoryStore::Save(const RunHistory& row) {
   return write(rows);
 }
 
-Result<std::vector<RunHistory>> RunHistoryStore::List(int limit) const {
+Result<std::vector<RunHistory>> JsonRunHistoryStore::List(int limit) const {
   std::lock_guard lock(mu_);
   auto rows = load();
   if (!rows) return std::vector<RunHistory>{};

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/collaborators.h"
+#include "ports/run_history_store.h"
 
 namespace qm {
 
 // The newest runs, newest first, in "run_history.json" of the data folder.
 // One lock covers each whole operation, so a Save's read, change and write
 // never interleave with another call in this process.
-class RunHistoryStore : public engine::RunHistoryStore {
+class JsonRunHistoryStore : public ports::RunHistoryStore {
  public:
   static constexpr size_t kMaxRows = 50;
 
-  explicit RunHistoryStore(std::string path) : path_(std::move(path)) {}
+  explicit JsonRunHistoryStore(std::string path) : path_(std::move(path)) {}
 
   // Puts the row in front and keeps the newest 50. An unreadable or invalid
   // file counts as an empty history and is replaced.
@@ -37,6 +37,6 @@ class RunHistoryStore : public engine::RunHistoryStore {
 
 // Opens the store on "<dataDir>/run_history.json", creating the data folder
 // when needed; the file itself appears with the first Save.
-[[nodiscard]] Result<std::unique_ptr<RunHistoryStore>> newRunHistoryStore(const std::string& dataDir);
+[[nodiscard]] Result<std::unique_ptr<JsonRunHistoryStore>> newRunHistoryStore(const std::string& dataDir);
 
 }  // namespace qm

@@ -46,7 +46,7 @@ class RunHistoryStoreTest : public ::testing::Test {
   }
 
   TempDir temp_;
-  std::unique_ptr<RunHistoryStore> store_;
+  std::unique_ptr<JsonRunHistoryStore> store_;
 };
 
 TEST_F(RunHistoryStoreTest, FileAppearsWithTheFirstRunInTheExactFormat) {

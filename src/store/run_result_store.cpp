@@ -12,10 +12,10 @@ namespace qm {
 namespace {
 
 // Decodes the whole file, the one authority on what a valid result file is.
-Result<engine::ResultPage> decodeWholePage(std::string_view bytes, uint64_t offset, uint64_t limit) {
+Result<ports::ResultPage> decodeWholePage(std::string_view bytes, uint64_t offset, uint64_t limit) {
   auto results = store::parseList<CheckResult>(bytes);
   if (!results) return std::unexpected(results.error());
-  engine::ResultPage page;
+  ports::ResultPage page;
   page.Total = static_cast<int64_t>(results->size());
   if (offset < results->size()) {
     auto first = results->begin() + static_cast<std::ptrdiff_t>(offset);
@@ -27,15 +27,15 @@ Result<engine::ResultPage> decodeWholePage(std::string_view bytes, uint64_t offs
 
 }  // namespace
 
-Result<std::unique_ptr<RunResultStore>> newRunResultStore(const std::string& dataDir) {
+Result<std::unique_ptr<JsonRunResultStore>> newRunResultStore(const std::string& dataDir) {
   std::string dir = dataDir + "/results";
   if (auto made = createDirectories(dir); !made) return std::unexpected(made.error());
-  return std::make_unique<RunResultStore>(std::move(dir));
+  return std::make_unique<JsonRunResultStore>(std::move(dir));
 }
 
-std::string RunResultStore::FilePath(const std::string& runId) const { return store::jsonFilePath(dir_, runId); }
+std::string JsonRunResultStore::FilePath(const std::string& runId) const { return store::jsonFilePath(dir_, runId); }
 
-Status RunResultStore::Save(const std::string& runId, const std::vector<CheckResult>& results) {
+Status JsonRunResultStore::Save(const std::string& runId, const std::vector<CheckResult>& results) {
   if (!store::isPlainFileId(runId)) return std::unexpected(kErrNotFound);
   // Element by element: the same bytes as one array, without a tree of the whole run.
   std::string bytes = "[";
@@ -47,7 +47,7 @@ Status RunResultStore::Save(const std::string& runId, const std::vector<CheckRes
   return store::writeJsonFile(FilePath(runId), bytes);
 }
 
-Result<engine::ResultPage> RunResultStore::Get(const std::string& runId, int64_t offset, int64_t limit) const {
+Result<ports::ResultPage> JsonRunResultStore::Get(const std::string& runId, int64_t offset, int64_t limit) const {
   if (!store::isPlainFileId(runId)) return std::unexpected(kErrNotFound);
   auto bytes = store::readStoredFile(FilePath(runId));
   if (!bytes) return std::unexpected(bytes.error());
@@ -56,7 +56,7 @@ Result<engine::ResultPage> RunResultStore::Get(const std::string& runId, int64_t
   // The scanner counts the results without building them and decodes only the
   // page; what it is unsure of goes to the full decode.
   if (auto scanned = store::scanResultArray(*bytes, from, count)) {
-    return engine::ResultPage{std::move(scanned->Results), scanned->Total};
+    return ports::ResultPage{std::move(scanned->Results), scanned->Total};
   }
   return decodeWholePage(*bytes, from, count);
 }

@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/collaborators.h"
+#include "ports/run_result_store.h"
 
 namespace qm {
 
 // The full result list of each finished run, one compact JSON array per run
 // in "<dataDir>/results/<run_id>.json". No lock and no cache.
-class RunResultStore : public engine::RunResultStore {
+class JsonRunResultStore : public ports::RunResultStore {
  public:
-  explicit RunResultStore(std::string dir) : dir_(std::move(dir)) {}
+  explicit JsonRunResultStore(std::string dir) : dir_(std::move(dir)) {}
 
   // One page from `offset` (at most `limit` results) and the number of all
   // results. kErrNotFound when the run has no file; read and decode errors come
   // back unchanged. Negative values count as 0.
-  [[nodiscard]] Result<engine::ResultPage> Get(const std::string& runId, int64_t offset, int64_t limit) const override;
+  [[nodiscard]] Result<ports::ResultPage> Get(const std::string& runId, int64_t offset, int64_t limit) const override;
   Status Save(const std::string& runId, const std::vector<CheckResult>& results) override;
 
   [[nodiscard]] const std::string& Dir() const { return dir_; }
@@ -28,6 +28,6 @@ class RunResultStore : public engine::RunResultStore {
 };
 
 // Opens the store in "<dataDir>/results", creating the folder when needed.
-[[nodiscard]] Result<std::unique_ptr<RunResultStore>> newRunResultStore(const std::string& dataDir);
+[[nodiscard]] Result<std::unique_ptr<JsonRunResultStore>> newRunResultStore(const std::string& dataDir);
 
 }  // namespace qm

@@ -48,7 +48,7 @@ class RunResultStoreTest : public ::testing::Test {
   }
 
   TempDir temp_;
-  std::unique_ptr<RunResultStore> store_;
+  std::unique_ptr<JsonRunResultStore> store_;
 };
 
 TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "base/error.h"
-#include "engine/collaborators.h"
 #include "platform/bridge_core.h"
 #include "platform/desktop_services.h"
 #include "platform/window/folder_dialog.h"
+#include "ports/event_emitter.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -17,7 +17,7 @@ namespace qm {
 
 // The application window: a GTK window holding a web view that shows the
 // embedded page from app://localhost/ and connects it to the commands.
-class AppWindow : public engine::EventEmitter {
+class AppWindow : public ports::EventEmitter {
  public:
   // Starts GTK and builds the window; fails when GTK cannot start, for
   // example without a display. Call on the thread that will run the window.

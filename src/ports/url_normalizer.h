@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "model/profile.h"
+
+namespace qm::ports {
+
+class URLNormalizer {
+ public:
+  virtual ~URLNormalizer() = default;
+  // The canonical absolute URL of `raw` found on `base` (empty for start URLs).
+  [[nodiscard]] virtual Result<std::string> Normalize(std::string_view raw, std::string_view base,
+                                                      const ExcludeConfig& exclude) const = 0;
+};
+
+}  // namespace qm::ports
