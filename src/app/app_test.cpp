@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,16 @@ TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
   EXPECT_EQ(*app.Dispatch("StartCrawl", {"x"}),
             R"({"error":{"code":"INTERNAL","message":"エンジンが初期化されていません"}})");
   EXPECT_EQ(*app.Dispatch("StopRun", {"x"}), "{}");
+}
+
+TEST(AppCommandTableTest, EachNameIsListedOnceAndDispatched) {
+  App app;
+  std::vector<std::string_view> names = App::CommandNames();
+  ASSERT_FALSE(names.empty());
+  for (std::string_view name : names) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    EXPECT_TRUE(app.Dispatch(name, Json::array())) << name;
+  }
 }
 
 struct WiringFailure {
