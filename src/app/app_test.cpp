@@ -327,6 +327,7 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["run_id"], runId);
   EXPECT_EQ(history[0]["execution_status"], "completed");
+  EXPECT_FALSE(history[0].contains("stop_reason"));
 
   // The end event has taken the run out of run control: the next start is accepted at once.
   Json again = callJson("StartCrawl", {profileId});
@@ -359,6 +360,7 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   Json history = callJson("GetRunHistory")["data"];
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
+  EXPECT_EQ(history[0]["stop_reason"], "手動停止");
   EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
 }
 
