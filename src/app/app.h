@@ -1,13 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 #include "app/platform_services.h"
 #include "base/cancel.h"
@@ -40,6 +38,9 @@ class App {
   // Runs the command `method` with the JSON array `args` and answers its
   // envelope as JSON text; nullopt when no command has that name.
   std::optional<std::string> Dispatch(std::string_view method, const Json& args);
+
+  // The names of every command, in the order of the command table.
+  static std::vector<std::string_view> CommandNames();
 
   // Cancels a run under way and waits until its finishing step is done.
   void Shutdown();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,16 @@ TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
   EXPECT_EQ(*app.Dispatch("StopRun", {"x"}), "{}");
 }
 
+TEST(AppCommandTableTest, EachNameIsListedOnceAndDispatched) {
+  App app;
+  std::vector<std::string_view> names = App::CommandNames();
+  ASSERT_FALSE(names.empty());
+  for (std::string_view name : names) {
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    EXPECT_TRUE(app.Dispatch(name, Json::array())) << name;
+  }
+}
+
 struct WiringFailure {
   const char* BlockedPath;
   const char* Warning;
@@ -316,6 +327,7 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["run_id"], runId);
   EXPECT_EQ(history[0]["execution_status"], "completed");
+  EXPECT_FALSE(history[0].contains("stop_reason"));
 
   // The end event has taken the run out of run control: the next start is accepted at once.
   Json again = callJson("StartCrawl", {profileId});
@@ -348,6 +360,7 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   Json history = callJson("GetRunHistory")["data"];
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
+  EXPECT_EQ(history[0]["stop_reason"], "手動停止");
   EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/messages.h"
+
 namespace qm {
 
 Result<const Json*> CommandArgs::at(size_t index) const {
@@ -58,7 +60,7 @@ Result<qm::Profile> CommandArgs::Profile(size_t index) const {
 }
 
 std::string CommandArgs::badArguments(const Error& error) const {
-  return "引数を読み取れません (" + std::string(method_) + "): " + error.Message();
+  return std::string(messages::kBadArguments) + " (" + std::string(method_) + "): " + error.Message();
 }
 
 }  // namespace qm

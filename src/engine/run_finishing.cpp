@@ -70,6 +70,7 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   row.ProblemURLsUnique = summary.ProblemURLsUnique;
   row.PagesChecked = summary.PagesChecked;
   if (!savedFiles.empty()) row.SavedFiles = TextList(savedFiles);
+  row.StopReason = summary.StopReason;
   (void)historyStore.Save(row);
 
   RunEvent event = finalEvent(runId, summary, savedFiles);

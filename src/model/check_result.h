@@ -98,7 +98,8 @@ struct RunHistory {
   std::string ExecutionStatus;
   int64_t ProblemURLsUnique = 0;
   int64_t PagesChecked = 0;
-  TextList SavedFiles;  // left out of JSON when empty
+  TextList SavedFiles;     // left out of JSON when empty
+  std::string StopReason;  // why the run stopped, or its error message; left out of JSON when empty
   bool operator==(const RunHistory&) const = default;
 };
 

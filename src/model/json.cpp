@@ -142,7 +142,8 @@ struct Fields<RunHistory> {
                                            field("execution_status", &RunHistory::ExecutionStatus),
                                            field("problem_urls_unique", &RunHistory::ProblemURLsUnique),
                                            field("pages_checked", &RunHistory::PagesChecked),
-                                           field("saved_files", &RunHistory::SavedFiles, true)};
+                                           field("saved_files", &RunHistory::SavedFiles, true),
+                                           field("stop_reason", &RunHistory::StopReason, true)};
 };
 
 // ---- writing

@@ -39,6 +39,29 @@ TEST(JsonTest, FullProfileWritesTheGoldenBytesAndReadsBack) {
   EXPECT_EQ(*profile, fullProfile());
 }
 
+TEST(JsonTest, StoppedHistoryRowWritesItsStopReasonLastAndReadsBack) {
+  RunHistory row;
+  row.RunID = "run-3";
+  row.ProfileName = "Shop";
+  row.StartedAt = *Timestamp::ParseRfc3339("2025-03-01T09:00:00+09:00");
+  row.ExecutionStatus = kStatusStoppedBlocked;
+  row.ProblemURLsUnique = 1;
+  row.PagesChecked = 4;
+  row.SavedFiles = {"/home/user/Downloads/Shop_20250301.csv"};
+  row.StopReason = "blocked (403) at https://shop.example/<admin>?a=1&b=2";
+  auto golden = readWholeFile(QM_SOURCE_DIR "/src/model/testdata/history_row_stopped.json");
+  ASSERT_TRUE(golden);
+  EXPECT_EQ(writeJson(toJson(row), JsonStyle::Indented), *golden);
+  EXPECT_EQ(fromJson<RunHistory>(*parseJson(*golden)), row);
+
+  // A row of an older history file has no such key and reads with an empty reason.
+  Json older = toJson(row);
+  older.erase("stop_reason");
+  auto read = fromJson<RunHistory>(older);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->StopReason, "");
+}
+
 TEST(JsonTest, MissingExcludeReadsAsEmptyListsAndWritesBackAsNull) {
   auto profile = fromJson<Profile>(*parseJson(R"({"profile_name":"a"})"));
   ASSERT_TRUE(profile);
@@ -119,6 +142,7 @@ TEST(JsonTest, OmittedWhenEmptyAndNeverWrittenFields) {
   EXPECT_FALSE(toJson(row).contains("saved_files"));
   row.SavedFiles = {"/out/a.csv"};
   EXPECT_EQ(toJson(row)["saved_files"], Json::array({"/out/a.csv"}));
+  EXPECT_FALSE(toJson(row).contains("stop_reason"));
 
   CheckResult result;
   result.Links = {"a"};

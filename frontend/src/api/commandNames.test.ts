@@ -9,8 +9,8 @@ describe("command names", () => {
     expect([...commandNames].sort()).toEqual(backEnd);
   });
 
-  it("reads each compared name once, also from a comparison joined with ||", () => {
-    const source = `if (method == "A") {} else if (method == "B" || method == "C") { bool c = method == "C"; }`;
-    expect(dispatchedCommandNames(source)).toEqual(["A", "B", "C"]);
+  it("reads the names of the table's rows and nothing else", () => {
+    const source = `{"B", Handle<&Impl::B>},\n      { "A",Handle<&Impl::A> },\n  {"Text", 1}, errorEnvelope("C", x)`;
+    expect(dispatchedCommandNames(source)).toEqual(["A", "B"]);
   });
 });

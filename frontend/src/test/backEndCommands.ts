@@ -2,12 +2,12 @@ import { readFileSync } from "node:fs";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-/** The source file in which the back end routes a command name to its handler. */
+/** The source file that holds the back end's command table. */
 export const dispatcherSource = resolve(dirname(fileURLToPath(import.meta.url)), "../../../src/app/app.cpp");
 
-/** The command names that the dispatcher's source compares the incoming method with. */
+/** The command names of the table's rows, each written as {"Name", Handle<&Impl::Member>}. */
 export function dispatchedCommandNames(source: string): string[] {
-  const names = [...source.matchAll(/\bmethod\s*==\s*"([A-Za-z]+)"/g)].map((match) => match[1]!);
+  const names = [...source.matchAll(/\{\s*"([A-Za-z]+)"\s*,\s*Handle</g)].map((match) => match[1]!);
   return [...new Set(names)].sort();
 }
 

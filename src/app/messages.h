@@ -1,0 +1,17 @@
+#pragma once
+
+// The texts that the commands answer the page with, in one place.
+namespace qm::messages {
+
+inline constexpr const char* kStoreMissing = "ストアが初期化されていません";
+inline constexpr const char* kEngineMissing = "エンジンが初期化されていません";
+inline constexpr const char* kRunUnderWay = "実行中の処理があります";
+inline constexpr const char* kRunNotFound = "指定された実行IDが見つかりません";
+inline constexpr const char* kFolderDialogTitle = "出力先フォルダを選択";
+inline constexpr const char* kNoFolderDialog = "フォルダ選択ダイアログを表示できません";
+inline constexpr const char* kNoFileManager = "ファイルマネージャーを起動できません";
+inline constexpr const char* kInstanceIdFailed = "端末IDの取得に失敗しました";
+// Followed by " (<command>): <what could not be read>".
+inline constexpr const char* kBadArguments = "引数を読み取れません";
+
+}  // namespace qm::messages
