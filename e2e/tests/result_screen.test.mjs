@@ -46,12 +46,15 @@ const expected = [
   ["/gone", "内部HTML", "410", "red", 1, "/"],
   ["/broken", "内部HTML", "500", "orange", 1, "/"],
   ["/moved", "内部HTML", "200", "green", 1, "/"],
-  ["/loop/1", "内部HTML", "redirect_limit (302)", "orange", 1, "/"],
-  ["/private", "内部HTML", "blocked (403)", "grey", 1, "/"],
+  ["/loop/1", "内部HTML", "リダイレクト過多 (302)", "orange", 1, "/"],
+  ["/private", "内部HTML", "アクセス拒否 (403)", "grey", 1, "/"],
   ["/logo.png", "内部リソース", "200", "green", 1, "/"],
   ["/team-missing", "内部HTML", "404", "red", 2, "/about"],
 ];
 const problemPaths = ["/missing", "/gone", "/broken", "/loop/1", "/private", "/team-missing"];
+// The badge says a detail in words; the copy keeps the detail as the reports have it.
+const copiedOutcome = (badge) =>
+  ({ "リダイレクト過多 (302)": "redirect_limit (302)", "アクセス拒否 (403)": "blocked (403)" })[badge] ?? badge;
 
 test("a crawl's result screen shows its counts, badges and tabs and copies each tab as Markdown", journeyOptions, () =>
   journey({ name: "result-screen", site }, async ({ app, site: web, page }) => {
@@ -130,7 +133,7 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
 
     await button(page, "クリップボードにコピー").click();
     const allMarkdown =
-      "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${badge}\n`).join("");
+      "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${copiedOutcome(badge)}\n`).join("");
     await waitFor(() => clipboardText(page), (text) => text === allMarkdown, "copied list of all URLs");
 
     // The robots.txt rule kept the crawler away from the disallowed page.

@@ -87,7 +87,7 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
       ["内部HTML", at("/docs/a-missing"), "404", at("/docs/a"), "—"],
       ["外部HTML", elsewhere("/docs/gone"), "404", at("/docs/b"), "—"],
       ["内部HTML", at("/docs/c"), "404", "", "—"],
-      ["", web.url(hostilePath), "timeout", "", "—"],
+      ["", web.url(hostilePath), "タイムアウト", "", "—"],
     ]);
     await screenshot(page, "result-sitemap");
 
@@ -116,7 +116,7 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
       ["内部HTML", at("/docs/b"), "200", "0", ""],
       ["外部HTML", elsewhere("/docs/gone"), "404", "0", at("/docs/b")],
       ["内部HTML", at("/docs/c"), "404", "0", ""],
-      ["", web.url(hostilePath), "timeout", "0", ""],
+      ["", web.url(hostilePath), "タイムアウト", "0", ""],
     ]);
   });
 });
