@@ -56,6 +56,16 @@ const problemPaths = ["/missing", "/gone", "/broken", "/loop/1", "/private", "/t
 const copiedOutcome = (badge) =>
   ({ "リダイレクト過多 (302)": "redirect_limit (302)", "アクセス拒否 (403)": "blocked (403)" })[badge] ?? badge;
 
+/** The result cells of the shown table whose badge and redirect mark spill over into the next column. */
+function spilledResultCells(page) {
+  return page.getByRole("table").evaluate((table) =>
+    [...table.querySelectorAll('[role="rowgroup"]:last-child > [role="row"]')]
+      .map((row) => row.querySelectorAll(':scope > [role="cell"]')[2])
+      .filter((cell) => cell.scrollWidth > cell.clientWidth)
+      .map((cell) => cell.textContent),
+  );
+}
+
 test("a crawl's result screen shows its counts, badges and tabs and copies each tab as Markdown", journeyOptions, () =>
   journey({ name: "result-screen", site }, async ({ app, site: web, page }) => {
     const at = (path) => (path === null ? "" : web.url(path));
@@ -99,6 +109,8 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
       assert.equal(await backgroundFamily(row.getByText(badge, { exact: true })), colour, `badge of ${path}`);
     }
 
+    assert.deepEqual(await spilledResultCells(page), []);
+
     await button(page, "クリップボードにコピー").click();
     await button(page, "コピーしました").waitFor();
     const problemsMarkdown =
@@ -129,6 +141,7 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     // A followed redirect is marked beside its badge with where it led.
     const movedRow = page.getByRole("row").filter({ hasText: at("/moved") });
     assert.equal(await movedRow.getByRole("img").getAttribute("aria-label"), `→ ${at("/landing")}`);
+    assert.deepEqual(await spilledResultCells(page), []);
     await screenshot(page, "result-all");
 
     await button(page, "クリップボードにコピー").click();
