@@ -1,7 +1,9 @@
-// Every screen and dialog, checked with axe-core in Chromium: no serious or critical violation.
+// Every screen and dialog, checked with axe-core in Chromium: no serious or critical violation,
+// and no text below 4.5:1 against what is painted behind it.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { seriousViolations } from "../lib/axe.mjs";
+import { lowContrastTexts } from "../lib/contrast.mjs";
 import { journey, journeyOptions } from "../lib/journey.mjs";
 import { saveCrawlProfile } from "../lib/profiles.mjs";
 import { linkPage } from "../lib/servers.mjs";
@@ -15,11 +17,7 @@ const site = {
   "/d": linkPage([]),
 };
 
-// The result screen's own texts belong to another piece of work that is under way; until it
-// lands, its findings are reported as a to-do instead of failing the journey.
-const resultScreenTodo = "contrast of the result screen's summary labels, tabs and tab description";
-
-test("every screen and dialog passes axe-core without serious or critical violations", journeyOptions, (t) =>
+test("every screen and dialog passes axe-core without serious or critical violations", journeyOptions, () =>
   journey({ name: "accessibility", site }, async ({ app, site: web, page }) => {
     // A pause between requests keeps the run on the running screen long enough to look at it.
     await saveCrawlProfile(app, {
@@ -31,7 +29,8 @@ test("every screen and dialog passes axe-core without serious or critical violat
     const found = {};
     const check = async (where) => {
       const violations = await seriousViolations(page);
-      if (violations.length > 0) found[where] = violations;
+      const faint = (await lowContrastTexts(page, "body")).map(({ text, ratio }) => `contrast ${ratio}:1: ${text}`);
+      if (violations.length + faint.length > 0) found[where] = [...violations, ...faint];
     };
     const openMenuEntry = async (entry) => {
       await button(page, "メニュー").click();
@@ -96,8 +95,6 @@ test("every screen and dialog passes axe-core without serious or critical violat
     await page.getByRole("table").waitFor();
     await check("history");
 
-    const { result = [], ...others } = found;
-    await t.test("the result screen", { todo: resultScreenTodo }, () => assert.deepEqual(result, []));
-    assert.deepEqual(others, {});
+    assert.deepEqual(found, {});
   }),
 );

@@ -33,7 +33,7 @@ test("a run stopped on a blocked page offers the re-run that excludes its path",
     const notice = page.getByRole("status").filter({ hasText: "🚫" });
     assert.equal(
       await notice.locator("p").first().textContent(),
-      `🚫 アクセス拒否が検出されたため停止しました。（blocked (403) at ${blockedUrl}）`,
+      `🚫 アクセス拒否が検出されたため停止しました。（アクセス拒否 (403): ${blockedUrl}）`,
     );
     await notice.getByText("除外パスに追加するか、サイト管理者にご確認ください。", { exact: true }).waitFor();
     assert.equal(await notice.locator("code").textContent(), "/members/area");

@@ -46,12 +46,25 @@ const expected = [
   ["/gone", "内部HTML", "410", "red", 1, "/"],
   ["/broken", "内部HTML", "500", "orange", 1, "/"],
   ["/moved", "内部HTML", "200", "green", 1, "/"],
-  ["/loop/1", "内部HTML", "redirect_limit (302)", "orange", 1, "/"],
-  ["/private", "内部HTML", "blocked (403)", "grey", 1, "/"],
+  ["/loop/1", "内部HTML", "リダイレクト過多 (302)", "orange", 1, "/"],
+  ["/private", "内部HTML", "アクセス拒否 (403)", "grey", 1, "/"],
   ["/logo.png", "内部リソース", "200", "green", 1, "/"],
   ["/team-missing", "内部HTML", "404", "red", 2, "/about"],
 ];
 const problemPaths = ["/missing", "/gone", "/broken", "/loop/1", "/private", "/team-missing"];
+// The badge says a detail in words; the copy keeps the detail as the reports have it.
+const copiedOutcome = (badge) =>
+  ({ "リダイレクト過多 (302)": "redirect_limit (302)", "アクセス拒否 (403)": "blocked (403)" })[badge] ?? badge;
+
+/** The result cells of the shown table whose badge and redirect mark spill over into the next column. */
+function spilledResultCells(page) {
+  return page.getByRole("table").evaluate((table) =>
+    [...table.querySelectorAll('[role="rowgroup"]:last-child > [role="row"]')]
+      .map((row) => row.querySelectorAll(':scope > [role="cell"]')[2])
+      .filter((cell) => cell.scrollWidth > cell.clientWidth)
+      .map((cell) => cell.textContent),
+  );
+}
 
 test("a crawl's result screen shows its counts, badges and tabs and copies each tab as Markdown", journeyOptions, () =>
   journey({ name: "result-screen", site }, async ({ app, site: web, page }) => {
@@ -96,6 +109,8 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
       assert.equal(await backgroundFamily(row.getByText(badge, { exact: true })), colour, `badge of ${path}`);
     }
 
+    assert.deepEqual(await spilledResultCells(page), []);
+
     await button(page, "クリップボードにコピー").click();
     await button(page, "コピーしました").waitFor();
     const problemsMarkdown =
@@ -126,11 +141,12 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     // A followed redirect is marked beside its badge with where it led.
     const movedRow = page.getByRole("row").filter({ hasText: at("/moved") });
     assert.equal(await movedRow.getByRole("img").getAttribute("aria-label"), `→ ${at("/landing")}`);
+    assert.deepEqual(await spilledResultCells(page), []);
     await screenshot(page, "result-all");
 
     await button(page, "クリップボードにコピー").click();
     const allMarkdown =
-      "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${badge}\n`).join("");
+      "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${copiedOutcome(badge)}\n`).join("");
     await waitFor(() => clipboardText(page), (text) => text === allMarkdown, "copied list of all URLs");
 
     // The robots.txt rule kept the crawler away from the disallowed page.

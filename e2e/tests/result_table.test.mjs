@@ -16,12 +16,8 @@ async function shownUrls(page) {
   return (await tableRows(page)).map((cells) => cells[1]);
 }
 
-// The card's section heading is a shared piece whose colour is being changed elsewhere (2.6:1 today).
-const sharedHeadings = ["出力ファイル"];
-
 async function expectReadable(page, what) {
-  const low = (await lowContrastTexts(page, "main")).filter(({ text }) => !sharedHeadings.includes(text));
-  assert.deepEqual(low, [], `texts below 4.5:1 on ${what}`);
+  assert.deepEqual(await lowContrastTexts(page, "main"), [], `texts below 4.5:1 on ${what}`);
 }
 
 async function openResultFromHistory(page, rowText) {

@@ -90,6 +90,14 @@ try {
     await p.getByRole("button", { name: "詳細設定 →" }).click();
     await p.getByText("?").first().hover();
   });
+  await shot("editor-sitemap-new", "", async (p) => {
+    await p.getByRole("button", { name: "＋ 新規作成" }).click();
+    await p.getByLabel("モード").selectOption({ label: "サイトマップ" });
+    await p.getByLabel("sitemap.xml URL").fill("docs.example.com/sitemap_index.xml");
+    await p.getByLabel("sitemap.xml URL").blur();
+    await p.getByRole("button", { name: "保存" }).click();
+    await p.getByText("入力内容を確認してください").waitFor();
+  });
   await shot("editor-folder-failed", "?fail=SelectOutputFolder", async (p) => {
     await p.getByRole("button", { name: "＋ 新規作成" }).click();
     await p.getByRole("button", { name: /詳細設定（/ }).click();

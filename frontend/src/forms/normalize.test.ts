@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { extensionDisplay, extensionStored, hostsOf, withStartUrl } from "../profile/fields";
+import { extensionDisplay, extensionStored, hostsOf, withFollowedHosts, withStartUrl } from "../profile/fields";
 import { storedProfile } from "../test/profiles";
 import { joinCommaList, normalizeUrl, parseCommaList, parseLineList } from "./normalize";
 
@@ -35,7 +35,7 @@ describe("line lists", () => {
   });
 });
 
-describe("hosts following the start URL", () => {
+describe("hosts following the address a run starts from", () => {
   it("takes lower-case host names without port, each once, skipping what does not parse", () => {
     expect(
       hostsOf(["https://WWW.Example.com:8443/a", "not a url", "http://www.example.com/b", "https://b.example"]),
@@ -51,5 +51,20 @@ describe("hosts following the start URL", () => {
       start_urls: ["https://b.example/"],
       allow_hosts: ["a.example"],
     });
+  });
+
+  it("follows the sitemap in sitemap mode and the start URL in crawl mode", () => {
+    const both = withStartUrl(storedProfile("p", "n"), "https://a.example/", false);
+    const sitemap = {
+      ...both,
+      mode: "sitemap",
+      sitemap: { sitemap_url: "https://B.example:8080/sitemap.xml", max_pages: 60 },
+    };
+    expect(withFollowedHosts(sitemap, false).crawl.allow_hosts).toEqual(["b.example"]);
+    expect(withFollowedHosts({ ...sitemap, mode: "crawl" }, false).crawl.allow_hosts).toEqual(["a.example"]);
+    expect(withFollowedHosts(sitemap, true).crawl.allow_hosts).toEqual(["a.example"]);
+    expect(
+      withFollowedHosts({ ...sitemap, sitemap: { ...sitemap.sitemap, sitemap_url: "" } }, false).crawl.allow_hosts,
+    ).toEqual([]);
   });
 });

@@ -32,17 +32,16 @@ export function hostsOf(urls: string[]): string[] {
 }
 
 /**
- * The profile after the user entered a start URL: a single start URL (or none), and,
- * unless the user has edited the hosts, the hosts of that URL.
+ * The profile with its hosts following the address that a run of it starts from (the start
+ * URL, or the sitemap), unless the user has set the hosts.
  */
+export function withFollowedHosts(profile: Profile, manualHosts: boolean): Profile {
+  if (manualHosts) return profile;
+  return { ...profile, crawl: { ...profile.crawl, allow_hosts: hostsOf([targetUrlOf(profile)]) } };
+}
+
+/** The profile after the user entered a start URL: a single start URL (or none). */
 export function withStartUrl(profile: Profile, url: string, manualHosts: boolean): Profile {
   const startUrls = url === "" ? [] : [url];
-  return {
-    ...profile,
-    crawl: {
-      ...profile.crawl,
-      start_urls: startUrls,
-      allow_hosts: manualHosts ? profile.crawl.allow_hosts : hostsOf(startUrls),
-    },
-  };
+  return withFollowedHosts({ ...profile, crawl: { ...profile.crawl, start_urls: startUrls } }, manualHosts);
 }

@@ -3,8 +3,12 @@ import type { Profile } from "../api/types";
 import { storedProfile } from "../test/profiles";
 import { validateProfile } from "./validation";
 
-const sitemap = (url: string): Profile =>
-  storedProfile("p", "name", { mode: "sitemap", sitemap: { sitemap_url: url, max_pages: 60 } });
+const sitemap = (url: string, hosts = ["example.com"]): Profile =>
+  storedProfile("p", "name", {
+    mode: "sitemap",
+    sitemap: { sitemap_url: url, max_pages: 60 },
+    crawl: { ...storedProfile("", "").crawl, allow_hosts: hosts },
+  });
 
 const crawl = (startUrls: string[], hosts: string[]): Profile =>
   storedProfile("p", "name", {
@@ -48,7 +52,15 @@ describe("validation before saving", () => {
     "https://example.com/urls.txt",
     "https://example.com/sitemap.xml?lang=ja",
     " https://example.com/sitemap.xml#top ",
-  ])("sitemap URL %j passes, without start URL or hosts", (url) => {
+  ])("sitemap URL %j passes, without start URL", (url) => {
     expect(validateProfile(sitemap(url))).toEqual([]);
+  });
+
+  it("asks a sitemap for its hosts too, after its URL", () => {
+    expect(validateProfile(sitemap("https://example.com", []))).toEqual([
+      { field: "sitemap_url", message: "sitemap URLにパスを指定してください（例: /sitemap.xml）" },
+      { field: "allow_hosts", message: "内部ホストを入力してください" },
+    ]);
+    expect(messages(sitemap("https://example.com/sitemap.xml", []))).toEqual(["内部ホストを入力してください"]);
   });
 });

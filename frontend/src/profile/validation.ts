@@ -1,7 +1,7 @@
 import type { Profile } from "../api/types";
 
 /** The editor fields that a rule can find wrong, in the order the form shows them. */
-export type CheckedField = "profile_name" | "start_url" | "allow_hosts" | "sitemap_url";
+export type CheckedField = "profile_name" | "start_url" | "sitemap_url" | "allow_hosts";
 
 export interface FieldProblem {
   field: CheckedField;
@@ -38,8 +38,11 @@ export function validateProfile(profile: Profile): FieldProblem[] {
     if (problem) add("sitemap_url", problem);
   } else if (profile.mode === "crawl") {
     if (profile.crawl.start_urls.length === 0) add("start_url", "起点URLを入力してください");
-    // A crawl checks pages of these hosts only; without any it would check nothing but the start URL.
-    if (profile.crawl.allow_hosts.length === 0) add("allow_hosts", "内部ホストを入力してください");
+  }
+  // Both modes count the pages of these hosts as the site's own, and a crawl reads only them:
+  // without any, a crawl checks nothing but the start URL and a sitemap's own 404s count as external.
+  if ((profile.mode === "crawl" || profile.mode === "sitemap") && profile.crawl.allow_hosts.length === 0) {
+    add("allow_hosts", "内部ホストを入力してください");
   }
   return problems;
 }

@@ -1,6 +1,7 @@
 import { Button } from "../ui/Button";
 import { Notice } from "../ui/Notice";
 import { formatGroupedNumber } from "../ui/format";
+import { stopReasonText } from "../ui/runLabels";
 import { pathOf } from "./rerun";
 
 /** The notice that says how a run ended when it did not simply check everything. */
@@ -86,7 +87,7 @@ function BlockedNotice({
   return (
     <Notice tone="orange">
       <p className="font-medium">
-        🚫 アクセス拒否が検出されたため停止しました。{stopReason ? `（${stopReason}）` : ""}
+        🚫 アクセス拒否が検出されたため停止しました。{stopReason ? `（${stopReasonText(stopReason)}）` : ""}
       </p>
       <p className="mt-1">除外パスに追加するか、サイト管理者にご確認ください。</p>
       {canRerun && blockedUrl && (

@@ -1,6 +1,7 @@
 import type { CheckResult } from "../api/types";
 import { Badge } from "../ui/Badge";
 import { lookUp } from "../ui/lookup";
+import { resultDetailText } from "../ui/runLabels";
 import { outcomeOf } from "./findings";
 
 const resultColours: Record<string, string> = {
@@ -11,9 +12,11 @@ const resultColours: Record<string, string> = {
   blocked: "bg-gray-200 text-gray-800",
 };
 
-/** The outcome of one check, coloured by its label. */
+/** The outcome of one check in words, coloured by its label; an unknown label is grey. */
 export function ResultBadge({ result }: { result: CheckResult }) {
   return (
-    <Badge colour={lookUp(resultColours, result.result) ?? "bg-gray-100 text-gray-500"}>{outcomeOf(result)}</Badge>
+    <Badge colour={lookUp(resultColours, result.result) ?? "bg-gray-100 text-gray-600"}>
+      {resultDetailText(outcomeOf(result))}
+    </Badge>
   );
 }

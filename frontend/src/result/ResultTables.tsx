@@ -50,10 +50,13 @@ function RedirectMark({ note }: { note: string }) {
   );
 }
 
+// Wide enough for the longest badge, リダイレクト過多 (302), with its redirect mark beside it.
+const resultWidth = "184px";
+
 function resultColumn(header: string): Column<ResultRow> {
   return {
     header,
-    width: "150px",
+    width: resultWidth,
     sortKey: "result",
     className: "whitespace-nowrap",
     cell: (r) => {
@@ -110,7 +113,7 @@ const depthColumn: Column<ResultRow> = {
 
 const nowColumn: Column<ResultRow> = {
   header: "今回",
-  width: "150px",
+  width: resultWidth,
   sortKey: "now",
   className: "whitespace-nowrap",
   cell: (r) => (r.now ? <ResultBadge result={r.now} /> : <span className="text-xs text-gray-600">未チェック</span>),

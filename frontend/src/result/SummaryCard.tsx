@@ -2,7 +2,7 @@ import type { CheckSummary, ErrorBreakdown, RunHistory } from "../api/types";
 import { Card } from "../ui/Card";
 import { StatusBadge } from "../ui/StatusBadge";
 import { formatDateTime, formatGroupedNumber } from "../ui/format";
-import { modeLabel } from "./runOutcome";
+import { modeLabel } from "../ui/runLabels";
 
 /** What the card tells about a run: everything from the end event's summary, less from a history row. */
 export interface RunOverview {

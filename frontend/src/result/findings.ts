@@ -1,5 +1,6 @@
 import type { CheckResult } from "../api/types";
 import { lookUp } from "../ui/lookup";
+import { markdownText } from "./markdownText";
 
 /** A problem of the previous run that this run no longer has, with what this run found there. */
 export interface ResolvedProblem {
@@ -36,7 +37,9 @@ export function tabLabel(tab: ResultTab, count: number): string {
   return `解決済み（${count}件）`;
 }
 
-const findingLine = (result: CheckResult) => `- ${result.target_url} → ${outcomeOf(result)}\n`;
+// Every value from the site goes through markdownText: the copy is pasted where Markdown is read.
+const outcomeText = (result: CheckResult) => markdownText(outcomeOf(result));
+const findingLine = (result: CheckResult) => `- ${markdownText(result.target_url)} → ${outcomeText(result)}\n`;
 
 /**
  * The problems as Markdown, one block per linking page in the order the pages first occur;
@@ -52,7 +55,9 @@ export function problemsCopyText(problems: CheckResult[], onlyNew = false): stri
     if (group) group.push(problem);
     else bySource.set(problem.source_url, [problem]);
   }
-  const blocks = [...bySource].map(([source, group]) => `### 対象URL: ${source}\n` + group.map(findingLine).join(""));
+  const blocks = [...bySource].map(
+    ([source, group]) => `### 対象URL: ${markdownText(source)}\n` + group.map(findingLine).join(""),
+  );
   return heading + blocks.join("\n");
 }
 
@@ -68,6 +73,6 @@ export function resolvedCopyText(resolved: ResolvedProblem[]): string {
   const heading = "## リンクチェック結果（解決済みURL）\n\n";
   if (resolved.length === 0) return heading + "解決済みの問題URLはありません。\n";
   const line = ({ before, now }: ResolvedProblem) =>
-    `- ${before.target_url} → 前回 ${outcomeOf(before)} / 今回 ${now ? outcomeOf(now) : "未チェック"}\n`;
+    `- ${markdownText(before.target_url)} → 前回 ${outcomeText(before)} / 今回 ${now ? outcomeText(now) : "未チェック"}\n`;
   return heading + resolved.map(line).join("");
 }

@@ -19,7 +19,3 @@ export function pageLimitOf(profile: Pick<Profile, "mode" | "crawl" | "sitemap">
   const limit = profile.mode === "sitemap" ? profile.sitemap.max_pages : profile.crawl.max_pages;
   return Number.isInteger(limit) && limit >= 1 ? limit : 10000;
 }
-
-export function modeLabel(mode: string): string {
-  return mode === "sitemap" ? "サイトマップ" : "クロール";
-}

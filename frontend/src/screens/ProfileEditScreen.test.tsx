@@ -114,22 +114,64 @@ describe("ProfileEditScreen", () => {
     expect(screen.queryByText("先頭に https:// を補いました")).not.toBeInTheDocument();
   });
 
-  it("keeps the other mode's values while switching modes", async () => {
+  it("keeps the other mode's values while switching modes, the hosts following each mode's address", async () => {
     const { bridge } = openNew();
     await user.type(field("プロファイル名"), "両方");
     await typeAndLeave(startUrl(), "a.example");
     await user.selectOptions(field("モード"), "sitemap");
     expect(screen.queryByLabelText("起点URL", { exact: false })).not.toBeInTheDocument();
-    await typeAndLeave(field("sitemap.xml URL"), "a.example/sitemap.xml");
-    expect(field("sitemap.xml URL")).toHaveValue("https://a.example/sitemap.xml");
+    expect(hosts()).toHaveValue("");
+    await typeAndLeave(field("sitemap.xml URL"), "b.example/sitemap.xml");
+    expect(field("sitemap.xml URL")).toHaveValue("https://b.example/sitemap.xml");
+    expect(hosts()).toHaveValue("b.example");
     await user.selectOptions(field("モード"), "crawl");
     expect(startUrl()).toHaveValue("https://a.example");
+    expect(hosts()).toHaveValue("a.example");
     await user.click(screen.getByRole("button", { name: "保存" }));
     expect(sentProfile(bridge)).toMatchObject({
       mode: "crawl",
       crawl: { start_urls: ["https://a.example"], allow_hosts: ["a.example"] },
-      sitemap: { sitemap_url: "https://a.example/sitemap.xml" },
+      sitemap: { sitemap_url: "https://b.example/sitemap.xml" },
     });
+  });
+
+  it("fills the hosts from the sitemap URL, requires them, and keeps the user's own", async () => {
+    const { bridge } = openNew();
+    await user.type(field("プロファイル名"), "地図");
+    await user.selectOptions(field("モード"), "sitemap");
+    await typeAndLeave(field("sitemap.xml URL"), "Example.com:8443/sitemap.xml");
+    expect(hosts()).toHaveValue("example.com");
+    await typeAndLeave(field("sitemap.xml URL"), "https://www.example.com/sitemap.xml");
+    expect(hosts()).toHaveValue("www.example.com");
+
+    await typeAndLeave(hosts(), "");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(hosts()).toHaveFocus();
+    expect(hosts()).toHaveAccessibleDescription("内部ホストを入力してください");
+    expect(bridge.callsOf("SaveProfile")).toEqual([]);
+
+    await typeAndLeave(hosts(), "example.com\ncdn.example.com");
+    await typeAndLeave(field("sitemap.xml URL"), "https://other.example/sitemap.xml");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(sentProfile(bridge)).toMatchObject({
+      mode: "sitemap",
+      crawl: { allow_hosts: ["example.com", "cdn.example.com"] },
+      sitemap: { sitemap_url: "https://other.example/sitemap.xml" },
+    });
+  });
+
+  it("starts a stored sitemap profile without hosts from its sitemap's host", async () => {
+    const { bridge } = await openStored(
+      storedProfile("p1", "古い地図", {
+        mode: "sitemap",
+        sitemap: { sitemap_url: "https://a.example/sitemap.xml", max_pages: 60 },
+      }),
+    );
+    expect(hosts()).toHaveValue("a.example");
+    await typeAndLeave(field("sitemap.xml URL"), "https://b.example/sitemap.xml");
+    expect(hosts()).toHaveValue("b.example");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(sentProfile(bridge).crawl.allow_hosts).toEqual(["b.example"]);
   });
 
   it("stores extensions with their dot and shows them without", async () => {

@@ -9,7 +9,7 @@ import { UrlInput } from "../forms/UrlInput";
 import { textFieldClass } from "../forms/styles";
 import { newProfileDefaults } from "../profile/defaults";
 import { DetailSettingsCard, type ProfilePatch } from "../profile/DetailSettingsCard";
-import { withStartUrl } from "../profile/fields";
+import { withFollowedHosts, withStartUrl } from "../profile/fields";
 import { validateProfile, type CheckedField, type FieldProblem } from "../profile/validation";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
@@ -43,8 +43,10 @@ export function ProfileEditScreen({
     getProfile(profileId)
       .then(
         (loaded) => {
-          setForm(loaded);
-          if (loaded.crawl.allow_hosts.length > 0) setManualHosts(true);
+          // Hosts that were never set (a sitemap profile made before it had the field) start from its address.
+          const manual = loaded.crawl.allow_hosts.length > 0;
+          setForm(withFollowedHosts(loaded, manual));
+          setManualHosts(manual);
         },
         () => setBanner("プロファイルの読み込みに失敗しました"),
       )
@@ -101,6 +103,26 @@ export function ProfileEditScreen({
   const start = required("start_url");
   const hosts = required("allow_hosts");
   const sitemap = required("sitemap_url");
+  // One list of hosts serves both modes; it follows the mode's address until the user sets it.
+  const hostsField = (
+    <FormField
+      label="内部ホスト"
+      hint={
+        form.mode === "sitemap"
+          ? "自サイトとして扱うホスト名。ほかのホストのURLは外部として数えます。sitemap.xml URLから自動入力されます。"
+          : "クロール対象として許可するホスト名。起点URLから自動入力されます。"
+      }
+      {...hosts.field}
+    >
+      <LineListInput
+        {...hosts.control}
+        placeholder={"example.com\n（複数ある場合は1行1ホスト）"}
+        value={form.crawl.allow_hosts}
+        onChange={(list) => setForm((p) => ({ ...p, crawl: { ...p.crawl, allow_hosts: list } }))}
+        onLeave={() => setManualHosts(true)}
+      />
+    </FormField>
+  );
 
   return (
     <PageFrame title={title} backTo={back}>
@@ -151,7 +173,7 @@ export function ProfileEditScreen({
             id={id("mode")}
             className={`${textFieldClass} max-w-xs`}
             value={form.mode}
-            onChange={(e) => setForm((p) => ({ ...p, mode: e.target.value }))}
+            onChange={(e) => setForm((p) => withFollowedHosts({ ...p, mode: e.target.value }, manualHosts))}
           >
             <option value="crawl">クロール</option>
             <option value="sitemap">サイトマップ</option>
@@ -169,19 +191,7 @@ export function ProfileEditScreen({
                 onChange={(url) => setForm((p) => withStartUrl(p, url, manualHosts))}
               />
             </FormField>
-            <FormField
-              label="内部ホスト"
-              hint="クロール対象として許可するホスト名。起点URLから自動入力されます。"
-              {...hosts.field}
-            >
-              <LineListInput
-                {...hosts.control}
-                placeholder={"example.com\n（複数ある場合は1行1ホスト）"}
-                value={form.crawl.allow_hosts}
-                onChange={(list) => setForm((p) => ({ ...p, crawl: { ...p.crawl, allow_hosts: list } }))}
-                onLeave={() => setManualHosts(true)}
-              />
-            </FormField>
+            {hostsField}
             <div className="flex flex-wrap gap-x-8 gap-y-4">
               <FormField
                 label="最大深度"
@@ -215,9 +225,12 @@ export function ProfileEditScreen({
                 {...sitemap.control}
                 placeholder="https://example.com/sitemap.xml"
                 value={form.sitemap.sitemap_url}
-                onChange={(url) => setForm((p) => ({ ...p, sitemap: { ...p.sitemap, sitemap_url: url } }))}
+                onChange={(url) =>
+                  setForm((p) => withFollowedHosts({ ...p, sitemap: { ...p.sitemap, sitemap_url: url } }, manualHosts))
+                }
               />
             </FormField>
+            {hostsField}
             <div className="flex flex-wrap gap-x-8 gap-y-4">
               <MaxPagesField
                 value={form.sitemap.max_pages}

@@ -174,7 +174,7 @@ describe("ResultScreen", () => {
   });
 
   it.each([
-    ["with its reason", "blocked (403) at https://a.example/m?x=1", "（blocked (403) at https://a.example/m?x=1）"],
+    ["with its reason", "blocked (403) at https://a.example/m?x=1", "（アクセス拒否 (403): https://a.example/m?x=1）"],
     ["without parentheses when there is no reason", "", "🚫 アクセス拒否が検出されたため停止しました。除外パス"],
   ])("explains a blocked stop %s", async (_case, stopReason, text) => {
     await showResult({ executionStatus: "stopped_blocked", stopReason, blockedUrl: "https://a.example/m?x=1" });
@@ -232,9 +232,11 @@ describe("ResultScreen", () => {
 
   it.each([
     ["404", "404", "404", "bg-red-100"],
-    ["blocked", "blocked (403)", "blocked (403)", "bg-gray-200"],
+    ["blocked", "blocked (403)", "アクセス拒否 (403)", "bg-gray-200"],
+    ["5xx", "redirect_limit (301)", "リダイレクト過多 (301)", "bg-orange-100"],
     ["5xx", "", "5xx", "bg-orange-100"],
-    ["strange", "", "strange", "text-gray-500"],
+    ["timeout", "timeout", "タイムアウト", "bg-yellow-100"],
+    ["strange", "", "strange", "text-gray-600"],
   ])("draws a %s result with detail %j as %j", async (label, detail, text, colour) => {
     await showResult({}, [result("https://a.example/x", label, detail)]);
     expect(within(shownTable()).getByText(text)).toHaveClass(colour);
@@ -372,7 +374,7 @@ describe("ResultScreen", () => {
         ),
       ).toEqual([
         ["内部HTML", at("/fixed"), "500", "200", at("/")],
-        ["", at("/unchecked"), "timeout", "未チェック", at("/")],
+        ["", at("/unchecked"), "タイムアウト", "未チェック", at("/")],
       ]);
     });
 

@@ -116,7 +116,7 @@ function Cells<Row>({ columns, row }: { columns: Column<Row>[]; row: Row }) {
 function SortMark({ direction }: { direction: SortDirection | undefined }) {
   const mark = direction === "ascending" ? "▲" : direction === "descending" ? "▼" : "↕";
   return (
-    <span aria-hidden="true" className={`text-[10px] ${direction ? "text-blue-700" : "text-gray-400"}`}>
+    <span aria-hidden="true" className={`text-[10px] ${direction ? "text-blue-700" : "text-gray-500"}`}>
       {mark}
     </span>
   );
