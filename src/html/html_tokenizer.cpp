@@ -224,7 +224,9 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
       wantsDoctypes_((sink.Wants() & HtmlTokenSink::WantDoctypes) != 0),
       followRawTextElements_(options.FollowRawTextElements),
       state_(State::Data),
-      returnState_(State::Data) {}
+      returnState_(State::Data) {
+  for (const HtmlAttributeRead& read : sink.AttributesRead()) attributesRead_.emplace_back(read.Tag, read.Attribute);
+}
 
 void HtmlTokenizer::SetContentState(ContentState state) {
   switch (state) {
@@ -312,15 +314,26 @@ void HtmlTokenizer::startAttribute() {
   attribute_->Value.clear();
 }
 
-// On leaving the attribute name state: a name the tag already has is dropped,
-// together with its value.
+// On leaving the attribute name state: an attribute the sink does not read, or
+// whose name the tag already has, is dropped, and its value is skipped.
 void HtmlTokenizer::finishAttributeName() {
-  if (isDuplicateAttributeName()) {
-    discarded_.Value.clear();
-    attribute_ = &discarded_;
+  if (!readsAttribute(attribute_->Name) || isDuplicateAttributeName()) {
+    attribute_ = nullptr;
     return;
   }
   ++attributeCount_;
+}
+
+// End tags never carry attributes to the sink.
+bool HtmlTokenizer::readsAttribute(std::string_view name) const {
+  if (isEndTag_) return false;
+  if (attributesRead_.empty()) return true;
+  return std::ranges::any_of(attributesRead_,
+                             [&](const auto& read) { return read.first == tagName_ && read.second == name; });
+}
+
+void HtmlTokenizer::appendToValue(std::string_view s) {
+  if (attribute_ != nullptr) attribute_->Value += s;
 }
 
 bool HtmlTokenizer::isDuplicateAttributeName() {
@@ -380,7 +393,7 @@ bool HtmlTokenizer::inAttributeValue() const {
 // "Flush code points consumed as a character reference."
 void HtmlTokenizer::flushCharacterReference(std::string_view s) {
   if (inAttributeValue()) {
-    attribute_->Value += s;
+    appendToValue(s);
   } else {
     emitText(s);
   }
@@ -507,7 +520,7 @@ const char* HtmlTokenizer::attributeValueQuoted(const char* p, const char* end, 
     return p + 1;
   }
   if (c == '\0') {
-    attribute_->Value += kReplacement;
+    appendToValue(kReplacement);
     return p + 1;
   }
   if (c == kEof) {
@@ -515,7 +528,7 @@ const char* HtmlTokenizer::attributeValueQuoted(const char* p, const char* end, 
     return p;
   }
   const char* stop = (quote == '"' ? kDoubleQuotedStops : kSingleQuotedStops).Find(p, end);
-  attribute_->Value.append(p, static_cast<std::size_t>(stop - p));
+  appendToValue(std::string_view(p, static_cast<std::size_t>(stop - p)));
   return stop;
 }
 
@@ -999,12 +1012,12 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           CONSUME;
         }
         if (c == '\0') {
-          attribute_->Value += kReplacement;
+          appendToValue(kReplacement);
           CONSUME;
         }
         if (c == kEof) EMIT_EOF;
         const char* stop = kUnquotedStops.Find(p, end);
-        attribute_->Value.append(p, static_cast<std::size_t>(stop - p));
+        appendToValue(std::string_view(p, static_cast<std::size_t>(stop - p)));
         p = stop;
         continue;
       }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -22,6 +23,12 @@ struct HtmlTag {
   std::string_view Name;                      // lower case
   std::span<const HtmlAttribute> Attributes;  // document order; a repeated name keeps its first value
   bool SelfClosing = false;
+};
+
+// An attribute of a start tag that a sink reads. Both names lower case.
+struct HtmlAttributeRead {
+  std::string_view Tag;
+  std::string_view Attribute;
 };
 
 struct HtmlDoctype {
@@ -41,6 +48,10 @@ class HtmlTokenSink {
   virtual ~HtmlTokenSink() = default;
   // Read once, when a tokenizer is made for this sink.
   [[nodiscard]] virtual unsigned Wants() const { return 0; }
+  // Read once, like Wants(). Empty: every start tag carries all its attributes.
+  // Otherwise start tags carry only the attributes listed here; the others are
+  // skipped without being decoded or kept.
+  [[nodiscard]] virtual std::span<const HtmlAttributeRead> AttributesRead() const { return {}; }
   virtual void StartTag(const HtmlTag& /*tag*/) {}
   virtual void EndTag(const HtmlTag& /*tag*/) {}
   // Text comes in pieces; consecutive pieces belong to one run of text.
@@ -87,7 +98,9 @@ class HtmlTokenizer {
   void emitCurrentTag();
   void startAttribute();
   void finishAttributeName();
+  [[nodiscard]] bool readsAttribute(std::string_view name) const;
   [[nodiscard]] bool isDuplicateAttributeName();
+  void appendToValue(std::string_view s);
   void startComment();
   void appendComment(std::string_view s);
   void emitComment();
@@ -128,10 +141,11 @@ class HtmlTokenizer {
   bool selfClosing_ = false;
   std::vector<HtmlAttribute> attributes_;
   std::size_t attributeCount_ = 0;
-  HtmlAttribute* attribute_ = nullptr;              // the attribute being built, possibly the discard slot
-  HtmlAttribute discarded_;                         // a repeated attribute's value goes here
+  HtmlAttribute* attribute_ = nullptr;              // the attribute being built; null while skipping a value not kept
   std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
   std::string lastStartTag_;
+  // What the sink's AttributesRead() listed; empty when it reads every attribute.
+  std::vector<std::pair<std::string, std::string>> attributesRead_;
 
   std::string comment_;
 
