@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,12 +94,20 @@ class HtmlTokenizer {
  private:
   void run(const char* p, const char* end, bool atEof);
 
+  using AttributeRead = std::pair<std::string, std::string>;  // tag, attribute
+
+  [[nodiscard]] const char* readTags(const char* p, const char* end);
+  [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd);
+
   void emitText(std::string_view s);
   void startTagToken(bool isEnd);
   void emitCurrentTag();
+  void emitTag(std::string_view name);
   void startAttribute();
   void finishAttributeName();
-  [[nodiscard]] bool readsAttribute(std::string_view name) const;
+  void keepUnlessDuplicate();
+  [[nodiscard]] std::span<const AttributeRead> attributesReadOf(std::string_view tag) const;
+  [[nodiscard]] bool readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const;
   [[nodiscard]] bool isDuplicateAttributeName();
   void appendToValue(std::string_view s);
   void startComment();
@@ -145,7 +154,9 @@ class HtmlTokenizer {
   std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
   std::string lastStartTag_;
   // What the sink's AttributesRead() listed; empty when it reads every attribute.
-  std::vector<std::pair<std::string, std::string>> attributesRead_;
+  std::vector<AttributeRead> attributesRead_;
+  // By first byte of a tag named there, a bit for each length such a name has (31: 31 or more).
+  std::array<std::uint32_t, 256> readTagLengths_{};
 
   std::string comment_;
 
