@@ -199,10 +199,8 @@ using namespace std::string_view_literals;
 // Appends [p, stop) to out with ASCII upper case lowered; returns stop.
 const char* appendLowered(std::string& out, const char* p, const char* stop) {
   const std::size_t start = out.size();
-  out.resize_and_overwrite(start + static_cast<std::size_t>(stop - p), [&](char* to, std::size_t size) {
-    std::transform(p, stop, to + start, [](char ch) { return toAsciiLower(static_cast<unsigned char>(ch)); });
-    return size;
-  });
+  out.append(p, static_cast<std::size_t>(stop - p));
+  for (char& ch : std::span(out).subspan(start)) ch = toAsciiLower(static_cast<unsigned char>(ch));
   return stop;
 }
 

@@ -197,6 +197,23 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
   }
 }
 
+// Names are lowered whatever their length, also when they arrive a byte at a time.
+TEST(HtmlTokenizer, LowersTagAndAttributeNamesOfAnyLength) {
+  const std::vector<Case> cases = {
+      {"<P CLASS=x>", {"<p class=\"x\">"}},
+      {"<ABCDEFGHIJKLMNO Fifteen-Letters>", {"<abcdefghijklmno fifteen-letters=\"\">"}},
+      {"<Sixteen-Letters ABCDEFGHIJKLMNOPQ>", {"<sixteen-letters abcdefghijklmnopq=\"\">"}},
+      {"<My-Custom-Element-Name Data-A-Rather-Long-Attribute-Name='V'></My-Custom-Element-Name>",
+       {"<my-custom-element-name data-a-rather-long-attribute-name=\"V\">", "</my-custom-element-name>"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tokenize(c.HTML), c.Tokens) << c.HTML;
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < c.HTML.size(); ++i) bytes.push_back(c.HTML.substr(i, 1));
+    EXPECT_EQ(tokenizeInChunks(bytes), c.Tokens) << c.HTML << " byte by byte";
+  }
+}
+
 // Bytes that are not UTF-8 are passed on as they are, in text and in attribute values.
 TEST(HtmlTokenizer, PassesInvalidUtf8Through) {
   const std::string html = "\xFF\xC3<a href=\"/\xE2\x82\">\xED\xA0\x80";
