@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/utf8.h"
 #include "html/html_entities.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The states below follow section 13.2.5 "Tokenization" of the WHATWG HTML
 // standard: one case per state, in the standard's order, under its name.
@@ -128,43 +133,101 @@ bool equalsIgnoringAsciiCase(std::string_view keyword, std::string_view s) {
 }
 
 // A set of bytes that end a run of ordinary characters in some state.
+template <char... Members>
 class ByteSet {
  public:
-  constexpr explicit ByteSet(std::string_view members) {
-    for (char m : members) has_[static_cast<unsigned char>(m)] = true;
-  }
-  // The first byte in [p, end) that is in the set, or end.
-  [[nodiscard]] const char* Find(const char* p, const char* end) const {
-    while (p != end && !has_[static_cast<unsigned char>(*p)]) ++p;
+  // The first byte in [p, end) that is in the set, or end. With SSE2 (every
+  // x86-64) 16 bytes are looked at a time; the last few of a chunk one by one.
+  [[nodiscard]] const char* Find(const char* p, const char* const end) const {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i hits = _mm_setzero_si128();
+      if constexpr (kControls >= 2) {
+        // White space and NUL at once as every byte up to ' '; the few other such bytes are passed over below.
+        hits = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(' ')), block);
+        ((hits = isControl(Members) ? hits : _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
+      } else {
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
+      }
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if constexpr (kControls < 2) {
+        if (mask != 0) return p + std::countr_zero(mask);
+      } else {
+        for (; mask != 0; mask &= mask - 1) {
+          const char* hit = p + std::countr_zero(mask);
+          if (kTable[static_cast<unsigned char>(*hit)]) return hit;
+        }
+      }
+    }
+#endif
+    while (p != end && !kTable[static_cast<unsigned char>(*p)]) ++p;
     return p;
   }
 
  private:
-  std::array<bool, 256> has_{};
+  static constexpr bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+  static constexpr int kControls = (0 + ... + (isControl(Members) ? 1 : 0));
+  static constexpr std::array<bool, 256> kTable = [] {
+    std::array<bool, 256> table{};
+    ((table[static_cast<unsigned char>(Members)] = true), ...);
+    return table;
+  }();
 };
 
+constexpr ByteSet<'<', '&'> kDataStops;  // NUL stays NUL in data
+constexpr ByteSet<'<', '&', '\0'> kRCDATAStops;
+constexpr ByteSet<'<', '\0'> kRawTextStops;
+constexpr ByteSet<'<'> kTagStarts;
+constexpr ByteSet<'\0'> kPlainTextStops;
+constexpr ByteSet<'-', '<', '\0'> kScriptEscapedStops;
+constexpr ByteSet<'\t', '\n', '\f', ' ', '/', '>', '\0'> kTagNameStops;
+constexpr ByteSet<'\t', '\n', '\f', ' ', '/', '>', '=', '\0'> kAttributeNameStops;
+constexpr ByteSet<'"', '&', '\0'> kDoubleQuotedStops;
+constexpr ByteSet<'\'', '&', '\0'> kSingleQuotedStops;
+constexpr ByteSet<'"'> kDoubleQuote;
+constexpr ByteSet<'\''> kSingleQuote;
+constexpr ByteSet<'&', '\0'> kValueSpecials;
+constexpr ByteSet<'\t', '\n', '\f', ' ', '&', '>', '\0'> kUnquotedStops;
+constexpr ByteSet<'\t', '\n', '\f', ' ', '>'> kUnquotedEnds;
+constexpr ByteSet<'<', '-', '\0'> kCommentStops;
+constexpr ByteSet<'>', '\0'> kBogusCommentStops;
+constexpr ByteSet<']'> kCDATAStops;
+
 using namespace std::string_view_literals;
-constexpr ByteSet kDataStops("<&"sv);  // NUL stays NUL in data
-constexpr ByteSet kRCDATAStops("<&\0"sv);
-constexpr ByteSet kRawTextStops("<\0"sv);
-constexpr ByteSet kPlainTextStops("\0"sv);
-constexpr ByteSet kScriptEscapedStops("-<\0"sv);
-constexpr ByteSet kTagNameStops("\t\n\f />\0"sv);
-constexpr ByteSet kAttributeNameStops("\t\n\f />=\0"sv);
-constexpr ByteSet kDoubleQuotedStops("\"&\0"sv);
-constexpr ByteSet kSingleQuotedStops("'&\0"sv);
-constexpr ByteSet kUnquotedStops("\t\n\f &>\0"sv);
-constexpr ByteSet kCommentStops("<-\0"sv);
-constexpr ByteSet kBogusCommentStops(">\0"sv);
-constexpr ByteSet kCDATAStops("]"sv);
 
 // Appends [p, stop) to out with ASCII upper case lowered; returns stop.
 const char* appendLowered(std::string& out, const char* p, const char* stop) {
   const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(stop - p));
-  char* to = out.data() + start;
-  for (; p != stop; ++p) *to++ = toAsciiLower(static_cast<unsigned char>(*p));
+  out.append(p, static_cast<std::size_t>(stop - p));
+  for (char& ch : std::span(out).subspan(start)) ch = toAsciiLower(static_cast<unsigned char>(ch));
   return stop;
+}
+
+// A tag name that ends within the 16 bytes at p: copies it with ASCII upper
+// case lowered to `lowered` and returns its end. Null when the name is longer,
+// or fewer than 16 bytes are left in the chunk (or without SSE2).
+const char* lowerShortTagName(const char* p, const char* end, char* lowered) {
+#if defined(__SSE2__)
+  if (end - p < 16) return nullptr;
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // 'A'..'Z' moved to the bottom of the signed range, where a signed compare finds them.
+  const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+  const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+  const char* nameEnd = kTagNameStops.Find(p, p + 16);
+  return nameEnd != p + 16 ? nameEnd : nullptr;
+#else
+  static_cast<void>(p);
+  static_cast<void>(end);
+  static_cast<void>(lowered);
+  return nullptr;
+#endif
+}
+
+const char* skipWhitespace(const char* p, const char* end) {
+  while (p != end && isWhitespace(static_cast<unsigned char>(*p))) ++p;
+  return p;
 }
 
 // What a numeric character reference stands for: code points that may not
@@ -224,7 +287,15 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
       wantsDoctypes_((sink.Wants() & HtmlTokenSink::WantDoctypes) != 0),
       followRawTextElements_(options.FollowRawTextElements),
       state_(State::Data),
-      returnState_(State::Data) {}
+      returnState_(State::Data) {
+  for (const HtmlAttributeRead& read : sink.AttributesRead()) {
+    if (read.Tag.empty()) continue;
+    attributesRead_.emplace_back(read.Tag, read.Attribute);
+    readTagLengths_[static_cast<unsigned char>(read.Tag.front())] |= 1u << std::min<std::size_t>(read.Tag.size(), 31);
+  }
+  // Entries of one tag side by side.
+  std::ranges::stable_sort(attributesRead_, {}, &AttributeRead::first);
+}
 
 void HtmlTokenizer::SetContentState(ContentState state) {
   switch (state) {
@@ -276,6 +347,115 @@ void HtmlTokenizer::Finish() {
 }
 
 // ---------------------------------------------------------------------------
+// Whole tags
+
+// A tag that lies whole inside the chunk, read in one go: what the tag states
+// below do with an ordinary tag, without stepping through them. p is at the
+// first letter of the name. Returns the position after the tag, which has been
+// emitted; or null when the tag runs past the chunk or holds what only the
+// states handle (NUL, or a character reference in a kept value). Then nothing
+// has been emitted and the caller goes on in the states from the same letter.
+[[gnu::always_inline]] inline const char* HtmlTokenizer::readWholeTag(const char* p, const char* const end,
+                                                                      bool isEnd) {
+  startTagToken(isEnd);
+  char lowered[16];
+  std::string_view tagName;
+  const char* nameEnd = lowerShortTagName(p, end, lowered);
+  if (nameEnd != nullptr) {
+    tagName = std::string_view(lowered, static_cast<std::size_t>(nameEnd - p));
+  } else {
+    nameEnd = kTagNameStops.Find(p, end);
+    if (nameEnd == end) return nullptr;
+    appendLowered(tagName_, p, nameEnd);
+    tagName = tagName_;
+  }
+  if (*nameEnd == '\0') return nullptr;
+  p = nameEnd;
+  // The sink's entries for this tag; when it reads every attribute, all tags have some.
+  const std::span<const AttributeRead> read = isEnd ? std::span<const AttributeRead>() : attributesReadOf(tagName);
+  const bool readsSome = !isEnd && (attributesRead_.empty() || !read.empty());
+  for (;;) {
+    // Before (or after) an attribute name; also where the states go after a value.
+    p = skipWhitespace(p, end);
+    if (p == end) return nullptr;
+    if (*p == '>') {
+      emitTag(tagName);
+      return p + 1;
+    }
+    if (*p == '/') {
+      if (p + 1 == end) return nullptr;
+      if (p[1] == '>') {
+        selfClosing_ = true;
+        emitTag(tagName);
+        return p + 2;
+      }
+      ++p;
+      continue;
+    }
+    // The name; a leading '=' belongs to it.
+    if (*p == '\0') return nullptr;
+    const char* const name = p;
+    p = kAttributeNameStops.Find(p + 1, end);
+    if (p == end || *p == '\0') return nullptr;
+    attribute_ = nullptr;
+    if (readsSome && readsAttribute(read, std::string_view(name, static_cast<std::size_t>(p - name)))) {
+      startAttribute();
+      appendLowered(attribute_->Name, name, p);
+      keepUnlessDuplicate();
+    }
+    p = skipWhitespace(p, end);
+    if (p == end) return nullptr;
+    if (*p != '=') continue;
+    p = skipWhitespace(p + 1, end);
+    if (p == end) return nullptr;
+    // The value ends at its quote, or unquoted at white space or '>'. A
+    // character reference never reaches past either, so only a kept value
+    // needs to be looked into.
+    const char* valueEnd = p;
+    const char* next = p;
+    if (*p == '"' || *p == '\'') {
+      ++p;
+      valueEnd = p[-1] == '"' ? kDoubleQuote.Find(p, end) : kSingleQuote.Find(p, end);
+      if (valueEnd == end) return nullptr;
+      next = valueEnd + 1;
+    } else if (*p != '>') {
+      valueEnd = next = kUnquotedEnds.Find(p, end);
+      if (valueEnd == end) return nullptr;
+    }
+    if (attribute_ != nullptr) {
+      if (kValueSpecials.Find(p, valueEnd) != valueEnd) return nullptr;
+      attribute_->Value.assign(p, valueEnd);
+    }
+    p = next;
+  }
+}
+
+// The data state at a '<': tags that lie whole in the chunk, and the text
+// between them, are read here without the states. Returns where the states go
+// on, having set the state to go on in.
+const char* HtmlTokenizer::readTags(const char* p, const char* const end) {
+  for (;;) {
+    const char* after = nullptr;
+    if (end - p >= 3) {
+      if (isAsciiAlpha(static_cast<unsigned char>(p[1]))) {
+        after = readWholeTag(p + 1, end, false);
+      } else if (p[1] == '/' && isAsciiAlpha(static_cast<unsigned char>(p[2]))) {
+        after = readWholeTag(p + 2, end, true);
+      }
+    }
+    if (after == nullptr) {
+      state_ = State::TagOpen;
+      return p + 1;
+    }
+    if (state_ != State::Data) return after;
+    // Without a text sink a character reference only makes text, so only '<' matters.
+    p = wantsText_ ? kDataStops.Find(after, end) : kTagStarts.Find(after, end);
+    emitText(std::string_view(after, static_cast<std::size_t>(p - after)));
+    if (p == end || *p != '<') return p;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Tokens
 
 void HtmlTokenizer::emitText(std::string_view s) {
@@ -291,18 +471,26 @@ void HtmlTokenizer::startTagToken(bool isEnd) {
   if (!attributeNames_.empty()) attributeNames_.clear();
 }
 
+void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_); }
+
 // "Switch to the data state. Emit the current tag token." Start tags of
 // raw-text elements then switch on to the state of their content.
-void HtmlTokenizer::emitCurrentTag() {
+void HtmlTokenizer::emitTag(std::string_view name) {
   state_ = State::Data;
   if (isEndTag_) {
-    sink_.EndTag(HtmlTag{tagName_, {}, selfClosing_});
+    sink_.EndTag(HtmlTag{name, {}, selfClosing_});
     return;
   }
-  lastStartTag_ = tagName_;
-  sink_.StartTag(HtmlTag{tagName_, std::span(attributes_.data(), attributeCount_), selfClosing_});
-  if (!followRawTextElements_) return;
-  if (auto content = contentStateAfter(tagName_)) SetContentState(*content);
+  sink_.StartTag(HtmlTag{name, std::span(attributes_.data(), attributeCount_), selfClosing_});
+  if (!followRawTextElements_) {
+    lastStartTag_ = name;
+    return;
+  }
+  // Following them, only such an element leads into the states that look at the last start tag.
+  if (auto content = contentStateAfter(name)) {
+    SetContentState(*content);
+    lastStartTag_ = name;
+  }
 }
 
 void HtmlTokenizer::startAttribute() {
@@ -312,15 +500,45 @@ void HtmlTokenizer::startAttribute() {
   attribute_->Value.clear();
 }
 
-// On leaving the attribute name state: a name the tag already has is dropped,
-// together with its value.
+// On leaving the attribute name state: an attribute the sink does not read, or
+// whose name the tag already has, is dropped, and its value is skipped.
 void HtmlTokenizer::finishAttributeName() {
-  if (isDuplicateAttributeName()) {
-    discarded_.Value.clear();
-    attribute_ = &discarded_;
+  if (isEndTag_ || !readsAttribute(attributesReadOf(tagName_), attribute_->Name)) {
+    attribute_ = nullptr;
     return;
   }
-  ++attributeCount_;
+  keepUnlessDuplicate();
+}
+
+void HtmlTokenizer::keepUnlessDuplicate() {
+  if (isDuplicateAttributeName()) {
+    attribute_ = nullptr;
+  } else {
+    ++attributeCount_;
+  }
+}
+
+// The entries of attributesRead_ for a start tag. Called for every tag, so most
+// names are turned away by their first byte and length.
+[[gnu::always_inline]] inline std::span<const HtmlTokenizer::AttributeRead> HtmlTokenizer::attributesReadOf(
+    std::string_view tag) const {
+  const std::uint32_t lengths = readTagLengths_[static_cast<unsigned char>(tag.front())];
+  if ((lengths & (1u << std::min<std::size_t>(tag.size(), 31))) == 0) return {};
+  const auto first = std::ranges::find(attributesRead_, tag, &AttributeRead::first);
+  const auto last =
+      std::find_if(first, attributesRead_.end(), [&](const AttributeRead& read) { return read.first != tag; });
+  return {first, last};
+}
+
+// Whether the sink reads an attribute `name` (in any case), given the entries of its tag.
+bool HtmlTokenizer::readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const {
+  if (attributesRead_.empty()) return true;
+  return std::ranges::any_of(ofTag,
+                             [&](const AttributeRead& read) { return equalsIgnoringAsciiCase(read.second, name); });
+}
+
+void HtmlTokenizer::appendToValue(std::string_view s) {
+  if (attribute_ != nullptr) attribute_->Value += s;
 }
 
 bool HtmlTokenizer::isDuplicateAttributeName() {
@@ -380,7 +598,7 @@ bool HtmlTokenizer::inAttributeValue() const {
 // "Flush code points consumed as a character reference."
 void HtmlTokenizer::flushCharacterReference(std::string_view s) {
   if (inAttributeValue()) {
-    attribute_->Value += s;
+    appendToValue(s);
   } else {
     emitText(s);
   }
@@ -507,15 +725,15 @@ const char* HtmlTokenizer::attributeValueQuoted(const char* p, const char* end, 
     return p + 1;
   }
   if (c == '\0') {
-    attribute_->Value += kReplacement;
+    appendToValue(kReplacement);
     return p + 1;
   }
   if (c == kEof) {
     state_ = State::Finished;
     return p;
   }
-  const char* stop = (quote == '"' ? kDoubleQuotedStops : kSingleQuotedStops).Find(p, end);
-  attribute_->Value.append(p, static_cast<std::size_t>(stop - p));
+  const char* stop = quote == '"' ? kDoubleQuotedStops.Find(p, end) : kSingleQuotedStops.Find(p, end);
+  appendToValue(std::string_view(p, static_cast<std::size_t>(stop - p)));
   return stop;
 }
 
@@ -677,12 +895,9 @@ bool HtmlTokenizer::scriptDataDoubleEscapeBoundary(int c, State ifScript, State 
 void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) {
   // Ordinary characters of the text states up to the next stop byte. Without a
   // text sink only '<' can matter in them (a character reference only makes
-  // text), so the scan is then a memchr.
-  const auto textRun = [&](const ByteSet& stops) -> const char* {
-    if (!wantsText_) {
-      const void* lt = std::memchr(p + 1, '<', static_cast<std::size_t>(end - p - 1));
-      return lt != nullptr ? static_cast<const char*>(lt) : end;
-    }
+  // text), so the scan is then for that alone.
+  const auto textRun = [&](const auto& stops) -> const char* {
+    if (!wantsText_) return kTagStarts.Find(p + 1, end);
     const char* stop = stops.Find(p + 1, end);
     emitText(std::string_view(p, static_cast<std::size_t>(stop - p)));
     return stop;
@@ -697,7 +912,10 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
     switch (state_) {
       // 13.2.5.1 Data state
       case State::Data:
-        if (c == '<') SWITCH_TO(TagOpen);
+        if (c == '<') {
+          p = readTags(p, end);
+          continue;
+        }
         if (c == '&' && wantsText_) {
           returnState_ = State::Data;
           SWITCH_TO(CharacterReference);
@@ -999,12 +1217,12 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           CONSUME;
         }
         if (c == '\0') {
-          attribute_->Value += kReplacement;
+          appendToValue(kReplacement);
           CONSUME;
         }
         if (c == kEof) EMIT_EOF;
         const char* stop = kUnquotedStops.Find(p, end);
-        attribute_->Value.append(p, static_cast<std::size_t>(stop - p));
+        appendToValue(std::string_view(p, static_cast<std::size_t>(stop - p)));
         p = stop;
         continue;
       }

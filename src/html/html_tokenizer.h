@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -22,6 +24,12 @@ struct HtmlTag {
   std::string_view Name;                      // lower case
   std::span<const HtmlAttribute> Attributes;  // document order; a repeated name keeps its first value
   bool SelfClosing = false;
+};
+
+// An attribute of a start tag that a sink reads. Both names lower case.
+struct HtmlAttributeRead {
+  std::string_view Tag;
+  std::string_view Attribute;
 };
 
 struct HtmlDoctype {
@@ -41,6 +49,10 @@ class HtmlTokenSink {
   virtual ~HtmlTokenSink() = default;
   // Read once, when a tokenizer is made for this sink.
   [[nodiscard]] virtual unsigned Wants() const { return 0; }
+  // Read once, like Wants(). Empty: every start tag carries all its attributes.
+  // Otherwise start tags carry only the attributes listed here; the others are
+  // skipped without being decoded or kept.
+  [[nodiscard]] virtual std::span<const HtmlAttributeRead> AttributesRead() const { return {}; }
   virtual void StartTag(const HtmlTag& /*tag*/) {}
   virtual void EndTag(const HtmlTag& /*tag*/) {}
   // Text comes in pieces; consecutive pieces belong to one run of text.
@@ -82,12 +94,22 @@ class HtmlTokenizer {
  private:
   void run(const char* p, const char* end, bool atEof);
 
+  using AttributeRead = std::pair<std::string, std::string>;  // tag, attribute
+
+  [[nodiscard]] const char* readTags(const char* p, const char* end);
+  [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd);
+
   void emitText(std::string_view s);
   void startTagToken(bool isEnd);
   void emitCurrentTag();
+  void emitTag(std::string_view name);
   void startAttribute();
   void finishAttributeName();
+  void keepUnlessDuplicate();
+  [[nodiscard]] std::span<const AttributeRead> attributesReadOf(std::string_view tag) const;
+  [[nodiscard]] bool readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const;
   [[nodiscard]] bool isDuplicateAttributeName();
+  void appendToValue(std::string_view s);
   void startComment();
   void appendComment(std::string_view s);
   void emitComment();
@@ -128,10 +150,13 @@ class HtmlTokenizer {
   bool selfClosing_ = false;
   std::vector<HtmlAttribute> attributes_;
   std::size_t attributeCount_ = 0;
-  HtmlAttribute* attribute_ = nullptr;              // the attribute being built, possibly the discard slot
-  HtmlAttribute discarded_;                         // a repeated attribute's value goes here
+  HtmlAttribute* attribute_ = nullptr;              // the attribute being built; null while skipping a value not kept
   std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
   std::string lastStartTag_;
+  // What the sink's AttributesRead() listed; empty when it reads every attribute.
+  std::vector<AttributeRead> attributesRead_;
+  // By first byte of a tag named there, a bit for each length such a name has (31: 31 or more).
+  std::array<std::uint32_t, 256> readTagLengths_{};
 
   std::string comment_;
 

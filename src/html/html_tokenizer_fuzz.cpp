@@ -4,11 +4,13 @@
 //   -o build/tokenizer/html_tokenizer_fuzz && build/tokenizer/html_tokenizer_fuzz -max_total_time=300
 //
 // Besides not crashing or hanging, the tokens must not depend on how the input
-// is cut into chunks, and a sink that wants only tags must get the same tags.
+// is cut into chunks, a sink that wants only tags must get the same tags, and
+// a sink that names the attributes it reads must get them as a full sink does.
 // The first two bytes choose the initial state and the cut.
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +22,27 @@ namespace {
 
 using qm::HtmlTokenizer;
 
+// Attributes a sink may name, with names the fuzzer easily finds.
+constexpr qm::HtmlAttributeRead kSomeAttributes[] = {{"a", "href"}, {"a", "b"}, {"img", "src"}, {"b", "a"}};
+
+// Whom the recorder leaves out attributes not in kSomeAttributes to.
+enum class Filter : std::uint8_t { None, ByTokenizer, ByRecorder };
+
 // Every token as one string; adjacent text joined, since text may arrive in pieces.
 class Recorder final : public qm::HtmlTokenSink {
  public:
-  explicit Recorder(unsigned wanted) : wanted_(wanted) {}
+  explicit Recorder(unsigned wanted, Filter filter = Filter::None) : wanted_(wanted), filter_(filter) {}
   unsigned Wants() const override { return wanted_; }
+  std::span<const qm::HtmlAttributeRead> AttributesRead() const override {
+    if (filter_ == Filter::ByTokenizer) return kSomeAttributes;
+    return {};
+  }
   void StartTag(const qm::HtmlTag& tag) override {
     std::string s = "S" + std::string(tag.Name) + (tag.SelfClosing ? "/" : "");
-    for (const qm::HtmlAttribute& a : tag.Attributes) s += '\x01' + a.Name + '\x02' + a.Value;
+    for (const qm::HtmlAttribute& a : tag.Attributes) {
+      if (filter_ == Filter::ByRecorder && !isInSomeAttributes(tag.Name, a.Name)) continue;
+      s += '\x01' + a.Name + '\x02' + a.Value;
+    }
     Tokens.push_back(std::move(s));
   }
   void EndTag(const qm::HtmlTag& tag) override { Tokens.push_back("E" + std::string(tag.Name)); }
@@ -50,15 +65,23 @@ class Recorder final : public qm::HtmlTokenSink {
   std::vector<std::string> Tokens;
 
  private:
+  static bool isInSomeAttributes(std::string_view tag, std::string_view name) {
+    for (const qm::HtmlAttributeRead& read : kSomeAttributes) {
+      if (read.Tag == tag && read.Attribute == name) return true;
+    }
+    return false;
+  }
+
   unsigned wanted_;
+  Filter filter_;
 };
 
 constexpr unsigned kEverything =
     qm::HtmlTokenSink::WantText | qm::HtmlTokenSink::WantComments | qm::HtmlTokenSink::WantDoctypes;
 
 std::vector<std::string> tokenize(std::string_view input, unsigned wanted, std::uint8_t setup,
-                                  const std::vector<std::size_t>& cuts) {
-  Recorder recorder(wanted);
+                                  const std::vector<std::size_t>& cuts, Filter filter = Filter::None) {
+  Recorder recorder(wanted, filter);
   HtmlTokenizer tokenizer(recorder, HtmlTokenizer::Options{.FollowRawTextElements = (setup & 0x80) == 0});
   tokenizer.SetContentState(static_cast<HtmlTokenizer::ContentState>((setup & 0x7F) % 6));
   if (setup & 0x40) tokenizer.SetLastStartTag("script");
@@ -91,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (token.front() == 'S' || token.front() == 'E') tagsOnly.push_back(token);
   }
   if (tokenize(input, 0, setup, {cut}) != tagsOnly) std::abort();
+  const std::vector<std::string> someAttributes = tokenize(input, 0, setup, {}, Filter::ByRecorder);
+  if (tokenize(input, 0, setup, {}, Filter::ByTokenizer) != someAttributes) std::abort();
+  if (tokenize(input, 0, setup, {cut}, Filter::ByTokenizer) != someAttributes) std::abort();
 
   qm::PageLinkExtractor extractor;
   extractor.Feed(input.substr(0, cut));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@ namespace {
 // Tokens as short readable strings: <a href="x">, <br/>, </a>, "text", <!--c-->, <!DOCTYPE html>.
 class Recorder final : public HtmlTokenSink {
  public:
-  explicit Recorder(unsigned wanted = WantText | WantComments | WantDoctypes) : wanted_(wanted) {}
+  explicit Recorder(unsigned wanted = WantText | WantComments | WantDoctypes,
+                    std::span<const HtmlAttributeRead> attributesRead = {})
+      : wanted_(wanted), attributesRead_(attributesRead) {}
   unsigned Wants() const override { return wanted_; }
+  std::span<const HtmlAttributeRead> AttributesRead() const override { return attributesRead_; }
   void StartTag(const HtmlTag& tag) override {
     std::string s = "<" + std::string(tag.Name);
     for (const HtmlAttribute& a : tag.Attributes) s += " " + a.Name + "=\"" + a.Value + "\"";
@@ -35,6 +39,7 @@ class Recorder final : public HtmlTokenSink {
 
  private:
   unsigned wanted_;
+  std::span<const HtmlAttributeRead> attributesRead_;
 };
 
 std::vector<std::string> tokenize(std::string_view html, unsigned wanted = Recorder{}.Wants()) {
@@ -54,6 +59,7 @@ std::vector<std::string> tokenizeInChunks(const std::vector<std::string_view>& c
 }
 
 using Tokens = std::vector<std::string>;
+using namespace std::string_literals;
 
 struct Case {
   std::string_view HTML;
@@ -154,6 +160,58 @@ TEST(HtmlTokenizer, TagOnlySinkGetsTheSameTagsAndNothingElse) {
   EXPECT_EQ(tokenize(page, 0), tagsOfFullSink);
   EXPECT_EQ(tagsOfFullSink,
             (Tokens{"<p>", "</p>", "<textarea>", "</textarea>", "<a href=\"&\">", "</a>", "<plaintext>"}));
+}
+
+// A sink that names the attributes it reads gets every tag, each with only
+// those attributes, and the same ones whatever the chunks.
+TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
+  static constexpr HtmlAttributeRead kRead[] = {{"a", "href"}, {"img", "src"}, {"img", "alt"}};
+  const std::string page =
+      "<A CLASS=x HREF='/a?b=1&amp;c=2' href=/dup>t</a><p href=/p><img Alt=\"&lt;\" data-src=/no src = /i.png />"
+      "<a title=\"a > b\" =x href\n=\n\"/q\"></a x href=/end><a href><a/href=/s><img src=/j\0k alt='\0'>"
+      "<a id=\"&amp;&#x26;\" class='&notin' href=\"&notit;&copy=x&not;\"><a HREF=\"\">"s;
+  const Tokens expected = {
+      "<a href=\"/a?b=1&c=2\">",
+      "</a>",
+      "<p>",
+      "<img alt=\"<\" src=\"/i.png\"/>",
+      "<a href=\"/q\">",
+      "</a>",
+      "<a href=\"\">",
+      "<a href=\"/s\">",
+      "<img src=\"/j\uFFFDk\" alt=\"\uFFFD\">",
+      "<a href=\"&notit;&copy=x\u00AC\">",
+      "<a href=\"\">",
+  };
+  const auto tokenizeReading = [](const std::vector<std::string_view>& chunks) {
+    Recorder recorder(0, kRead);
+    HtmlTokenizer tokenizer(recorder);
+    for (std::string_view chunk : chunks) tokenizer.Feed(chunk);
+    tokenizer.Finish();
+    return recorder.Tokens;
+  };
+  EXPECT_EQ(tokenizeReading({page}), expected);
+  for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+    ASSERT_EQ(tokenizeReading({std::string_view(page).substr(0, cut), std::string_view(page).substr(cut)}), expected)
+        << "cut at " << cut;
+  }
+}
+
+// Names are lowered whatever their length, also when they arrive a byte at a time.
+TEST(HtmlTokenizer, LowersTagAndAttributeNamesOfAnyLength) {
+  const std::vector<Case> cases = {
+      {"<P CLASS=x>", {"<p class=\"x\">"}},
+      {"<ABCDEFGHIJKLMNO Fifteen-Letters>", {"<abcdefghijklmno fifteen-letters=\"\">"}},
+      {"<Sixteen-Letters ABCDEFGHIJKLMNOPQ>", {"<sixteen-letters abcdefghijklmnopq=\"\">"}},
+      {"<My-Custom-Element-Name Data-A-Rather-Long-Attribute-Name='V'></My-Custom-Element-Name>",
+       {"<my-custom-element-name data-a-rather-long-attribute-name=\"V\">", "</my-custom-element-name>"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tokenize(c.HTML), c.Tokens) << c.HTML;
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < c.HTML.size(); ++i) bytes.push_back(c.HTML.substr(i, 1));
+    EXPECT_EQ(tokenizeInChunks(bytes), c.Tokens) << c.HTML << " byte by byte";
+  }
 }
 
 // Bytes that are not UTF-8 are passed on as they are, in text and in attribute values.

@@ -16,13 +16,13 @@ bool startsWithIgnoringAsciiCase(std::string_view s, std::string_view lowerPrefi
   return true;
 }
 
-const HtmlAttribute* findAttribute(const HtmlTag& tag, std::string_view name) {
-  // The tokenizer has already dropped repeated names, so the first is the only one.
-  for (const HtmlAttribute& attribute : tag.Attributes) {
-    if (attribute.Name == name) return &attribute;
-  }
-  return nullptr;
-}
+// The attributes that hold links; the tokenizer hands over no others.
+constexpr HtmlAttributeRead kLinkAttributes[] = {
+    {"a", "href"},
+    {"img", "src"},
+    {"script", "src"},
+    {"link", "href"},
+};
 
 }  // namespace
 
@@ -30,25 +30,14 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   PageLinks Links;
   HtmlTokenizer Tokenizer{*this};
 
+  [[nodiscard]] std::span<const HtmlAttributeRead> AttributesRead() const override { return kLinkAttributes; }
+
   void StartTag(const HtmlTag& tag) override {
-    std::vector<std::string>* list = nullptr;
-    std::string_view attribute;
-    if (tag.Name == "a") {
-      list = &Links.Links;
-      attribute = "href";
-    } else if (tag.Name == "img" || tag.Name == "script") {
-      list = &Links.ResourceLinks;
-      attribute = "src";
-    } else if (tag.Name == "link") {
-      list = &Links.ResourceLinks;
-      attribute = "href";
-    } else {
-      return;
-    }
-    const HtmlAttribute* found = findAttribute(tag, attribute);
-    if (found == nullptr) return;
-    const std::string_view value = trimSpace(found->Value);
-    if (isUsableURL(value)) list->emplace_back(value);
+    // Each of the tags has one link attribute, so a tag with an attribute has exactly that one.
+    if (tag.Attributes.empty()) return;
+    const std::string_view value = trimSpace(tag.Attributes.front().Value);
+    if (!isUsableURL(value)) return;
+    (tag.Name == "a" ? Links.Links : Links.ResourceLinks).emplace_back(value);
   }
 };
 
