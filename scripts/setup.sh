@@ -17,20 +17,7 @@ debian_packages=(
 # Node.js may come from another source (with its own npm); Debian's is the fallback.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)
 
-missing=()
-for pkg in "${debian_packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh "${debian_packages[@]}"
 
 # Front-end packages, reinstalled only when the lock file changed.
 for dir in frontend e2e; do

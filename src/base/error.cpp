@@ -28,7 +28,10 @@ bool Error::Is(const Error& target) const {
 }
 
 Error systemError(std::string_view op, std::string_view path, int errnum) {
-  std::string reason = std::strerror(errnum);
+  return systemError(op, path, std::string(std::strerror(errnum)));
+}
+
+Error systemError(std::string_view op, std::string_view path, std::string reason) {
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   std::string message(op);
   message += ' ';

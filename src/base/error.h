@@ -38,5 +38,7 @@ using Status = std::expected<void, Error>;
 
 // An error for a failed system call: "<op> <path>: <reason>", reason from errno.
 [[nodiscard]] Error systemError(std::string_view op, std::string_view path, int errnum);
+// The same with the reason in the system's own words.
+[[nodiscard]] Error systemError(std::string_view op, std::string_view path, std::string reason);
 
 }  // namespace qm

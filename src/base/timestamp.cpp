@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+
+#include "base/local_offset.h"
 
 namespace qm {
 namespace {
@@ -30,9 +31,7 @@ Timestamp Timestamp::Now() {
   Timestamp t;
   t.UnixSeconds = whole.count();
   t.Nanos = static_cast<int32_t>(duration_cast<nanoseconds>(since - whole).count());
-  time_t asTimeT = static_cast<time_t>(t.UnixSeconds);
-  struct tm local{};
-  if (localtime_r(&asTimeT, &local) != nullptr) t.OffsetSeconds = static_cast<int32_t>(local.tm_gmtoff);
+  t.OffsetSeconds = localOffsetSeconds(t.UnixSeconds);
   return t;
 }
 

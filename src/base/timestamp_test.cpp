@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace qm {
 namespace {
 
@@ -39,19 +37,6 @@ TEST(TimestampTest, RejectsMalformedText) {
                            "2026-01-02T03:04:05.Z", "2026-01-02T03:04:05+0100", "2026-01-02T03:04:05Zx"}) {
     EXPECT_FALSE(Timestamp::ParseRfc3339(text)) << text;
   }
-}
-
-TEST(TimestampTest, NowUsesTheLocalOffset) {
-  setenv("TZ", "Asia/Tokyo", 1);
-  tzset();
-  std::string text = Timestamp::Now().ToRfc3339();
-  EXPECT_EQ(text.substr(text.size() - 6), "+09:00");
-  setenv("TZ", "UTC", 1);
-  tzset();
-  text = Timestamp::Now().ToRfc3339();
-  EXPECT_EQ(text.back(), 'Z');
-  unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -35,4 +35,38 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+std::optional<std::u16string> utf8ToUtf16(std::string_view text) {
+  std::u16string wide;
+  wide.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    auto c = decodeUtf8At(text, i);
+    if (!c) return std::nullopt;
+    if (c->CodePoint < 0x10000) {
+      wide += static_cast<char16_t>(c->CodePoint);
+    } else {
+      char32_t above = c->CodePoint - 0x10000;
+      wide += static_cast<char16_t>(0xD800 + (above >> 10));
+      wide += static_cast<char16_t>(0xDC00 + (above & 0x3FF));
+    }
+    i += c->Length;
+  }
+  return wide;
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+  constexpr std::uint32_t kReplacement = 0xFFFD;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
+      ++i;
+    } else {
+      appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    }
+  }
+  return out;
+}
+
 }  // namespace qm

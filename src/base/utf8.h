@@ -21,4 +21,12 @@ struct Utf8Char {
 // without complaint; callers that must not produce them replace them first.
 void appendUtf8(std::string& out, std::uint32_t codePoint);
 
+// The text in UTF-16, the form Windows takes at its system calls; nothing when
+// the text is not well-formed UTF-8.
+[[nodiscard]] std::optional<std::u16string> utf8ToUtf16(std::string_view text);
+
+// UTF-16 text (a name the system handed out) in UTF-8; an unpaired surrogate
+// becomes U+FFFD.
+[[nodiscard]] std::string utf16ToUtf8(std::u16string_view text);
+
 }  // namespace qm

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -12,6 +14,28 @@ TEST(UuidTest, RandomVersionFourLowerCase) {
   std::string first = newUuid();
   EXPECT_TRUE(std::regex_match(first, form)) << first;
   EXPECT_NE(first, newUuid());
+}
+
+// Every digit that is not fixed by the form comes from the random source: over
+// a few hundred ids each takes many values (a stuck byte would show one).
+TEST(UuidTest, EveryFreeDigitVaries) {
+  std::vector<std::set<char>> seen(36);
+  for (int i = 0; i < 300; ++i) {
+    std::string id = newUuid();
+    ASSERT_EQ(id.size(), 36u);
+    for (size_t k = 0; k < id.size(); ++k) seen[k].insert(id[k]);
+  }
+  for (size_t k = 0; k < seen.size(); ++k) {
+    if (k == 8 || k == 13 || k == 18 || k == 23) {
+      EXPECT_EQ(seen[k], std::set<char>{'-'});
+    } else if (k == 14) {
+      EXPECT_EQ(seen[k], std::set<char>{'4'});
+    } else if (k == 19) {
+      EXPECT_EQ(seen[k], (std::set<char>{'8', '9', 'a', 'b'}));
+    } else {
+      EXPECT_GE(seen[k].size(), 10u) << "digit " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "base/file_io.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+
+#include "base/file_io.h"
 
 namespace qm {
 namespace {
@@ -63,6 +64,12 @@ Status createDirectories(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) return std::unexpected(systemError("mkdir", path, errno));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
   return {};
+}
+
+Result<std::string> createUniqueDirectory(const std::string& prefix) {
+  std::string path = prefix + "XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) return std::unexpected(systemError("mkdir", path, errno));
+  return path;
 }
 
 Result<std::string> readWholeFile(const std::string& path) {

@@ -1,0 +1,193 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "base/file_io.h"
+#include "base/random_bytes.h"
+#include "base/utf8.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kSeparators = "/\\";
+constexpr int kNameAttempts = 100;
+
+// A Windows error in the words the other platforms use where they mean the
+// same, else in the system's own.
+Error windowsError(std::string_view op, std::string_view path, DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return systemError(op, path, ENOENT);
+    case ERROR_ACCESS_DENIED: return systemError(op, path, EACCES);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return systemError(op, path, EEXIST);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return systemError(op, path, ENOSPC);
+    default: break;
+  }
+  wchar_t* text = nullptr;
+  DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = length > 0 ? utf16ToUtf8(std::u16string(text, text + length)) : "error " + std::to_string(code);
+  ::LocalFree(text);
+  // The system's sentences end with a full stop and a line break.
+  while (!reason.empty() && (reason.back() == '.' || std::isspace(static_cast<unsigned char>(reason.back())))) {
+    reason.pop_back();
+  }
+  return systemError(op, path, std::move(reason));
+}
+
+Result<std::wstring> widePath(std::string_view op, const std::string& path) {
+  auto wide = utf8ToUtf16(path);
+  if (!wide) return std::unexpected(systemError(op, path, EINVAL));
+  return std::wstring(wide->begin(), wide->end());
+}
+
+std::string narrowPath(const std::wstring& path) { return utf16ToUtf8(std::u16string(path.begin(), path.end())); }
+
+// Six random characters of [0-9a-z].
+std::wstring randomSuffix() {
+  static constexpr wchar_t kAlphabet[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned char raw[6];
+  fillRandomBytes(raw);
+  std::wstring suffix;
+  for (unsigned char byte : raw) suffix += kAlphabet[byte % 36];
+  return suffix;
+}
+
+// Has `create` make `prefix` plus a random suffix until it finds a free name,
+// which ends in `name`. `create` answers with the system's error code.
+template <class Create>
+DWORD createUnderRandomName(const std::wstring& prefix, std::wstring& name, Create create) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = prefix + randomSuffix();
+    DWORD code = create(name);
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return code;
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+struct OwnedHandle {
+  HANDLE Value = INVALID_HANDLE_VALUE;
+  ~OwnedHandle() {
+    if (Value != INVALID_HANDLE_VALUE) ::CloseHandle(Value);
+  }
+};
+
+// Closes the file and removes it unless released.
+struct TempFile {
+  OwnedHandle File;
+  std::wstring Path;
+  ~TempFile() {
+    if (File.Value != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE));
+    if (!Path.empty()) ::DeleteFileW(Path.c_str());
+  }
+};
+
+// How much of `path` names a drive or a network share ("C:\", "\\server\share\"):
+// that part is there or not, and never made.
+size_t rootLength(std::string_view path) {
+  auto separatorAt = [&](size_t i) { return i < path.size() && kSeparators.find(path[i]) != std::string_view::npos; };
+  if (separatorAt(0) && separatorAt(1)) {
+    size_t server = path.find_first_of(kSeparators, 2);
+    size_t share = server == std::string_view::npos ? server : path.find_first_of(kSeparators, server + 1);
+    return share == std::string_view::npos ? path.size() : share + 1;
+  }
+  if (path.size() >= 2 && path[1] == ':') return separatorAt(2) ? 3 : 2;
+  return separatorAt(0) ? 1 : 0;
+}
+
+}  // namespace
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t /*mode*/) {
+  auto target = widePath("open", path);
+  if (!target) return std::unexpected(target.error());
+  TempFile temp;
+  std::wstring tempPath;
+  DWORD created = createUnderRandomName(*target + L".tmp-", tempPath, [&](const std::wstring& candidate) {
+    temp.File.Value =
+        ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return temp.File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+  });
+  if (created != ERROR_SUCCESS) return std::unexpected(windowsError("open", path, created));
+  temp.Path = tempPath;
+
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), size_t{1} << 30));
+    DWORD written = 0;
+    if (!::WriteFile(temp.File.Value, bytes.data(), chunk, &written, nullptr)) {
+      return std::unexpected(windowsError("write", path, ::GetLastError()));
+    }
+    bytes.remove_prefix(written);
+  }
+  if (!::FlushFileBuffers(temp.File.Value)) return std::unexpected(windowsError("sync", path, ::GetLastError()));
+  if (!::CloseHandle(std::exchange(temp.File.Value, INVALID_HANDLE_VALUE))) {
+    return std::unexpected(windowsError("close", path, ::GetLastError()));
+  }
+  if (!::MoveFileExW(temp.Path.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::unexpected(windowsError("rename", path, ::GetLastError()));
+  }
+  temp.Path.clear();
+  return {};
+}
+
+Status createDirectories(const std::string& path) {
+  for (size_t begin = rootLength(path); begin < path.size();) {
+    size_t end = std::min(path.find_first_of(kSeparators, begin), path.size());
+    if (end > begin) {
+      std::string prefix = path.substr(0, end);
+      auto wide = widePath("mkdir", prefix);
+      if (!wide) return std::unexpected(wide.error());
+      DWORD code = ::CreateDirectoryW(wide->c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
+      if (code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS)
+        return std::unexpected(windowsError("mkdir", prefix, code));
+    }
+    begin = end + 1;
+  }
+  auto wide = widePath("mkdir", path);
+  if (!wide) return std::unexpected(wide.error());
+  DWORD attributes = ::GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(windowsError("mkdir", path, ::GetLastError()));
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::unexpected(systemError("mkdir", path, ENOTDIR));
+  return {};
+}
+
+Result<std::string> createUniqueDirectory(const std::string& prefix) {
+  auto widePrefix = widePath("mkdir", prefix);
+  if (!widePrefix) return std::unexpected(widePrefix.error());
+  std::wstring path;
+  DWORD created = createUnderRandomName(*widePrefix, path, [](const std::wstring& candidate) {
+    return ::CreateDirectoryW(candidate.c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
+  });
+  if (created != ERROR_SUCCESS) return std::unexpected(windowsError("mkdir", prefix, created));
+  return narrowPath(path);
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  auto wide = widePath("open", path);
+  if (!wide) return std::unexpected(wide.error());
+  // Shared for deleting too, so that a reader never stops the file from being replaced.
+  OwnedHandle file{::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.Value == INVALID_HANDLE_VALUE) return std::unexpected(windowsError("open", path, ::GetLastError()));
+  std::string content;
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) content.reserve(static_cast<size_t>(size.QuadPart));
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.Value, buffer, sizeof buffer, &got, nullptr)) {
+      return std::unexpected(windowsError("read", path, ::GetLastError()));
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return content;
+}
+
+}  // namespace qm
