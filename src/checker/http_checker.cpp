@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "checker/url_parts.h"
+#include "normalizer/url_scope.h"
 
 namespace qm {
 namespace {
@@ -63,8 +64,9 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
   StatusVerdict verdict = classifyStatus(result.StatusCode);
   result.Result = verdict.Result;
   result.ResultDetail = verdict.ResultDetail;
+  Result<ports::TargetURL> reached = parseTargetURL(result.FinalURL);
   result.URLType =
-      urlTypeFor(isHTMLResponse(response->Head), isInternalHost(result.FinalURL, profile.Crawl.AllowHosts));
+      urlTypeFor(isHTMLResponse(response->Head), reached && ports::isInternalHost(*reached, profile.Crawl.AllowHosts));
   result.Links = std::move(response->Links.Links);
   result.ResourceLinks = std::move(response->Links.ResourceLinks);
   return result;
@@ -95,7 +97,7 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
     if (!exchange.Head) return std::unexpected(Error(exchange.Failure));
 
     if (isFollowedRedirect(*exchange.Head)) {
-      std::optional<std::string> next = resolveReference(requestURL, exchange.Head->Location);
+      std::optional<std::string> next = resolveRedirect(requestURL, exchange.Head->Location);
       if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Head->Location + "\""));
       if (request < kMaxRequestsPerChain) {
         requestURL = std::move(*next);

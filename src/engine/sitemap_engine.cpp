@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/crawl_engine.h"
 #include "engine/run_finishing.h"
+#include "ports/target_url.h"
 
 namespace qm {
 
@@ -79,11 +79,11 @@ class SitemapEngine::SitemapRun {
         state_.StopManually();
         return true;
       }
-      Result<std::string> url = engine_.ports_.Normalizer.Normalize(values[i], page, profile_.Exclude);
-      if (!url || visited_.contains(*url)) continue;
-      if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
-      visited_.insert(*url);
-      if (checkAndRecord(*url, page)) return true;
+      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(values[i], page, profile_.Exclude);
+      if (!target || visited_.contains(target->Text)) continue;
+      if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
+      visited_.insert(target->Text);
+      if (checkAndRecord(target->Text, page)) return true;
     }
     return false;
   }
