@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/run_harness.h"
+#include "support/run_harness.h"
 
 namespace qm {
 namespace {
