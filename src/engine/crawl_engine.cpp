@@ -44,7 +44,7 @@ class CrawlEngine::CrawlRun {
       : engine_(engine),
         run_(run),
         profile_(profile),
-        state_(runId, profile, engine.ports_.Events),
+        state_(runId, profile, engine.ports_, run),
         maxDepth_(effectiveMaxDepth(profile.Crawl)),
         maxChecks_(effectivePageLimit(profile)) {}
 
@@ -57,7 +57,7 @@ class CrawlEngine::CrawlRun {
     if (profile_.Check.RespectRobots) engine_.ports_.Robots.Fetch(startOrigins(starts), run_);
     for (ports::TargetURL& start : starts) enqueue({std::move(start), 0, ""});
     work();
-    state_.Finish(engine_.ports_);
+    state_.Finish();
   }
 
  private:
@@ -75,22 +75,16 @@ class CrawlEngine::CrawlRun {
       if (ports::isExcluded(item.Target, profile_.Exclude)) continue;
       if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(url)) continue;
 
-      engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
-      Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, url, profile_);
-      // A stop during the request discards its result.
-      if (run_.stop_requested()) return state_.StopManually();
-      if (!checked) continue;
-
-      CheckResult& result = *checked;
-      result.SourceURL = item.Source;
-      result.Depth = item.Depth;
-      result.IsCrawlTarget = result.URLType == kInternalHTML;
-      std::vector<std::string> links = std::move(result.Links);
-      std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
-      bool expand = result.IsCrawlTarget && item.Depth < maxDepth_;
-      state_.Record(result, url);
-      if (state_.StopOnBlocked(result, url)) return;
-      if (expand) expandPage(item, links, resourceLinks);
+      bool expand = false;
+      RunState::Checked checked = state_.CheckAndRecord(url, [&](CheckResult& result) {
+        result.SourceURL = item.Source;
+        result.Depth = item.Depth;
+        result.IsCrawlTarget = result.URLType == kInternalHTML;
+        expand = result.IsCrawlTarget && item.Depth < maxDepth_;
+      });
+      if (checked.Ended == RunState::Step::RunEnded) return;
+      if (checked.Ended == RunState::Step::Failed) continue;
+      if (expand) expandPage(item, checked.Links);
       if (state_.Summary.TotalChecked >= maxChecks_) {
         state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
@@ -98,12 +92,13 @@ class CrawlEngine::CrawlRun {
     }
   }
 
-  void expandPage(const CrawlItem& page, const std::vector<std::string>& links,
-                  const std::vector<std::string>& resourceLinks) {
-    size_t taken = takenLinkCount(links, profile_);
+  void expandPage(const CrawlItem& page, const ports::PageLinks& found) {
+    size_t taken = takenLinkCount(found.Links, profile_);
     state_.Summary.LinksFound += static_cast<int64_t>(taken);
-    queueLinks(page, links, taken);
-    if (profile_.Check.NonHTMLResources) queueLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
+    queueLinks(page, found.Links, taken);
+    if (profile_.Check.NonHTMLResources) {
+      queueLinks(page, found.ResourceLinks, takenLinkCount(found.ResourceLinks, profile_));
+    }
   }
 
   void queueLinks(const CrawlItem& page, const std::vector<std::string>& values, size_t count) {
