@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,19 @@ namespace qm {
 // takes the access rights of its folder and `mode` is not used.
 [[nodiscard]] Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
+// A file being replaced is written first as "<name>.tmp-" plus six random
+// characters of [0-9A-Za-z] in the same folder.
+inline constexpr std::string_view kTemporaryInfix = ".tmp-";
+
+// Removes the temporary files that a writer killed mid-write left in `dir`
+// (not its subfolders), once they are older than `minAge`: a younger one may
+// belong to another Quillmarsh process writing right now. Best effort.
+void removeStaleTemporaries(const std::string& dir, std::chrono::seconds minAge);
+
+// Renames `from` to `to` unless `to` exists: true when renamed, false when
+// `to` was taken.
+[[nodiscard]] Result<bool> renameIfFree(const std::string& from, const std::string& to);
+
 // Creates `path` and its missing parents with mode 0755 (less the umask).
 [[nodiscard]] Status createDirectories(const std::string& path);
 
@@ -25,7 +40,13 @@ namespace qm {
 // parent must exist) and returns its path.
 [[nodiscard]] Result<std::string> createUniqueDirectory(const std::string& prefix);
 
-// Reads a whole file.
-[[nodiscard]] Result<std::string> readWholeFile(const std::string& path);
+// What a read of a file longer than its cap fails with (`Is`).
+inline const Error kErrFileTooLarge{"file too large"};
+
+// Reads a whole file; a file longer than `maxBytes` fails with kErrFileTooLarge
+// ("read <path>: file too large") after reading at most one buffer more.
+[[nodiscard]] Result<std::string> readWholeFile(const std::string& path, size_t maxBytes = SIZE_MAX);
+// The error above, for the platforms' readers.
+[[nodiscard]] Error fileTooLarge(const std::string& path);
 
 }  // namespace qm

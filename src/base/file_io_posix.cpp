@@ -1,7 +1,9 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -24,7 +26,7 @@ struct TempFile {
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
   TempFile temp;
-  std::string pattern = path + ".tmp-XXXXXX";
+  std::string pattern = path + std::string(kTemporaryInfix) + "XXXXXX";
   temp.Fd = ::mkstemp(pattern.data());
   if (temp.Fd < 0) return std::unexpected(systemError("open", path, errno));
   temp.Path = pattern;
@@ -50,6 +52,12 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
   return {};
 }
 
+Result<bool> renameIfFree(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  return std::unexpected(systemError("rename", from, errno));
+}
+
 Status createDirectories(const std::string& path) {
   std::string prefix;
   size_t pos = 0;
@@ -72,12 +80,14 @@ Result<std::string> createUniqueDirectory(const std::string& prefix) {
   return path;
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(systemError("open", path, errno));
   std::string content;
   struct stat info{};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    content.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes));
+  }
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -89,6 +99,10 @@ Result<std::string> readWholeFile(const std::string& path) {
     }
     if (got == 0) break;
     content.append(buffer, static_cast<size_t>(got));
+    if (content.size() > maxBytes) {
+      ::close(fd);
+      return std::unexpected(fileTooLarge(path));
+    }
   }
   ::close(fd);
   return content;

@@ -109,11 +109,13 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
   if (!target) return std::unexpected(target.error());
   TempFile temp;
   std::wstring tempPath;
-  DWORD created = createUnderRandomName(*target + L".tmp-", tempPath, [&](const std::wstring& candidate) {
-    temp.File.Value =
-        ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return temp.File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  });
+  DWORD created =
+      createUnderRandomName(*target + std::wstring(kTemporaryInfix.begin(), kTemporaryInfix.end()), tempPath,
+                            [&](const std::wstring& candidate) {
+                              temp.File.Value = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              return temp.File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+                            });
   if (created != ERROR_SUCCESS) return std::unexpected(windowsError("open", path, created));
   temp.Path = tempPath;
 
@@ -134,6 +136,17 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes, mode
   }
   temp.Path.clear();
   return {};
+}
+
+Result<bool> renameIfFree(const std::string& from, const std::string& to) {
+  auto source = widePath("rename", from);
+  if (!source) return std::unexpected(source.error());
+  auto target = widePath("rename", to);
+  if (!target) return std::unexpected(target.error());
+  if (::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  DWORD code = ::GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  return std::unexpected(windowsError("rename", from, code));
 }
 
 Status createDirectories(const std::string& path) {
@@ -168,7 +181,7 @@ Result<std::string> createUniqueDirectory(const std::string& prefix) {
   return narrowPath(path);
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
   auto wide = widePath("open", path);
   if (!wide) return std::unexpected(wide.error());
   // Shared for deleting too, so that a reader never stops the file from being replaced.
@@ -177,7 +190,9 @@ Result<std::string> readWholeFile(const std::string& path) {
   if (file.Value == INVALID_HANDLE_VALUE) return std::unexpected(windowsError("open", path, ::GetLastError()));
   std::string content;
   LARGE_INTEGER size;
-  if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) content.reserve(static_cast<size_t>(size.QuadPart));
+  if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) {
+    content.reserve(std::min(static_cast<size_t>(size.QuadPart), maxBytes));
+  }
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
@@ -186,6 +201,7 @@ Result<std::string> readWholeFile(const std::string& path) {
     }
     if (got == 0) break;
     content.append(buffer, got);
+    if (content.size() > maxBytes) return std::unexpected(fileTooLarge(path));
   }
   return content;
 }
