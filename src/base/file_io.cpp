@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 namespace qm {
 namespace {
@@ -20,6 +21,13 @@ bool isTemporaryName(std::string_view name) {
 }
 
 }  // namespace
+
+Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+  auto file = ReplacingFile::Create(path, mode);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = file->Write(bytes); !written) return written;
+  return file->Commit();
+}
 
 Error fileTooLarge(const std::string& path) {
   return Error::WithCause(systemError("read", path, EFBIG).Message(), kErrFileTooLarge);

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,31 @@ namespace qm {
 
 // Paths are UTF-8 text on every platform; on Windows both '/' and '\' separate
 // folders, and each path reaches the system in UTF-16.
+
+// A file written piece by piece that replaces `path` only when committed:
+// until then the bytes go to a temporary file in the same folder (see
+// kTemporaryInfix), which is removed when the object goes without a commit.
+// So a failure (a full disk) or a crash never leaves `path` half written.
+class ReplacingFile {
+ public:
+  // `mode` is the new file's exact access mode; without one it gets 0666
+  // less the umask. Windows has no such modes: there it is not used.
+  [[nodiscard]] static Result<ReplacingFile> Create(const std::string& path, std::optional<mode_t> mode = std::nullopt);
+
+  ReplacingFile(ReplacingFile&&) noexcept;
+  ReplacingFile& operator=(ReplacingFile&&) noexcept;
+  ~ReplacingFile();
+
+  [[nodiscard]] Status Write(std::string_view bytes);
+  // Flushes the bytes to the disk, closes the file and renames it over `path`.
+  [[nodiscard]] Status Commit();
+
+  struct Handle;  // the platform's open temporary file
+
+ private:
+  explicit ReplacingFile(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
 
 // Replaces `path` with `bytes` so that a crash never leaves it half written:
 // the bytes go to a temporary file in the same folder, which is flushed, given

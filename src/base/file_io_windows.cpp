@@ -79,16 +79,6 @@ struct OwnedHandle {
   }
 };
 
-// Closes the file and removes it unless released.
-struct TempFile {
-  OwnedHandle File;
-  std::wstring Path;
-  ~TempFile() {
-    if (File.Value != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE));
-    if (!Path.empty()) ::DeleteFileW(Path.c_str());
-  }
-};
-
 // How much of `path` names a drive or a network share ("C:\", "\\server\share\"):
 // that part is there or not, and never made.
 size_t rootLength(std::string_view path) {
@@ -104,37 +94,64 @@ size_t rootLength(std::string_view path) {
 
 }  // namespace
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t /*mode*/) {
+struct ReplacingFile::Handle {
+  OwnedHandle File;
+  std::string Path;  // the file to replace
+  std::wstring TempPath;
+  ~Handle() {
+    if (File.Value != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE));
+    if (!TempPath.empty()) ::DeleteFileW(TempPath.c_str());
+  }
+};
+
+// Defined where the platform's handle is complete.
+ReplacingFile::ReplacingFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ReplacingFile::ReplacingFile(ReplacingFile&&) noexcept = default;
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&&) noexcept = default;
+ReplacingFile::~ReplacingFile() = default;
+
+Result<ReplacingFile> ReplacingFile::Create(const std::string& path, std::optional<mode_t> /*mode*/) {
   auto target = widePath("open", path);
   if (!target) return std::unexpected(target.error());
-  TempFile temp;
+  auto handle = std::make_unique<Handle>();
+  handle->Path = path;
   std::wstring tempPath;
   DWORD created =
       createUnderRandomName(*target + std::wstring(kTemporaryInfix.begin(), kTemporaryInfix.end()), tempPath,
                             [&](const std::wstring& candidate) {
-                              temp.File.Value = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                              FILE_ATTRIBUTE_NORMAL, nullptr);
-                              return temp.File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+                              handle->File.Value = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              return handle->File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
                             });
   if (created != ERROR_SUCCESS) return std::unexpected(windowsError("open", path, created));
-  temp.Path = tempPath;
+  handle->TempPath = tempPath;
+  return ReplacingFile(std::move(handle));
+}
 
+Status ReplacingFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), size_t{1} << 30));
     DWORD written = 0;
-    if (!::WriteFile(temp.File.Value, bytes.data(), chunk, &written, nullptr)) {
-      return std::unexpected(windowsError("write", path, ::GetLastError()));
+    if (!::WriteFile(handle_->File.Value, bytes.data(), chunk, &written, nullptr)) {
+      return std::unexpected(windowsError("write", handle_->Path, ::GetLastError()));
     }
     bytes.remove_prefix(written);
   }
-  if (!::FlushFileBuffers(temp.File.Value)) return std::unexpected(windowsError("sync", path, ::GetLastError()));
-  if (!::CloseHandle(std::exchange(temp.File.Value, INVALID_HANDLE_VALUE))) {
-    return std::unexpected(windowsError("close", path, ::GetLastError()));
+  return {};
+}
+
+Status ReplacingFile::Commit() {
+  Handle& h = *handle_;
+  if (!::FlushFileBuffers(h.File.Value)) return std::unexpected(windowsError("sync", h.Path, ::GetLastError()));
+  if (!::CloseHandle(std::exchange(h.File.Value, INVALID_HANDLE_VALUE))) {
+    return std::unexpected(windowsError("close", h.Path, ::GetLastError()));
   }
-  if (!::MoveFileExW(temp.Path.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return std::unexpected(windowsError("rename", path, ::GetLastError()));
+  auto target = widePath("rename", h.Path);
+  if (!target) return std::unexpected(target.error());
+  if (!::MoveFileExW(h.TempPath.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::unexpected(windowsError("rename", h.Path, ::GetLastError()));
   }
-  temp.Path.clear();
+  h.TempPath.clear();
   return {};
 }
 
