@@ -8,7 +8,7 @@ namespace qm {
 namespace {
 
 bool isRunEnd(const std::string& name) {
-  return name == kEventComplete || name == kEventStopped || name == kEventError;
+  return name == ports::kEventComplete || name == ports::kEventStopped || name == ports::kEventError;
 }
 
 std::string runIdOf(const Json& payload) {
@@ -88,7 +88,7 @@ void RunSlot::Emit(const std::string& name, const Json& payload) {
   std::string runId = runIdOf(payload);
   if (isRunEnd(name)) {
     release(runId);
-  } else if (name == kEventProgress) {
+  } else if (name == ports::kEventProgress) {
     std::lock_guard lock(mu_);
     if (active_ && active_->RunID == runId) active_->Progress = payload;
   }
