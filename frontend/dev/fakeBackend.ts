@@ -237,6 +237,9 @@ export function createFakeBackend(options: FakeOptions): Transport {
       case Command.StopRun:
         if (active && active.runId === args[0]) active.stop();
         return {};
+      case Command.GetActiveRun:
+        // Asked when the page loads, and this back end starts afresh with the page.
+        return {};
       case Command.GetRunHistory:
         return nonEmpty(history);
       case Command.GetRunResult: {

@@ -208,7 +208,15 @@ struct App::Impl {
     return Json::object();
   }
 
+  // The run under way, so a page loaded again can show it; no "data" when none is.
+  Json GetActiveRun() {
+    std::optional<ActiveRun> active = Run.Active();
+    return dataEnvelope(active ? toJson(*active) : Json());
+  }
+
   Json SubmitFeedback(const std::string& message) {
+    // Without a service nothing is tried: the page offers the text for copying instead.
+    if (Ctx.FeedbackURL.empty()) return errorEnvelope(kCodeNotConfigured, messages::kFeedbackNotConfigured);
     if (!Feedback) return errorEnvelope(kCodeInternal, messages::kInstanceIdFailed);
     return Feedback->Submit(message);
   }
@@ -229,6 +237,7 @@ std::span<const App::Impl::Command> App::Impl::Commands() {
       {"StartCrawl", Handle<&Impl::StartCrawl>},
       {"StartSitemap", Handle<&Impl::StartSitemap>},
       {"StopRun", Handle<&Impl::StopRun>},
+      {"GetActiveRun", Handle<&Impl::GetActiveRun>},
       {"SubmitFeedback", Handle<&Impl::SubmitFeedback>},
   };
   return kCommands;

@@ -231,6 +231,14 @@ TEST_F(AppTest, SelectOutputFolderAnswers) {
   EXPECT_EQ(call("SelectOutputFolder"), R"({"error":{"code":"INTERNAL","message":"dialog failed"}})");
 }
 
+TEST_F(AppTest, FeedbackWithoutAServiceAnswersAtOnceAndTriesNothing) {
+  start("");
+  EXPECT_EQ(call("SubmitFeedback", {"固まる"}),
+            R"({"error":{"code":"NOT_CONFIGURED","message":"フィードバックの送信先が設定されていません"}})");
+  // Nothing was prepared for sending either: the installation's identifier is made on the first send.
+  EXPECT_FALSE(fs::exists(dataDir() + "/instance_id.txt"));
+}
+
 TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
   App app;
   const std::string storeMissing = R"({"error":{"code":"INTERNAL","message":"ストアが初期化されていません"}})";
@@ -240,6 +248,7 @@ TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
   EXPECT_EQ(*app.Dispatch("StartCrawl", {"x"}),
             R"({"error":{"code":"INTERNAL","message":"エンジンが初期化されていません"}})");
   EXPECT_EQ(*app.Dispatch("StopRun", {"x"}), "{}");
+  EXPECT_EQ(*app.Dispatch("GetActiveRun", Json::array()), "{}");
 }
 
 TEST(AppCommandTableTest, EachNameIsListedOnceAndDispatched) {
@@ -362,6 +371,43 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
   EXPECT_EQ(history[0]["stop_reason"], "手動停止");
   EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
+}
+
+TEST_F(AppRunTest, TheRunUnderWayIsAnsweredWithItsLatestProgressUntilItEnds) {
+  std::string profileId = saveProfile("サイトA", site_.URL("/"));
+  EXPECT_EQ(call("GetActiveRun"), "{}");
+  Timestamp before = Timestamp::Now();
+  std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
+
+  // "/", "/a" and "/missing" are checked; "/slow" then holds the run until the test ends it.
+  auto progressOfRun = [&] {
+    std::vector<Json> progress;
+    for (const auto& [name, payload] : events_.Events()) {
+      if (name == "run:progress" && payload["run_id"] == runId) progress.push_back(payload);
+    }
+    return progress;
+  };
+  for (int i = 0; i < 10000 && progressOfRun().size() < 3; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(progressOfRun().size(), 3u);
+
+  Json active = callJson("GetActiveRun")["data"];
+  EXPECT_EQ(active["run_id"], runId);
+  EXPECT_EQ(active["profile_id"], profileId);
+  EXPECT_EQ(active["profile_name"], "サイトA");
+  EXPECT_EQ(active["mode"], "crawl");
+  auto startedAt = Timestamp::ParseRfc3339(active["started_at"].get<std::string>());
+  ASSERT_TRUE(startedAt);
+  EXPECT_GE(startedAt->UnixSeconds, before.UnixSeconds);
+  EXPECT_EQ(active["progress"], progressOfRun().back());
+
+  EXPECT_EQ(call("StopRun", {runId}), "{}");
+  {
+    std::lock_guard lock(slowMu_);
+    released_ = true;
+  }
+  slowRelease_.notify_all();
+  EXPECT_EQ(events_.WaitForEnd(runId), "run:stopped");
+  EXPECT_EQ(call("GetActiveRun"), "{}");
 }
 
 // Memory areas of the size of a thread's stack: an ended thread that was never

@@ -11,6 +11,7 @@ inline constexpr const char* kFolderDialogTitle = "出力先フォルダを選�
 inline constexpr const char* kNoFolderDialog = "フォルダ選択ダイアログを表示できません";
 inline constexpr const char* kNoFileManager = "ファイルマネージャーを起動できません";
 inline constexpr const char* kInstanceIdFailed = "端末IDの取得に失敗しました";
+inline constexpr const char* kFeedbackNotConfigured = "フィードバックの送信先が設定されていません";
 // Followed by " (<command>): <what could not be read>".
 inline constexpr const char* kBadArguments = "引数を読み取れません";
 

@@ -14,6 +14,7 @@ const names = [
   "StartCrawl",
   "StartSitemap",
   "StopRun",
+  "GetActiveRun",
   "SubmitFeedback",
 ] as const;
 
