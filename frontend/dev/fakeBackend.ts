@@ -242,6 +242,8 @@ export function createFakeBackend(options: FakeOptions): Transport {
         return {};
       case Command.GetRunHistory:
         return nonEmpty(history);
+      case Command.GetHistoryNotice:
+        return {};
       case Command.GetRunResult: {
         const list = results.get(String(args[0]));
         if (!list) return { error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" } };

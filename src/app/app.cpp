@@ -117,6 +117,14 @@ struct App::Impl {
     return dataEnvelope(std::move(data));
   }
 
+  // Where an unreadable history file was set aside, once; no "data" otherwise.
+  Json GetHistoryNotice() {
+    auto w = Parts();
+    if (!w || !w->HistoryStore) return errorEnvelope(kCodeInternal, messages::kStoreMissing);
+    std::optional<std::string> setAside = w->HistoryStore->TakeSetAsideName();
+    return dataEnvelope(setAside ? Json(messages::historySetAside(*setAside)) : Json());
+  }
+
   Json GetRunResult(const std::string& runId, int64_t offset, int64_t limit) {
     auto w = Parts();
     if (!w || !w->ResultStore) return errorEnvelope(kCodeInternal, messages::kStoreMissing);
@@ -231,6 +239,7 @@ std::span<const App::Impl::Command> App::Impl::Commands() {
       {"DuplicateProfile", Handle<&Impl::DuplicateProfile>},
       {"ReorderProfiles", Handle<&Impl::ReorderProfiles>},
       {"GetRunHistory", Handle<&Impl::GetRunHistory>},
+      {"GetHistoryNotice", Handle<&Impl::GetHistoryNotice>},
       {"GetRunResult", Handle<&Impl::GetRunResult>},
       {"OpenOutputFolder", Handle<&Impl::OpenOutputFolder>},
       {"SelectOutputFolder", Handle<&Impl::SelectOutputFolder>},

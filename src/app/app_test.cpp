@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/file_io.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
 #include "testing/loopback_server.h"
@@ -219,6 +220,20 @@ TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   ASSERT_TRUE(history.Save(here));
   EXPECT_EQ(call("OpenOutputFolder", {"run-here"}), "{}");
   EXPECT_EQ(platform_.Opened.back(), ".");
+}
+
+// A history file that cannot be read is kept aside, the history screen is
+// told once where, and the next run starts a new history beside it.
+TEST_F(AppTest, AnUnreadableHistoryIsSetAsideAndToldOnce) {
+  start();
+  ASSERT_TRUE(writeFileAtomically(dataDir() + "/run_history.json", R"([{"pages_checked": "ten"}])", 0644));
+  EXPECT_EQ(call("GetHistoryNotice"), "{}");
+  EXPECT_EQ(call("GetRunHistory"), "{}");
+  std::string notice = callJson("GetHistoryNotice")["data"];
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(notice, name, std::regex("run_history\\.unreadable-\\d{8}-\\d{6}\\.json"))) << notice;
+  EXPECT_EQ(readWholeFile(dataDir() + "/" + name.str()).value_or(""), R"([{"pages_checked": "ten"}])");
+  EXPECT_EQ(call("GetHistoryNotice"), "{}");
 }
 
 TEST_F(AppTest, SelectOutputFolderAnswers) {

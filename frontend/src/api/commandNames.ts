@@ -8,6 +8,7 @@ const names = [
   "DuplicateProfile",
   "ReorderProfiles",
   "GetRunHistory",
+  "GetHistoryNotice",
   "GetRunResult",
   "OpenOutputFolder",
   "SelectOutputFolder",

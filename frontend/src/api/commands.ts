@@ -124,6 +124,12 @@ export async function getRunHistory(): Promise<RunHistory[]> {
   return listOf<RunHistory>(await invoke(Command.GetRunHistory));
 }
 
+/** Said once after an unreadable history file was set aside; null otherwise. */
+export async function getHistoryNotice(): Promise<string | null> {
+  const data = (await invoke(Command.GetHistoryNotice)).data;
+  return typeof data === "string" ? data : null;
+}
+
 export async function getRunResult(runId: string, offset: number, limit: number): Promise<RunResultPage> {
   return (await invoke(Command.GetRunResult, runId, offset, limit)).data as RunResultPage;
 }

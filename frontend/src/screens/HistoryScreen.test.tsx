@@ -63,6 +63,17 @@ describe("HistoryScreen", () => {
     expect(screen.getByRole("cell")).toHaveTextContent("実行履歴がありません");
   });
 
+  it("says once where an unreadable history file was kept", async () => {
+    const bridge = FakeBridge.install()
+      .answer("GetRunHistory", {})
+      .answer("GetHistoryNotice", {
+        data: "実行履歴のファイルを読み取れなかったため「run_history.unreadable-20261216-180512.json」として残し、新しい履歴を始めました",
+      });
+    renderScreen(<HistoryScreen />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("run_history.unreadable-20261216-180512.json");
+    expect(bridge.callsOf("GetHistoryNotice")).toHaveLength(1);
+  });
+
   it("checks with the smallest page that a run's results can be read, then opens them with the row's context", async () => {
     const row = { ...run("r1", "stopped_manual", 0), saved_files: ["/out/a.csv"] };
     const { bridge, navigate } = await showHistory({ data: [row] });

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { getRunHistory, getRunResult } from "../api/commands";
+import { getHistoryNotice, getRunHistory, getRunResult } from "../api/commands";
 import type { RunHistory } from "../api/types";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
@@ -27,6 +27,11 @@ export function HistoryScreen() {
     getRunHistory()
       .then(setRows, () => setBanner("実行履歴の読み込みに失敗しました"))
       .finally(() => setLoading(false));
+    // After the list: reading it is what finds an unreadable file and sets it aside.
+    getHistoryNotice().then(
+      (notice) => notice && setBanner(notice),
+      () => {},
+    );
   }, []);
 
   async function openResult(row: RunHistory) {
