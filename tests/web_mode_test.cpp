@@ -2,7 +2,6 @@
 // started with a temporary data folder and reached over HTTP on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -191,13 +190,14 @@ void serveSite(LoopbackServer& site, int morePages = 0) {
   std::string start = R"(<html><body><a href="/good">good</a> <a href="/missing">missing</a> <img src="/logo.png">)";
   for (int i = 0; i < morePages; ++i) start += "<a href=\"/good?page=" + std::to_string(i) + "\">more</a>";
   start += "</body></html>";
-  site.HTTP().Get("/",
-                  [start](const httplib::Request&, httplib::Response& res) { res.set_content(start, "text/html"); });
-  site.HTTP().Get("/good", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><body>fine</body></html>", "text/html");
+  site.Get("/", [start](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+    res.SetContent(start, "text/html");
   });
-  site.HTTP().Get("/logo.png",
-                  [](const httplib::Request&, httplib::Response& res) { res.set_content("PNG", "image/png"); });
+  site.Get("/good", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+    res.SetContent("<html><body>fine</body></html>", "text/html");
+  });
+  site.Get("/logo.png",
+           [](const LoopbackServer::Request&, LoopbackServer::Response& res) { res.SetContent("PNG", "image/png"); });
   site.Start();
 }
 

@@ -18,13 +18,14 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using Tcp = net::ip::tcp;
 
-// One connection whose steps all end by a common deadline.
-class Exchange {
- public:
-  explicit Exchange(std::chrono::milliseconds deadline) { stream_.expires_after(deadline); }
+}  // namespace
 
+// One connection whose steps all end by a common deadline.
+class LoopbackSession::Exchange {
+ public:
   beast::tcp_stream& Stream() { return stream_; }
   beast::flat_buffer& Buffer() { return buffer_; }
+  bool Connected = false;
 
   // Runs one asynchronous step to its end and answers its error.
   template <class Step>
@@ -41,6 +42,10 @@ class Exchange {
   beast::tcp_stream stream_{context_};
   beast::flat_buffer buffer_;
 };
+
+namespace {
+
+using Exchange = LoopbackSession::Exchange;
 
 http::request<http::string_body> makeRequest(int port, const LoopbackRequest& request) {
   http::request<http::string_body> message;
@@ -60,15 +65,17 @@ http::request<http::string_body> makeRequest(int port, const LoopbackRequest& re
   return message;
 }
 
-// Sends the request and reads the answer, its body piece by piece into `onData`.
-LoopbackResponse exchange(int port, const LoopbackRequest& request,
+// Sends the request over `connection` (connecting first if need be) and reads
+// the answer, its body piece by piece into `onData`.
+LoopbackResponse exchange(Exchange& connection, int port, const LoopbackRequest& request,
                           const std::function<bool(std::string_view)>& onData) {
   LoopbackResponse answer;
-  Exchange connection(request.Deadline);
   auto& stream = connection.Stream();
   auto& buffer = connection.Buffer();
+  stream.expires_after(request.Deadline);
   Tcp::endpoint server(net::ip::address_v4::loopback(), static_cast<unsigned short>(port));
-  if (connection.Run([&](auto done) { stream.async_connect(server, done); })) return answer;
+  if (!connection.Connected && connection.Run([&](auto done) { stream.async_connect(server, done); })) return answer;
+  connection.Connected = true;
   auto message = makeRequest(port, request);
   if (connection.Run([&](auto done) { http::async_write(stream, message, done); })) return answer;
 
@@ -89,6 +96,23 @@ LoopbackResponse exchange(int port, const LoopbackRequest& request,
     if (error && error != http::error::need_buffer) return answer;
   }
   answer.Status = static_cast<int>(parser.get().result_int());
+  connection.Connected = parser.get().keep_alive();
+  return answer;
+}
+
+LoopbackResponse exchange(int port, const LoopbackRequest& request,
+                          const std::function<bool(std::string_view)>& onData) {
+  Exchange connection;
+  return exchange(connection, port, request, onData);
+}
+
+LoopbackResponse wholeAnswer(Exchange& connection, int port, const LoopbackRequest& request) {
+  std::string body;
+  LoopbackResponse answer = exchange(connection, port, request, [&body](std::string_view data) {
+    body += data;
+    return true;
+  });
+  answer.Body = std::move(body);
   return answer;
 }
 
@@ -102,12 +126,19 @@ std::optional<std::string> LoopbackResponse::Header(std::string_view name) const
 }
 
 LoopbackResponse sendRequest(int port, const LoopbackRequest& request) {
-  std::string body;
-  LoopbackResponse answer = exchange(port, request, [&body](std::string_view data) {
-    body += data;
-    return true;
-  });
-  answer.Body = std::move(body);
+  Exchange connection;
+  return wholeAnswer(connection, port, request);
+}
+
+LoopbackSession::LoopbackSession(int port) : port_(port), exchange_(std::make_unique<Exchange>()) {}
+
+LoopbackSession::~LoopbackSession() = default;
+
+LoopbackResponse LoopbackSession::Send(const LoopbackRequest& request) {
+  LoopbackResponse answer = wholeAnswer(*exchange_, port_, request);
+  if (answer.Status == 0) {
+    exchange_ = std::make_unique<Exchange>();  // a broken connection is not used again
+  }
   return answer;
 }
 

@@ -42,6 +42,23 @@ struct LoopbackResponse {
 LoopbackResponse streamRequest(int port, const LoopbackRequest& request,
                                const std::function<bool(std::string_view)>& onData);
 
+// Requests one after another over one kept-alive connection (a new one when the server closed it).
+class LoopbackSession {
+ public:
+  class Exchange;
+
+  explicit LoopbackSession(int port);
+  ~LoopbackSession();
+  LoopbackSession(const LoopbackSession&) = delete;
+  LoopbackSession& operator=(const LoopbackSession&) = delete;
+
+  [[nodiscard]] LoopbackResponse Send(const LoopbackRequest& request);
+
+ private:
+  int port_;
+  std::unique_ptr<Exchange> exchange_;
+};
+
 // A bare TCP connection to 127.0.0.1, for bytes no HTTP client would send.
 class LoopbackConnection {
  public:
