@@ -84,8 +84,14 @@ export async function journey({ name = "journey", site: routes, feedbackService 
     });
     const browser = await openBrowser();
     stops.push(() => browser.close());
+    // The page must work within the server's Content Security Policy: Chromium reports what it refuses.
+    const refused = [];
+    browser.page.on("console", (message) => {
+      if (message.type() === "error" && message.text().includes("Content Security Policy")) refused.push(message.text());
+    });
     try {
       await body({ app, site, feedback, browser, page: browser.page });
+      assert.deepEqual(refused, [], "the page broke its Content Security Policy");
     } catch (error) {
       // What the page showed when the journey went wrong.
       await screenshot(browser.page, `failed-${name}`).catch(() => {});

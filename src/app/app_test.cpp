@@ -306,15 +306,16 @@ INSTANTIATE_TEST_SUITE_P(Stores, AppWiringTest,
 class AppRunTest : public AppTest {
  protected:
   void SetUp() override {
-    site_.HTTP().Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
+    site_.Get("/", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
     });
-    site_.HTTP().Get("/a",
-                     [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
-    site_.HTTP().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    site_.Get("/a", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent("<p>a</p>", "text/html");
+    });
+    site_.Get("/slow", [this](const LoopbackServer::Request&, LoopbackServer::Response& res) {
       std::unique_lock lock(slowMu_);
       slowRelease_.wait_for(lock, 10s, [this] { return released_; });
-      res.set_content("<p>slow</p>", "text/html");
+      res.SetContent("<p>slow</p>", "text/html");
     });
     site_.Start();
     start();
