@@ -48,7 +48,7 @@ void BM_CheckSmallPage(benchmark::State& state) {
   profile.Request.TimeoutSeconds = 5;
   for (auto _ : state) {
     auto result = checker.Get(run.Token(), server.URL(), profile);
-    if (!result || result->Result != "ok" || result->Links.size() != 21) {
+    if (!result || result->Result.Result != "ok" || result->Links.Links.size() != 21) {
       state.SkipWithError("check failed");
       break;
     }

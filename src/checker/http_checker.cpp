@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "checker/url_parts.h"
+#include "normalizer/url_scope.h"
 
 namespace qm {
 namespace {
@@ -31,19 +32,20 @@ ResponseHead checkedHead(const http::ResponseHead& head) {
   return {.FinalURL = head.FinalURL, .StatusCode = head.Status, .ContentType = head.ContentType};
 }
 
-CheckResult timeoutResult(const std::string& url) {
-  CheckResult result;
+ports::CheckOutcome timeoutOutcome(const std::string& url) {
+  ports::CheckOutcome outcome;
+  CheckResult& result = outcome.Result;
   result.TargetURL = url;
   result.FinalURL = url;
   result.StatusCode = 0;
   result.Result = kLabelTimeout;
   result.ResultDetail = kLabelTimeout;
-  return result;
+  return outcome;
 }
 
 }  // namespace
 
-Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& url, const Profile& profile) {
+Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::string& url, const Profile& profile) {
   std::chrono::milliseconds deadline =
       std::chrono::seconds(std::min(effectiveTimeoutSeconds(profile.Request), kLongestAttemptSeconds));
   const int64_t retries = effectiveRetries(profile.Request);
@@ -51,10 +53,10 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
 
   std::optional<CheckedResponse> response;
   for (int64_t attempt = 0; attempt < attempts && !response; ++attempt) {
-    if (run.stop_requested()) return timeoutResult(url);
+    if (run.stop_requested()) return timeoutOutcome(url);
     if (auto got = DoGet(run, url, deadline)) response = std::move(*got);
   }
-  if (!response) return timeoutResult(url);
+  if (!response) return timeoutOutcome(url);
 
   CheckResult result;
   result.TargetURL = url;
@@ -63,11 +65,12 @@ Result<CheckResult> HTTPChecker::Get(const CancelToken& run, const std::string& 
   StatusVerdict verdict = classifyStatus(result.StatusCode);
   result.Result = verdict.Result;
   result.ResultDetail = verdict.ResultDetail;
+  Result<ports::TargetURL> reached = parseTargetURL(result.FinalURL);
   result.URLType =
-      urlTypeFor(isHTMLResponse(response->Head), isInternalHost(result.FinalURL, profile.Crawl.AllowHosts));
-  result.Links = std::move(response->Links.Links);
-  result.ResourceLinks = std::move(response->Links.ResourceLinks);
-  return result;
+      urlTypeFor(isHTMLResponse(response->Head), reached && ports::isInternalHost(*reached, profile.Crawl.AllowHosts));
+  return ports::CheckOutcome{
+      .Result = std::move(result),
+      .Links = {.Links = std::move(response->Links.Links), .ResourceLinks = std::move(response->Links.ResourceLinks)}};
 }
 
 Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::string& url,
@@ -95,7 +98,7 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
     if (!exchange.Head) return std::unexpected(Error(exchange.Failure));
 
     if (isFollowedRedirect(*exchange.Head)) {
-      std::optional<std::string> next = resolveReference(requestURL, exchange.Head->Location);
+      std::optional<std::string> next = resolveRedirect(requestURL, exchange.Head->Location);
       if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Head->Location + "\""));
       if (request < kMaxRequestsPerChain) {
         requestURL = std::move(*next);

@@ -31,7 +31,7 @@ class HTTPChecker : public ports::LinkChecker {
   static constexpr int kMaxRequestsPerChain = 5;
 
   // Never an error: every failure is a "timeout" result.
-  Result<CheckResult> Get(const CancelToken& run, const std::string& url, const Profile& profile) override;
+  Result<ports::CheckOutcome> Get(const CancelToken& run, const std::string& url, const Profile& profile) override;
 
   // One attempt: the request and its redirects, all within `deadline`, the
   // final body read to its end. Fails when no usable response arrived, when

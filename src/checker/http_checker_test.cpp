@@ -40,15 +40,15 @@ std::string rawResponse(std::string_view statusLine, std::string_view headers, s
          "\r\n\r\n" + std::string(body);
 }
 
-void expectTimeoutResult(const CheckResult& result, const std::string& url) {
+void expectTimeoutResult(const ports::CheckOutcome& outcome, const std::string& url) {
+  const CheckResult& result = outcome.Result;
   EXPECT_EQ(result.Result, "timeout");
   EXPECT_EQ(result.ResultDetail, "timeout");
   EXPECT_EQ(result.StatusCode, 0);
   EXPECT_EQ(result.URLType, "");
   EXPECT_EQ(result.TargetURL, url);
   EXPECT_EQ(result.FinalURL, url);
-  EXPECT_TRUE(result.Links.empty());
-  EXPECT_TRUE(result.ResourceLinks.empty());
+  EXPECT_EQ(outcome.Links, ports::PageLinks{});
 }
 
 // A well-behaved site on 127.0.0.1 that remembers which client ports it served.
@@ -126,9 +126,8 @@ TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
   expected.StatusCode = 200;
   expected.Result = "ok";
   expected.ResultDetail = "200";
-  expected.Links = {"/a", "b?x=1&y=2"};
-  expected.ResourceLinks = {"/i.png"};
-  EXPECT_EQ(*result, expected);
+  EXPECT_EQ(result->Result, expected);
+  EXPECT_EQ(result->Links, (ports::PageLinks{.Links = {"/a", "b?x=1&y=2"}, .ResourceLinks = {"/i.png"}}));
   std::lock_guard lock(mutex_);
   EXPECT_EQ(userAgents_, std::set<std::string>{"Quillmarsh/1.0"});
 }
@@ -153,13 +152,13 @@ TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {
     std::string target = url("/status/" + std::to_string(c.Status));
     auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->StatusCode, c.Status);
-    EXPECT_EQ(result->Result, c.Result);
-    EXPECT_EQ(result->ResultDetail, c.Detail);
-    EXPECT_EQ(result->URLType, "internal_html");
-    EXPECT_EQ(result->FinalURL, target);
-    Links expectedLinks = result->Result == std::string("ok") ? Links{"/a", "b?x=1&y=2"} : Links{};
-    EXPECT_EQ(result->Links, expectedLinks) << c.Status;
+    EXPECT_EQ(result->Result.StatusCode, c.Status);
+    EXPECT_EQ(result->Result.Result, c.Result);
+    EXPECT_EQ(result->Result.ResultDetail, c.Detail);
+    EXPECT_EQ(result->Result.URLType, "internal_html");
+    EXPECT_EQ(result->Result.FinalURL, target);
+    Links expectedLinks = result->Result.Result == std::string("ok") ? Links{"/a", "b?x=1&y=2"} : Links{};
+    EXPECT_EQ(result->Links.Links, expectedLinks) << c.Status;
   }
 }
 
@@ -179,10 +178,10 @@ TEST_F(SiteTest, ResourcesAndExternalTargetsAreTypedAndNotTokenised) {
   for (const Case& c : cases) {
     auto result = checker_.Get(run_.Token(), url(c.Path), profileFor(c.AllowHosts));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->Result, "ok");
-    EXPECT_EQ(result->URLType, c.Type) << c.Path;
-    if (!isHTML(result->URLType)) {
-      EXPECT_TRUE(result->Links.empty() && result->ResourceLinks.empty()) << c.Path;
+    EXPECT_EQ(result->Result.Result, "ok");
+    EXPECT_EQ(result->Result.URLType, c.Type) << c.Path;
+    if (!isHTML(result->Result.URLType)) {
+      EXPECT_TRUE(result->Links.Links.empty() && result->Links.ResourceLinks.empty()) << c.Path;
     }
   }
 }
@@ -192,21 +191,21 @@ TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
     std::string prefix = "/chain/" + std::to_string(code) + "/";
     auto four = checker_.Get(run_.Token(), url(prefix + "4"), profileFor({"127.0.0.1"}));
     ASSERT_TRUE(four.has_value());
-    EXPECT_EQ(four->Result, "ok") << code;
-    EXPECT_EQ(four->StatusCode, 200);
-    EXPECT_EQ(four->FinalURL, url(prefix + "0"));
-    EXPECT_EQ(four->Links, (Links{"/a", "b?x=1&y=2"}));
+    EXPECT_EQ(four->Result.Result, "ok") << code;
+    EXPECT_EQ(four->Result.StatusCode, 200);
+    EXPECT_EQ(four->Result.FinalURL, url(prefix + "0"));
+    EXPECT_EQ(four->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 
     for (int length : {5, 7}) {
       auto capped = checker_.Get(run_.Token(), url(prefix + std::to_string(length)), profileFor({"127.0.0.1"}));
       ASSERT_TRUE(capped.has_value());
-      EXPECT_EQ(capped->Result, "5xx");
-      EXPECT_EQ(capped->ResultDetail, "redirect_limit (" + std::to_string(code) + ")");
-      EXPECT_EQ(capped->StatusCode, code);
+      EXPECT_EQ(capped->Result.Result, "5xx");
+      EXPECT_EQ(capped->Result.ResultDetail, "redirect_limit (" + std::to_string(code) + ")");
+      EXPECT_EQ(capped->Result.StatusCode, code);
       // The fifth request was for the chain with length - 4 redirects left.
-      EXPECT_EQ(capped->FinalURL, url(prefix + std::to_string(length - 4)));
-      EXPECT_EQ(capped->URLType, "internal_html");
-      EXPECT_TRUE(capped->Links.empty());
+      EXPECT_EQ(capped->Result.FinalURL, url(prefix + std::to_string(length - 4)));
+      EXPECT_EQ(capped->Result.URLType, "internal_html");
+      EXPECT_TRUE(capped->Links.Links.empty());
     }
   }
 }
@@ -225,31 +224,31 @@ TEST_F(SiteTest, RedirectsThatAreNotFollowedAreTheResult) {
   for (const Case& c : cases) {
     auto result = checker_.Get(run_.Token(), url(c.Path), profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->StatusCode, c.Status);
-    EXPECT_EQ(result->Result, "5xx");
-    EXPECT_EQ(result->ResultDetail, "redirect_limit (" + std::to_string(c.Status) + ")");
-    EXPECT_EQ(result->FinalURL, url(c.Path));
+    EXPECT_EQ(result->Result.StatusCode, c.Status);
+    EXPECT_EQ(result->Result.Result, "5xx");
+    EXPECT_EQ(result->Result.ResultDetail, "redirect_limit (" + std::to_string(c.Status) + ")");
+    EXPECT_EQ(result->Result.FinalURL, url(c.Path));
   }
 }
 
 TEST_F(SiteTest, RelativeLocationIsResolvedAgainstTheRequestURL) {
   auto result = checker_.Get(run_.Token(), url("/dir/relative"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Result, "ok");
-  EXPECT_EQ(result->FinalURL, url("/page?q=a%20b"));
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Result.FinalURL, url("/page?q=a%20b"));
 }
 
 TEST_F(SiteTest, InternalIsJudgedOnTheURLReachedAfterRedirects) {
   std::string away = localhostURL("/redirect-to/302?to=" + url("/page"));
   auto leaving = checker_.Get(run_.Token(), away, profileFor({"localhost"}));
   ASSERT_TRUE(leaving.has_value());
-  EXPECT_EQ(leaving->FinalURL, url("/page"));
-  EXPECT_EQ(leaving->URLType, "external_html");
-  EXPECT_EQ(leaving->Links, (Links{"/a", "b?x=1&y=2"}));
+  EXPECT_EQ(leaving->Result.FinalURL, url("/page"));
+  EXPECT_EQ(leaving->Result.URLType, "external_html");
+  EXPECT_EQ(leaving->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 
   auto arriving = checker_.Get(run_.Token(), away, profileFor({"127.0.0.1"}));
   ASSERT_TRUE(arriving.has_value());
-  EXPECT_EQ(arriving->URLType, "internal_html");
+  EXPECT_EQ(arriving->Result.URLType, "internal_html");
 }
 
 TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
@@ -276,20 +275,20 @@ TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
 TEST_F(SiteTest, TheLargestRetrySettingStillSendsTheRequest) {
   auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, INT64_MAX));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Result, "ok");
-  EXPECT_EQ(result->StatusCode, 200);
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Result.StatusCode, 200);
 }
 
 // Sitemaps list addresses as written, blanks and all; they are sent escaped, as a browser would.
 TEST_F(SiteTest, ListedURLWithLooseCharactersIsRequestedEscaped) {
   auto result = checker_.Get(run_.Token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Result, "ok");
-  EXPECT_EQ(result->StatusCode, 200);
-  EXPECT_EQ(result->TargetURL, url("/two words?q=a b"));
-  EXPECT_EQ(result->FinalURL, url("/two%20words?q=a%20b"));
-  EXPECT_EQ(result->URLType, "internal_html");
-  EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Result.StatusCode, 200);
+  EXPECT_EQ(result->Result.TargetURL, url("/two words?q=a b"));
+  EXPECT_EQ(result->Result.FinalURL, url("/two%20words?q=a%20b"));
+  EXPECT_EQ(result->Result.URLType, "internal_html");
+  EXPECT_EQ(result->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 }
 
 TEST_F(SiteTest, ChecksOneAfterAnotherReuseOneConnection) {
@@ -299,7 +298,7 @@ TEST_F(SiteTest, ChecksOneAfterAnotherReuseOneConnection) {
       for (int i = 0; i < 5; ++i) {
         auto result = checker_.Get(run_.Token(), url("/chain/302/3"), profileFor({"127.0.0.1"}));
         ASSERT_TRUE(result.has_value());
-        EXPECT_EQ(result->Result, "ok");
+        EXPECT_EQ(result->Result.Result, "ok");
       }
     }).join();
   }
@@ -313,7 +312,7 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
     threads.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
         auto result = checker_.Get(run_.Token(), url(i % 2 ? "/page" : "/chain/301/2"), profileFor({"127.0.0.1"}));
-        if (result && result->Result == "ok" && result->Links == Links{"/a", "b?x=1&y=2"}) ++good;
+        if (result && result->Result.Result == "ok" && result->Links.Links == Links{"/a", "b?x=1&y=2"}) ++good;
       }
     });
   }
@@ -327,7 +326,7 @@ TEST_F(SiteTest, ProxyEnvironmentIsIgnored) {
   auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}));
   for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Result, "ok");
+  EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(proxy.AcceptedConnections(), 0);
 }
 
@@ -380,8 +379,8 @@ TEST(MisbehavingServerTest, RetryFollowsAFailedAttemptAndItsResponseCounts) {
   CancelSource run;
   auto result = checker.Get(run.Token(), flaky.URL("/"), profileFor({"127.0.0.1"}, 1, 1));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Result, "ok");
-  EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Links.Links, (Links{"/a", "b?x=1&y=2"}));
   EXPECT_EQ(flaky.AcceptedConnections(), 2);
 }
 
@@ -414,10 +413,10 @@ TEST(MisbehavingServerTest, BodyCutOffKeepsItsLabelAndTheLinksFoundSoFar) {
     CancelSource run;
     auto result = checker.Get(run.Token(), cutting.URL("/page"), profileFor({"127.0.0.1"}, 1, 3));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->Result, "ok") << c.Name;
-    EXPECT_EQ(result->URLType, "internal_html");
-    EXPECT_EQ(result->Links, Links{"/early"}) << c.Name;
-    EXPECT_EQ(result->ResourceLinks, Links{"/e.png"}) << c.Name;
+    EXPECT_EQ(result->Result.Result, "ok") << c.Name;
+    EXPECT_EQ(result->Result.URLType, "internal_html");
+    EXPECT_EQ(result->Links.Links, Links{"/early"}) << c.Name;
+    EXPECT_EQ(result->Links.ResourceLinks, Links{"/e.png"}) << c.Name;
     // A response arrived, so there is no retry.
     EXPECT_EQ(cutting.AcceptedConnections(), 1);
   }
@@ -459,8 +458,8 @@ TEST(MisbehavingServerTest, WithoutContentTypeThePathDecides) {
                  Case{"/v2.0/item", "internal_html", 2}, Case{"/report.pdf", "internal_resource", 0}}) {
     auto result = checker.Get(run.Token(), bare.URL(c.Path), profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->URLType, c.Type) << c.Path;
-    EXPECT_EQ(result->Links.size(), c.Links) << c.Path;
+    EXPECT_EQ(result->Result.URLType, c.Type) << c.Path;
+    EXPECT_EQ(result->Links.Links.size(), c.Links) << c.Path;
   }
 }
 
@@ -481,9 +480,9 @@ TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
   CancelSource run;
   auto result = checker.Get(run.Token(), chunking.URL("/"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Result, "ok");
-  EXPECT_EQ(result->Links, (Links{"/one", "/two"}));
-  EXPECT_EQ(result->ResourceLinks, Links{"/s.js"});
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Links.Links, (Links{"/one", "/two"}));
+  EXPECT_EQ(result->Links.ResourceLinks, Links{"/s.js"});
 }
 
 TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead) {
@@ -499,10 +498,10 @@ TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead)
   CancelSource run;
   auto result = checker.Get(run.Token(), hinting.URL("/x.png"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->StatusCode, 200);
+  EXPECT_EQ(result->Result.StatusCode, 200);
   // The first Content-Type of the final head decides.
-  EXPECT_EQ(result->URLType, "internal_html");
-  EXPECT_EQ(result->Links, Links{"/late"});
+  EXPECT_EQ(result->Result.URLType, "internal_html");
+  EXPECT_EQ(result->Links.Links, Links{"/late"});
 }
 
 TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
@@ -519,7 +518,7 @@ TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
   CancelSource run;
   auto result = checker.Get(run.Token(), zipping.URL("/"), profileFor({"127.0.0.1"}));
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->Links, (Links{"/a", "b?x=1&y=2"}));
+  EXPECT_EQ(result->Links.Links, (Links{"/a", "b?x=1&y=2"}));
   zipping.Stop();
   EXPECT_EQ(acceptEncoding, "gzip");
 }

@@ -1,10 +1,8 @@
 #include "checker/response_rules.h"
 
-#include <algorithm>
-
 #include "base/text.h"
 #include "checker/media_type.h"
-#include "checker/url_parts.h"
+#include "normalizer/url_scope.h"
 
 namespace qm {
 namespace {
@@ -15,7 +13,8 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 // Extension-less paths (a trailing "/" included) are pages; otherwise only .html and .htm.
 bool pathLooksLikePage(const std::string& url) {
-  std::string path = toLowerAscii(pathOf(url).value_or(""));
+  Result<ports::TargetURL> target = parseTargetURL(url);
+  std::string path = target ? toLowerAscii(target->DecodedPath) : std::string();
   std::string_view lastSegment = std::string_view(path).substr(path.rfind('/') + 1);
   if (lastSegment.find('.') == std::string_view::npos) return true;
   return endsWith(path, ".html") || endsWith(path, ".htm");
@@ -37,12 +36,6 @@ bool isHTMLResponse(const ResponseHead& response) {
     if (auto media = parseMediaType(response.ContentType)) return media->Essence().starts_with("text/html");
   }
   return pathLooksLikePage(response.FinalURL);
-}
-
-bool isInternalHost(std::string_view url, const TextList& hosts) {
-  auto host = hostOf(url);
-  if (!host) return false;
-  return std::ranges::any_of(hosts, [&](const std::string& entry) { return toLowerAscii(entry) == *host; });
 }
 
 std::string urlTypeFor(bool html, bool internal) {

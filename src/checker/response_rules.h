@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "model/check_result.h"
-#include "model/text_list.h"
 
 // The rules that turn an HTTP response into a check result's label and type.
 namespace qm {
@@ -29,9 +28,6 @@ struct StatusVerdict {
 
 // By the Content-Type when it parses, otherwise by the final URL's path.
 [[nodiscard]] bool isHTMLResponse(const ResponseHead& response);
-
-// Whether the URL's host equals one of `hosts` (case-insensitive, exact).
-[[nodiscard]] bool isInternalHost(std::string_view url, const TextList& hosts);
 
 [[nodiscard]] std::string urlTypeFor(bool html, bool internal);
 

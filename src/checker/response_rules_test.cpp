@@ -67,29 +67,5 @@ TEST(IsHTMLResponseTest, DecidesByContentTypeThenByPath) {
   }
 }
 
-TEST(IsInternalHostTest, MatchesWholeHostNamesWithoutPort) {
-  struct Case {
-    const char* URL;
-    TextList Hosts;
-    bool Internal;
-  };
-  const Case cases[] = {
-      {"https://example.com/a", {"example.com"}, true},
-      {"https://EXAMPLE.com:8443/a", {"Example.COM"}, true},
-      {"https://www.example.com/", {"example.com"}, false},
-      {"https://example.com/", {" example.com"}, false},
-      {"https://example.com:8443/", {"example.com:8443"}, false},
-      {"https://example.com/", {}, false},
-      {"https://example.com/", TextList(), false},
-      {"http://[::1]:8080/x", {"::1"}, true},
-      {"http://[::1]:8080/x", {"[::1]"}, false},
-      {"http://user:pw@example.com/", {"other.org", "example.com"}, true},
-      {"not a url", {"not a url"}, false},
-      {"http://127.1/", {"127.0.0.1"}, false},  // the host as written, not a rewritten address
-      {"http://127.1/", {"127.1"}, true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isInternalHost(c.URL, c.Hosts), c.Internal) << c.URL;
-}
-
 }  // namespace
 }  // namespace qm

@@ -7,27 +7,23 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/text.h"
 #include "engine/run_finishing.h"
-#include "normalizer/url.h"
+#include "ports/target_url.h"
 
 namespace qm {
 namespace {
 
 struct CrawlItem {
-  std::string URL;
+  ports::TargetURL Target;
   int64_t Depth = 0;
   std::string Source;
 };
 
-// The distinct origins of the start URLs that have a host, in order.
-std::vector<std::string> startOrigins(const TextList& startUrls) {
+// The distinct origins of the start URLs, in order.
+std::vector<std::string> startOrigins(const std::vector<ports::TargetURL>& starts) {
   std::vector<std::string> origins;
-  for (const std::string& entry : startUrls) {
-    Result<URL> parsed = parseURLReference(entry);
-    if (!parsed || !parsed->HasAuthority || parsed->Host.empty()) continue;
-    std::string origin = parsed->Origin();
-    if (std::find(origins.begin(), origins.end(), origin) == origins.end()) origins.push_back(std::move(origin));
+  for (const ports::TargetURL& start : starts) {
+    if (std::find(origins.begin(), origins.end(), start.Origin) == origins.end()) origins.push_back(start.Origin);
   }
   return origins;
 }
@@ -48,18 +44,20 @@ class CrawlEngine::CrawlRun {
       : engine_(engine),
         run_(run),
         profile_(profile),
-        state_(runId, profile, engine.ports_.Events),
+        state_(runId, profile, engine.ports_, run),
         maxDepth_(effectiveMaxDepth(profile.Crawl)),
         maxChecks_(effectivePageLimit(profile)) {}
 
   void CarryOut() {
-    if (profile_.Check.RespectRobots) engine_.ports_.Robots.Fetch(startOrigins(profile_.Crawl.StartURLs), run_);
+    std::vector<ports::TargetURL> starts;
     for (const std::string& entry : profile_.Crawl.StartURLs) {
-      Result<std::string> url = engine_.ports_.Normalizer.Normalize(entry, "", profile_.Exclude);
-      if (url) enqueue({*url, 0, ""});
+      Result<ports::TargetURL> start = engine_.ports_.Normalizer.Normalize(entry, "", profile_.Exclude);
+      if (start) starts.push_back(std::move(*start));
     }
+    if (profile_.Check.RespectRobots) engine_.ports_.Robots.Fetch(startOrigins(starts), run_);
+    for (ports::TargetURL& start : starts) enqueue({std::move(start), 0, ""});
     work();
-    state_.Finish(engine_.ports_);
+    state_.Finish();
   }
 
  private:
@@ -72,26 +70,21 @@ class CrawlEngine::CrawlRun {
       }
       CrawlItem item = std::move(queue_.front());
       queue_.pop_front();
-      if (!visited_.insert(item.URL).second) continue;
-      if (CrawlEngine::IsExcluded(item.URL, profile_.Exclude)) continue;
-      if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(item.URL)) continue;
+      const std::string& url = item.Target.Text;
+      if (!visited_.insert(url).second) continue;
+      if (ports::isExcluded(item.Target, profile_.Exclude)) continue;
+      if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(url)) continue;
 
-      engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
-      Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, item.URL, profile_);
-      // A stop during the request discards its result.
-      if (run_.stop_requested()) return state_.StopManually();
-      if (!checked) continue;
-
-      CheckResult& result = *checked;
-      result.SourceURL = item.Source;
-      result.Depth = item.Depth;
-      result.IsCrawlTarget = result.URLType == kInternalHTML;
-      std::vector<std::string> links = std::move(result.Links);
-      std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
-      bool expand = result.IsCrawlTarget && item.Depth < maxDepth_;
-      state_.Record(result, item.URL);
-      if (state_.StopOnBlocked(result, item.URL)) return;
-      if (expand) expandPage(item, links, resourceLinks);
+      bool expand = false;
+      RunState::Checked checked = state_.CheckAndRecord(url, [&](CheckResult& result) {
+        result.SourceURL = item.Source;
+        result.Depth = item.Depth;
+        result.IsCrawlTarget = result.URLType == kInternalHTML;
+        expand = result.IsCrawlTarget && item.Depth < maxDepth_;
+      });
+      if (checked.Ended == RunState::Step::RunEnded) return;
+      if (checked.Ended == RunState::Step::Failed) continue;
+      if (expand) expandPage(item, checked.Links);
       if (state_.Summary.TotalChecked >= maxChecks_) {
         state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
@@ -99,20 +92,22 @@ class CrawlEngine::CrawlRun {
     }
   }
 
-  void expandPage(const CrawlItem& page, const std::vector<std::string>& links,
-                  const std::vector<std::string>& resourceLinks) {
-    size_t taken = takenLinkCount(links, profile_);
+  void expandPage(const CrawlItem& page, const ports::PageLinks& found) {
+    size_t taken = takenLinkCount(found.Links, profile_);
     state_.Summary.LinksFound += static_cast<int64_t>(taken);
-    queueLinks(page, links, taken);
-    if (profile_.Check.NonHTMLResources) queueLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
+    queueLinks(page, found.Links, taken);
+    if (profile_.Check.NonHTMLResources) {
+      queueLinks(page, found.ResourceLinks, takenLinkCount(found.ResourceLinks, profile_));
+    }
   }
 
   void queueLinks(const CrawlItem& page, const std::vector<std::string>& values, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      Result<std::string> url = engine_.ports_.Normalizer.Normalize(values[i], page.URL, profile_.Exclude);
-      if (!url || visited_.contains(*url)) continue;
-      if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
-      enqueue({std::move(*url), page.Depth + 1, page.URL});
+      Result<ports::TargetURL> target =
+          engine_.ports_.Normalizer.Normalize(values[i], page.Target.Text, profile_.Exclude);
+      if (!target || visited_.contains(target->Text)) continue;
+      if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
+      enqueue({std::move(*target), page.Depth + 1, page.Target.Text});
     }
   }
 
@@ -120,7 +115,7 @@ class CrawlEngine::CrawlRun {
   // dropped as visited when taken, so leaving it out changes nothing but the
   // queue's size.
   void enqueue(CrawlItem item) {
-    if (!queued_.insert(item.URL).second) return;
+    if (!queued_.insert(item.Target.Text).second) return;
     queue_.push_back(std::move(item));
   }
 
@@ -137,37 +132,6 @@ class CrawlEngine::CrawlRun {
 
 void CrawlEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {
   CrawlRun(*this, run, profile, runId).CarryOut();
-}
-
-bool CrawlEngine::IsExcluded(const std::string& url, const ExcludeConfig& exclude) {
-  Result<URL> parsed = parseURLReference(url);
-  if (!parsed) return false;
-  const std::string& escapedPath = parsed->Path;
-  std::string decodedPath = parsed->DecodedPath();
-  for (const std::string& entry : exclude.Paths) {
-    if (entry.empty()) continue;
-    if (entry.starts_with("http://") || entry.starts_with("https://")) {
-      if (url.starts_with(entry)) return true;
-      continue;
-    }
-    std::string prefix = entry.starts_with('/') ? entry : "/" + entry;
-    if (decodedPath.starts_with(prefix) || escapedPath.starts_with(prefix)) return true;
-  }
-  std::string lowerPath = toLowerAscii(decodedPath);
-  for (const std::string& extension : exclude.Extensions) {
-    if (!extension.empty() && lowerPath.ends_with(toLowerAscii(extension))) return true;
-  }
-  return false;
-}
-
-bool CrawlEngine::IsInternalHost(const std::string& url, const TextList& hosts) {
-  Result<URL> parsed = parseURLReference(url);
-  if (!parsed) return false;
-  std::string host = toLowerAscii(parsed->HostName());
-  for (const std::string& entry : hosts) {
-    if (toLowerAscii(entry) == host) return true;
-  }
-  return false;
 }
 
 }  // namespace qm

@@ -4,7 +4,6 @@
 
 #include "base/cancel.h"
 #include "model/profile.h"
-#include "model/text_list.h"
 #include "ports/engine_ports.h"
 
 namespace qm {
@@ -24,11 +23,6 @@ class CrawlEngine {
 
   // Carries out the whole run and returns after its end event was emitted.
   void Run(const CancelToken& run, const Profile& profile, const std::string& runId);
-
-  // Whether a normalised URL falls under the profile's excluded paths or extensions.
-  [[nodiscard]] static bool IsExcluded(const std::string& url, const ExcludeConfig& exclude);
-  // Whether the URL's host name (without port, any case) is one of `hosts`.
-  [[nodiscard]] static bool IsInternalHost(const std::string& url, const TextList& hosts);
 
  private:
   class CrawlRun;

@@ -4,53 +4,13 @@
 
 #include <filesystem>
 
-#include "engine/run_harness.h"
+#include "support/run_harness.h"
 
 namespace qm {
 namespace {
 
 using testing::Row;
 using Rows = std::vector<Row>;
-
-TEST(CrawlEngineIsExcluded, PathPrefixesURLPrefixesAndExtensions) {
-  ExcludeConfig exclude;
-  exclude.Paths = TextList{"", "admin", "/blog", "https://h/private", "/caf\xC3\xA9"};
-  exclude.Extensions = TextList{"", ".PDF", "zip"};
-  const std::pair<const char*, bool> cases[] = {
-      {"http://h/admin", true},           {"http://h/administrator/x", true},
-      {"http://h/blogger", true},         {"http://h/blog/2020", true},
-      {"http://h/Blog", false},           {"http://h/x/blog", false},
-      {"http://h/?p=/blog", false},       {"https://h/private/a", true},
-      {"https://h/privateer", true},      {"http://h/private/a", false},
-      {"https://H/private", false},       {"http://h/caf%C3%A9/menu", true},
-      {"http://h/files/a.pdf", true},     {"http://h/files/A.Pdf", true},
-      {"http://h/files/a.pdf?x=1", true}, {"http://h/download?file=a.pdf", false},
-      {"http://h/archive.zip", true},     {"http://h/gzip", true},
-      {"http://h/page.html", false},      {"http://h/", false},
-  };
-  for (const auto& [url, excluded] : cases) {
-    EXPECT_EQ(CrawlEngine::IsExcluded(url, exclude), excluded) << url;
-  }
-  ExcludeConfig escaped;
-  escaped.Paths = TextList{"/a%20b"};
-  EXPECT_TRUE(CrawlEngine::IsExcluded("http://h/a%20b/c", escaped)) << "escaped form";
-  escaped.Paths = TextList{"/a b"};
-  EXPECT_TRUE(CrawlEngine::IsExcluded("http://h/a%20b/c", escaped)) << "decoded form";
-}
-
-TEST(CrawlEngineIsInternalHost, HostNameWithoutPortInAnyCase) {
-  TextList hosts{"Example.COM", "127.0.0.1", "with.port:8080", "[::1]"};
-  const std::pair<const char*, bool> cases[] = {
-      {"http://example.com/a", true}, {"https://EXAMPLE.com:8443/", true}, {"http://www.example.com/", false},
-      {"http://127.0.0.1:9/x", true}, {"http://with.port:8080/", false},   {"http://[::1]/", false},
-      {"not a url %zz", false},
-  };
-  for (const auto& [url, internal] : cases) {
-    EXPECT_EQ(CrawlEngine::IsInternalHost(url, hosts), internal) << url;
-  }
-  EXPECT_TRUE(CrawlEngine::IsInternalHost("http://[::1]:80/", TextList{"::1"}));
-  EXPECT_FALSE(CrawlEngine::IsInternalHost("http://example.com/", TextList{}));
-}
 
 class CrawlRunTest : public ::testing::Test {
  protected:

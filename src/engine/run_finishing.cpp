@@ -81,22 +81,31 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   eventEmitter.Emit(event.Name, event.Payload);
 }
 
-RunState::RunState(std::string runId, const qm::Profile& profile, ports::EventEmitter& eventEmitter)
-    : Summary(newCheckSummary(runId, profile)),
-      runId_(std::move(runId)),
-      profile_(profile),
-      eventEmitter_(eventEmitter) {}
+RunState::RunState(std::string runId, const qm::Profile& profile, const ports::EnginePorts& ports,
+                   const CancelToken& run)
+    : Summary(newCheckSummary(runId, profile)), runId_(std::move(runId)), profile_(profile), ports_(ports), run_(run) {}
 
-void RunState::Record(CheckResult result, const std::string& currentUrl) {
-  // The engine has taken the page's links already; a whole run's worth of them would only cost memory.
-  result.Links = {};
-  result.ResourceLinks = {};
-  Summary.RecordResult(result);
-  Results.push_back(std::move(result));
-  eventEmitter_.Emit(ports::kEventProgress, progressPayload(runId_, Summary, currentUrl));
+RunState::Checked RunState::CheckAndRecord(const std::string& url, const std::function<void(CheckResult&)>& place) {
+  ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
+  Result<ports::CheckOutcome> checked = ports_.Checker.Get(run_, url, profile_);
+  if (run_.stop_requested()) {
+    StopManually();
+    return {.Ended = Step::RunEnded, .Links = {}};
+  }
+  if (!checked) return {.Ended = Step::Failed, .Links = {}};
+  place(checked->Result);
+  record(std::move(checked->Result), url);
+  if (stopOnBlocked(Results.back(), url)) return {.Ended = Step::RunEnded, .Links = {}};
+  return {.Ended = Step::Recorded, .Links = std::move(checked->Links)};
 }
 
-bool RunState::StopOnBlocked(const CheckResult& result, const std::string& url) {
+void RunState::record(CheckResult result, const std::string& currentUrl) {
+  Summary.RecordResult(result);
+  Results.push_back(std::move(result));
+  ports_.Events.Emit(ports::kEventProgress, progressPayload(runId_, Summary, currentUrl));
+}
+
+bool RunState::stopOnBlocked(const CheckResult& result, const std::string& url) {
   if (!result.IsBlocked() || !profile_.Check.StopOnBlocked) return false;
   Summary.ExecutionStatus = kStatusStoppedBlocked;
   Summary.StopReason = "blocked (" + std::to_string(result.StatusCode) + ") at " + url;
@@ -109,8 +118,8 @@ void RunState::StopManually() {
   Summary.StopReason = kStopReasonManual;
 }
 
-void RunState::Finish(const ports::EnginePorts& ports) {
-  handleRunFinished(runId_, Summary, Results, ports.Reports, profile_, ports.Results, ports.History, eventEmitter_);
+void RunState::Finish() {
+  handleRunFinished(runId_, Summary, Results, ports_.Reports, profile_, ports_.Results, ports_.History, ports_.Events);
 }
 
 size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "model/check_result.h"
 #include "model/json.h"
 #include "model/profile.h"
@@ -39,26 +41,39 @@ struct RunEvent {
 // checking order, and the announcement of each result.
 class RunState {
  public:
-  RunState(std::string runId, const qm::Profile& profile, ports::EventEmitter& eventEmitter);
+  RunState(std::string runId, const qm::Profile& profile, const ports::EnginePorts& ports, const CancelToken& run);
 
-  // Counts the result, keeps it (without its in-memory link lists) and emits
-  // "run:progress" for `currentUrl`.
-  void Record(CheckResult result, const std::string& currentUrl);
-  // Ends the run as "stopped_blocked" when `result` is blocked and the
-  // profile says to stop on it; true when it did.
-  bool StopOnBlocked(const CheckResult& result, const std::string& url);
+  // How the step for one URL ended.
+  enum class Step {
+    Recorded,  // the result is kept and the run goes on
+    Failed,    // the checker gave no result; nothing was recorded
+    RunEnded,  // stopped during the pause or the request, or stopped on a blocked result
+  };
+  struct Checked {
+    Step Ended = Step::Failed;
+    ports::PageLinks Links;  // of a recorded page
+  };
+
+  // The step both engines take for every URL: the profile's pause, the check,
+  // then `place` fills in where the target was found before the result is
+  // counted, kept and announced ("run:progress"). A stop asked for meanwhile
+  // discards the result; a blocked result ends the run when the profile says so.
+  Checked CheckAndRecord(const std::string& url, const std::function<void(CheckResult&)>& place);
   void StopManually();
-  void Finish(const ports::EnginePorts& ports);
+  // Stores the results, writes the reports and the history row, emits the end event.
+  void Finish();
 
-  [[nodiscard]] const std::string& RunID() const { return runId_; }
-  [[nodiscard]] const qm::Profile& Profile() const { return profile_; }
   CheckSummary Summary;
   std::vector<CheckResult> Results;
 
  private:
+  void record(CheckResult result, const std::string& currentUrl);
+  bool stopOnBlocked(const CheckResult& result, const std::string& url);
+
   std::string runId_;
   const qm::Profile& profile_;
-  ports::EventEmitter& eventEmitter_;
+  const ports::EnginePorts& ports_;
+  const CancelToken& run_;
 };
 
 // How many entries of a page's link list a run takes.

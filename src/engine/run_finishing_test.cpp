@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/test_fakes.h"
+#include "support/test_fakes.h"
 
 namespace qm {
 namespace {

@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/crawl_engine.h"
 #include "engine/run_finishing.h"
+#include "ports/target_url.h"
 
 namespace qm {
 
@@ -15,7 +15,7 @@ class SitemapEngine::SitemapRun {
       : engine_(engine),
         run_(run),
         profile_(profile),
-        state_(runId, profile, engine.ports_.Events),
+        state_(runId, profile, engine.ports_, run),
         maxChecks_(effectivePageLimit(profile)) {}
 
   void CarryOut() {
@@ -34,28 +34,23 @@ class SitemapEngine::SitemapRun {
       checkPages(*pages);
       if (state_.Summary.ExecutionStatus.empty()) state_.Summary.ExecutionStatus = kStatusCompleted;
     }
-    state_.Finish(engine_.ports_);
+    state_.Finish();
   }
 
  private:
   void checkPages(const std::vector<std::string>& pages) {
     for (const std::string& page : pages) {
       if (run_.stop_requested()) return state_.StopManually();
-      engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
       // Listed pages are checked as listed: not normalised, not de-duplicated.
-      Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, page, profile_);
-      if (run_.stop_requested()) return state_.StopManually();
-      if (!checked) continue;
-
-      CheckResult& result = *checked;
-      result.IsCrawlTarget = true;
+      bool isPage = false;
+      RunState::Checked checked = state_.CheckAndRecord(page, [&](CheckResult& result) {
+        result.IsCrawlTarget = true;
+        isPage = isHTML(result.URLType);
+      });
+      if (checked.Ended == RunState::Step::RunEnded) return;
+      if (checked.Ended == RunState::Step::Failed) continue;
       visited_.insert(page);
-      std::vector<std::string> links = std::move(result.Links);
-      std::vector<std::string> resourceLinks = std::move(result.ResourceLinks);
-      bool isPage = isHTML(result.URLType);
-      state_.Record(result, page);
-      if (state_.StopOnBlocked(result, page)) return;
-      if (isPage && checkPageLinks(page, links, resourceLinks)) return;
+      if (isPage && checkPageLinks(page, checked.Links)) return;
       if (state_.Summary.TotalChecked >= maxChecks_) {
         state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
@@ -64,13 +59,12 @@ class SitemapEngine::SitemapRun {
   }
 
   // Checks the links of one page; true when the run must stop.
-  bool checkPageLinks(const std::string& page, const std::vector<std::string>& links,
-                      const std::vector<std::string>& resourceLinks) {
-    size_t taken = takenLinkCount(links, profile_);
+  bool checkPageLinks(const std::string& page, const ports::PageLinks& found) {
+    size_t taken = takenLinkCount(found.Links, profile_);
     state_.Summary.LinksFound += static_cast<int64_t>(taken);
-    if (checkLinks(page, links, taken)) return true;
+    if (checkLinks(page, found.Links, taken)) return true;
     if (!profile_.Check.NonHTMLResources) return false;
-    return checkLinks(page, resourceLinks, takenLinkCount(resourceLinks, profile_));
+    return checkLinks(page, found.ResourceLinks, takenLinkCount(found.ResourceLinks, profile_));
   }
 
   bool checkLinks(const std::string& page, const std::vector<std::string>& values, size_t count) {
@@ -79,29 +73,17 @@ class SitemapEngine::SitemapRun {
         state_.StopManually();
         return true;
       }
-      Result<std::string> url = engine_.ports_.Normalizer.Normalize(values[i], page, profile_.Exclude);
-      if (!url || visited_.contains(*url)) continue;
-      if (!profile_.Check.ExternalLinks && !CrawlEngine::IsInternalHost(*url, profile_.Crawl.AllowHosts)) continue;
-      visited_.insert(*url);
-      if (checkAndRecord(*url, page)) return true;
+      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(values[i], page, profile_.Exclude);
+      if (!target || visited_.contains(target->Text)) continue;
+      if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
+      visited_.insert(target->Text);
+      RunState::Checked checked = state_.CheckAndRecord(target->Text, [&](CheckResult& result) {
+        result.SourceURL = page;
+        result.IsCrawlTarget = false;
+      });
+      if (checked.Ended == RunState::Step::RunEnded) return true;
     }
     return false;
-  }
-
-  // Checks and records one link target `target` found on `page`; true when the run must stop.
-  bool checkAndRecord(const std::string& target, const std::string& page) {
-    engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
-    Result<CheckResult> checked = engine_.ports_.Checker.Get(run_, target, profile_);
-    if (run_.stop_requested()) {
-      state_.StopManually();
-      return true;
-    }
-    if (!checked) return false;
-    CheckResult& result = *checked;
-    result.SourceURL = page;
-    result.IsCrawlTarget = false;
-    state_.Record(result, target);
-    return state_.StopOnBlocked(result, target);
   }
 
   SitemapEngine& engine_;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/run_harness.h"
+#include "support/run_harness.h"
 
 namespace qm {
 namespace {

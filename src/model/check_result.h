@@ -47,9 +47,6 @@ struct CheckResult {
   int64_t Depth = 0;
   bool IsCrawlTarget = false;
   std::string AnchorText;
-  // Found on an "ok" HTML page while the run works; never written to JSON.
-  std::vector<std::string> Links;
-  std::vector<std::string> ResourceLinks;
 
   [[nodiscard]] bool IsProblem() const { return Result != kLabelOK; }
   [[nodiscard]] bool IsBlocked() const { return Result == kLabelBlocked; }

@@ -145,8 +145,6 @@ TEST(JsonTest, OmittedWhenEmptyAndNeverWrittenFields) {
   EXPECT_FALSE(toJson(row).contains("stop_reason"));
 
   CheckResult result;
-  result.Links = {"a"};
-  result.ResourceLinks = {"b"};
   EXPECT_EQ(writeJson(toJson(result), JsonStyle::Compact),
             R"({"source_url":"","target_url":"","final_url":"","url_type":"","status_code":0,"result":"",)"
             R"("result_detail":"","depth":0,"is_crawl_target":false,"anchor_text":""})");

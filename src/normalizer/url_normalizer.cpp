@@ -6,6 +6,7 @@
 #include "normalizer/percent_encoding.h"
 #include "normalizer/quote.h"
 #include "normalizer/url.h"
+#include "normalizer/url_scope.h"
 
 namespace qm {
 namespace {
@@ -69,8 +70,8 @@ Error parseFailure(const char* what, std::string_view text, const Error& cause) 
 
 }  // namespace
 
-Result<std::string> CanonicalURLNormalizer::Normalize(std::string_view raw, std::string_view base,
-                                                      const ExcludeConfig& exclude) const {
+Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw, std::string_view base,
+                                                           const ExcludeConfig& exclude) const {
   auto baseURL = parseURLReference(base);
   if (!baseURL) return std::unexpected(parseFailure("invalid base URL", base, baseURL.error()));
   auto reference = parseURLReference(raw);
@@ -87,7 +88,8 @@ Result<std::string> CanonicalURLNormalizer::Normalize(std::string_view raw, std:
   if (!exclude.RemoveQueryKeys.empty() || !exclude.KeepQueryKeys.empty()) applyQueryRules(target, exclude);
   // The parser has already lower-cased the scheme and the host; the port stays as written.
   stripTrailingSlashes(target.Path);
-  return serialize(target);
+  std::string text = serialize(target);
+  return targetURLOf(target, std::move(text));
 }
 
 }  // namespace qm

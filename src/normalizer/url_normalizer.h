@@ -17,8 +17,8 @@ class CanonicalURLNormalizer : public ports::URLNormalizer {
   // `base` is the page the link was found on, empty for start URLs. Only the
   // query-key lists of `exclude` are read. Fails for text that does not parse
   // and for targets that are not http or https.
-  [[nodiscard]] Result<std::string> Normalize(std::string_view raw, std::string_view base,
-                                              const ExcludeConfig& exclude) const override;
+  [[nodiscard]] Result<ports::TargetURL> Normalize(std::string_view raw, std::string_view base,
+                                                   const ExcludeConfig& exclude) const override;
 };
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "normalizer/url.h"
+#include "normalizer/url_scope.h"
 
 namespace qm {
 namespace {
@@ -20,20 +21,27 @@ class URLNormalizerTest : public ::testing::Test {
   // Checks one row and that the canonical form is a fixed point.
   void expectRow(const Case& row, const ExcludeConfig& exclude = {}) {
     SCOPED_TRACE(std::string("raw=") + row.Raw + " base=" + row.Base);
-    auto result = normalizer_.Normalize(row.Raw, row.Base, exclude);
+    auto result = normalize(row.Raw, row.Base, exclude);
     if (row.Expected == nullptr) {
       EXPECT_FALSE(result) << "got " << result.value_or("");
       return;
     }
     ASSERT_TRUE(result) << result.error().Message();
     EXPECT_EQ(*result, row.Expected);
-    auto again = normalizer_.Normalize(*result, "", exclude);
+    auto again = normalize(*result, "", exclude);
     ASSERT_TRUE(again) << again.error().Message();
     EXPECT_EQ(*again, *result) << "canonical form is not stable";
   }
 
+  // The canonical text alone.
+  Result<std::string> normalize(std::string_view raw, std::string_view base, const ExcludeConfig& exclude) const {
+    Result<ports::TargetURL> target = normalizer_.Normalize(raw, base, exclude);
+    if (!target) return std::unexpected(target.error());
+    return std::move(target->Text);
+  }
+
   std::string errorOf(std::string_view raw, std::string_view base) {
-    auto result = normalizer_.Normalize(raw, base, {});
+    auto result = normalize(raw, base, {});
     return result ? "no error, got " + *result : result.error().Message();
   }
 
@@ -126,7 +134,7 @@ TEST_F(URLNormalizerTest, RejectsWhatCannotBeRequested) {
       {"//@/x", "http://h/", nullptr},
   };
   for (const Case& row : cases) expectRow(row);
-  EXPECT_TRUE(normalizer_.Normalize("http://h:65535/", "", {}));
+  EXPECT_TRUE(normalize("http://h:65535/", "", {}));
 }
 
 TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
@@ -148,7 +156,7 @@ TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
   // A broken base fails even when the link itself is absolute.
   EXPECT_EQ(errorOf("http://ok/", "http://h:x/"), "invalid base URL \"http://h:x/\": invalid port \":x\" after host");
 
-  auto result = normalizer_.Normalize("http://h/%zz", "", {});
+  auto result = normalize("http://h/%zz", "", {});
   ASSERT_FALSE(result);
   ASSERT_NE(result.error().Cause(), nullptr);
   EXPECT_EQ(result.error().Cause()->Message(), "invalid URL escape \"%zz\"");
@@ -202,16 +210,19 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
     for (unsigned n = random() % 10; n > 0; --n) raw += pieces[random() % std::size(pieces)];
     const char* base = bases[random() % std::size(bases)];
     const ExcludeConfig exclude = random() % 2 == 0 ? ExcludeConfig{} : rules;
-    auto result = normalizer_.Normalize(raw, base, exclude);
-    if (!result) continue;
+    Result<ports::TargetURL> target = normalizer_.Normalize(raw, base, exclude);
+    if (!target) continue;
     ++accepted;
-    auto url = parseURLReference(*result);
-    ASSERT_TRUE(url) << *result;
-    EXPECT_TRUE(url->Scheme == "http" || url->Scheme == "https") << *result;
-    EXPECT_FALSE(url->Host.empty()) << *result;
-    auto again = normalizer_.Normalize(*result, "", exclude);
-    ASSERT_TRUE(again) << "[" << raw << "] on " << base << " gave " << *result << ": " << again.error().Message();
-    ASSERT_EQ(*again, *result) << "[" << raw << "] on " << base;
+    const std::string& result = target->Text;
+    auto url = parseURLReference(result);
+    ASSERT_TRUE(url) << result;
+    EXPECT_TRUE(url->Scheme == "http" || url->Scheme == "https") << result;
+    EXPECT_FALSE(url->Host.empty()) << result;
+    // The parts that come with the text are those of the text itself.
+    EXPECT_EQ(parseTargetURL(result), *target) << result;
+    auto again = normalizer_.Normalize(result, "", exclude);
+    ASSERT_TRUE(again) << "[" << raw << "] on " << base << " gave " << result << ": " << again.error().Message();
+    ASSERT_EQ(*again, *target) << "[" << raw << "] on " << base;
   }
   EXPECT_GT(accepted, 1000);  // the pieces must not make nearly everything fail
 }

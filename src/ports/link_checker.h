@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/cancel.h"
 #include "base/error.h"
@@ -9,11 +10,25 @@
 
 namespace qm::ports {
 
+// The link values of a checked page, as written on it, in document order.
+struct PageLinks {
+  std::vector<std::string> Links;          // a href
+  std::vector<std::string> ResourceLinks;  // img src, link href, script src
+  bool operator==(const PageLinks&) const = default;
+};
+
+// What checking one URL gives: the result to record and, for an "ok" HTML
+// page, the links on it (those found so far when the body broke off).
+struct CheckOutcome {
+  CheckResult Result;
+  PageLinks Links;
+};
+
 class LinkChecker {
  public:
   virtual ~LinkChecker() = default;
   // Checks one URL. Request failures come back as "timeout" results, not errors.
-  virtual Result<CheckResult> Get(const CancelToken& run, const std::string& url, const Profile& profile) = 0;
+  virtual Result<CheckOutcome> Get(const CancelToken& run, const std::string& url, const Profile& profile) = 0;
 };
 
 }  // namespace qm::ports

@@ -51,13 +51,11 @@ class RunResultStoreTest : public ::testing::Test {
   std::unique_ptr<JsonRunResultStore> store_;
 };
 
-TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {
+TEST_F(RunResultStoreTest, FileIsOneCompactArray) {
   CheckResult start = result(0);
   start.SourceURL = "";
   start.TargetURL = start.FinalURL = "https://shop.example/";
   start.Depth = 0;
-  start.Links = {"https://shop.example/a"};
-  start.ResourceLinks = {"https://cdn.example/x.png"};
   CheckResult timedOut;
   timedOut.SourceURL = "https://shop.example/";
   timedOut.TargetURL = timedOut.FinalURL = "https://shop.example/a?x=1&y=<z>";
@@ -82,8 +80,6 @@ TEST_F(RunResultStoreTest, FileIsOneCompactArrayWithoutLinks) {
 
   auto page = store_->Get("run-1", 0, 5000);
   ASSERT_TRUE(page) << page.error().Message();
-  start.Links.clear();
-  start.ResourceLinks.clear();
   EXPECT_EQ(page->Results, (std::vector<CheckResult>{start, timedOut, missing}));
   EXPECT_EQ(page->Total, 3);
 }

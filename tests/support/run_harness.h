@@ -17,11 +17,11 @@
 #include "engine/robots_cache.h"
 #include "engine/sitemap_engine.h"
 #include "engine/sitemap_reader.h"
-#include "engine/test_fakes.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
+#include "support/test_fakes.h"
 #include "testing/temp_dir.h"
 #include "testing/test_site.h"
 
