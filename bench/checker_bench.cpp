@@ -1,11 +1,12 @@
 // Sequential checks per second of a small HTML page served by an in-process
-// cpp-httplib server on 127.0.0.1, next to the same server fetched by
-// cpp-httplib's own client, which shows how fast the server can go.
+// test server on 127.0.0.1, next to the same server fetched by a bare
+// kept-alive client, which shows how fast the server can go.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "checker/http_checker.h"
+#include "testing/loopback_client.h"
 #include "testing/loopback_server.h"
 
 namespace {
@@ -25,10 +26,8 @@ std::string smallPage() {
 class PageServer {
  public:
   PageServer() : page_(smallPage()) {
-    server_.HTTP().set_tcp_nodelay(true);
-    server_.HTTP().set_keep_alive_max_count(1'000'000);
-    server_.HTTP().Get("/page", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page_, "text/html; charset=utf-8");
+    server_.Get("/page", [this](const qm::LoopbackServer::Request&, qm::LoopbackServer::Response& res) {
+      res.SetContent(page_, "text/html; charset=utf-8");
     });
     server_.Start();
   }
@@ -62,13 +61,11 @@ BENCHMARK(BM_CheckSmallPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The server's own pace: the same request over one kept-alive connection, body discarded.
 void BM_ServerBaseline(benchmark::State& state) {
   PageServer server;
-  httplib::Client client("127.0.0.1", server.Port());
-  client.set_keep_alive(true);
-  client.set_tcp_nodelay(true);
-  httplib::Headers headers = {{"Accept-Encoding", "gzip"}, {"User-Agent", "baseline"}};
+  qm::LoopbackSession client(server.Port());
+  const qm::LoopbackRequest request("GET", "/page", {{"Accept-Encoding", "gzip"}, {"User-Agent", "baseline"}});
   for (auto _ : state) {
-    auto response = client.Get("/page", headers);
-    if (!response || response->status != 200) {
+    auto response = client.Send(request);
+    if (response.Status != 200) {
       state.SkipWithError("request failed");
       break;
     }

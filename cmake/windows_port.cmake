@@ -1,6 +1,6 @@
 # The Windows port's dependencies (a cross build with cmake/toolchains/windows-x86_64.cmake),
 # in place of the Debian packages that the Linux build finds. Modules that are not
-# ported yet (libcurl, libxml2, cpp-httplib, GTK, the programs) are left out by the
+# ported yet (libcurl, libxml2, Boost.Asio, GTK, the programs) are left out by the
 # top-level CMakeLists.txt.
 
 # GoogleTest built from Debian's sources with the cross compiler, without our warning flags.

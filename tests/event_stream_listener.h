@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "model/json.h"
+#include "testing/loopback_client.h"
 
 namespace qm {
 
@@ -29,18 +28,18 @@ class EventStreamListener {
  public:
   using Enough = std::function<bool(const std::vector<StreamEvent>&)>;
 
-  EventStreamListener(int port, const std::string& token, Enough enough, httplib::Headers headers = {}) {
+  EventStreamListener(int port, const std::string& token, Enough enough, HeaderList headers = {}) {
     thread_ = std::thread([this, port, token, enough = std::move(enough), headers = std::move(headers)] {
-      httplib::Client client("127.0.0.1", port);
-      client.set_read_timeout(120, 0);
-      auto result = client.Get(("/api/events?token=" + token).c_str(), headers, [&](const char* data, size_t length) {
+      LoopbackRequest request("GET", "/api/events?token=" + token, headers);
+      request.Deadline = std::chrono::seconds(120);
+      auto response = streamRequest(port, request, [&](std::string_view data) {
         std::lock_guard lock(mutex_);
-        text_.append(data, length);
+        text_.append(data);
         changed_.notify_all();
         return !enough(events());
       });
       std::lock_guard lock(mutex_);
-      status_ = result ? result->status : 0;
+      status_ = response.Status;
       closed_ = true;
       changed_.notify_all();
     });

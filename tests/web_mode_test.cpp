@@ -2,7 +2,6 @@
 // started with a temporary data folder and reached over HTTP on 127.0.0.1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +14,7 @@
 
 #include "event_stream_listener.h"
 #include "model/json.h"
+#include "testing/loopback_client.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
 
@@ -109,20 +109,27 @@ class WebModeTest : public ::testing::Test {
         << urlLine;
     port_ = std::stoi(match[1]);
     token_ = match[2];
-    client_.emplace("127.0.0.1", port_);
-    client_->set_read_timeout(60, 0);
   }
 
-  httplib::Result call(const std::string& method, const Json& args) {
-    return client_->Post("/api/call", {{"X-Quillmarsh-Token", token_}},
-                         writeJson(Json{{"method", method}, {"args", args}}, JsonStyle::Compact), "application/json");
+  LoopbackResponse get(const std::string& target, HeaderList headers = {}) {
+    return sendRequest(port_, {"GET", target, std::move(headers)});
+  }
+
+  LoopbackResponse post(const std::string& body, HeaderList headers) {
+    headers.emplace_back("Content-Type", "application/json");
+    return sendRequest(port_, {"POST", "/api/call", std::move(headers), body});
+  }
+
+  LoopbackResponse call(const std::string& method, const Json& args) {
+    return post(writeJson(Json{{"method", method}, {"args", args}}, JsonStyle::Compact),
+                {{"X-Quillmarsh-Token", token_}});
   }
 
   Json callData(const std::string& method, const Json& args) {
     auto response = call(method, args);
-    EXPECT_TRUE(response && response->status == 200) << method;
-    auto envelope = response ? parseJson(response->body) : std::unexpected(Error("no answer"));
-    EXPECT_TRUE(envelope && !envelope->contains("error")) << method << ": " << (response ? response->body : "");
+    EXPECT_EQ(response.Status, 200) << method;
+    auto envelope = parseJson(response.Body);
+    EXPECT_TRUE(envelope && !envelope->contains("error")) << method << ": " << response.Body;
     return envelope && envelope->contains("data") ? (*envelope)["data"] : Json();
   }
 
@@ -131,29 +138,26 @@ class WebModeTest : public ::testing::Test {
   std::optional<WebProgram> program_;
   int port_ = 0;
   std::string token_;
-  std::optional<httplib::Client> client_;
 };
 
 TEST_F(WebModeTest, ServesThePageAndTheCommandsAndEndsOnEitherSignal) {
   for (int signal : {SIGTERM, SIGINT}) {
     start();
-    auto page = client_->Get("/");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_NE(page->body.find("<title>Quillmarsh</title>"), std::string::npos);
+    auto page = get("/");
+    EXPECT_EQ(page.Status, 200);
+    EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page.Body.find("<title>Quillmarsh</title>"), std::string::npos);
 
     auto envelope = call("GetRunResult", Json::array({"no-such-run", 0, 5000}));
-    ASSERT_TRUE(envelope);
-    EXPECT_EQ(envelope->status, 200);
-    EXPECT_EQ(envelope->get_header_value("Content-Type"), "application/json; charset=utf-8");
-    EXPECT_EQ(*parseJson(envelope->body),
+    EXPECT_EQ(envelope.Status, 200);
+    EXPECT_EQ(envelope.Header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(parseJson(envelope.Body),
               (Json{{"error", {{"code", "NOT_FOUND"}, {"message", "指定された実行IDが見つかりません"}}}}));
 
-    EXPECT_EQ(call("NoSuchCommand", Json::array())->status, 404);
-    EXPECT_EQ(client_->Post("/api/call", {{"X-Quillmarsh-Token", token_}}, "{", "application/json")->status, 400);
-    EXPECT_EQ(client_->Post("/api/call", R"({"method":"GetProfiles","args":[]})", "application/json")->status, 403);
-    EXPECT_EQ(client_->Get("/", {{"Host", "attacker.example:" + std::to_string(port_)}})->status, 403);
+    EXPECT_EQ(call("NoSuchCommand", Json::array()).Status, 404);
+    EXPECT_EQ(post("{", {{"X-Quillmarsh-Token", token_}}).Status, 400);
+    EXPECT_EQ(post(R"({"method":"GetProfiles","args":[]})", {}).Status, 403);
+    EXPECT_EQ(get("/", {{"Host", "attacker.example:" + std::to_string(port_)}}).Status, 403);
 
     EXPECT_EQ(program_->Stop(signal), 0);
     EXPECT_EQ(program_->RestOfOutput(), "");
@@ -165,9 +169,8 @@ TEST_F(WebModeTest, WithoutADisplayTheFolderDialogAsksForThePath) {
   unsetenv("WAYLAND_DISPLAY");
   start();
   auto response = call("SelectOutputFolder", Json::array());
-  ASSERT_TRUE(response);
   EXPECT_EQ(
-      *parseJson(response->body),
+      parseJson(response.Body),
       (Json{
           {"error",
            {{"code", "INTERNAL"},
@@ -187,13 +190,14 @@ void serveSite(LoopbackServer& site, int morePages = 0) {
   std::string start = R"(<html><body><a href="/good">good</a> <a href="/missing">missing</a> <img src="/logo.png">)";
   for (int i = 0; i < morePages; ++i) start += "<a href=\"/good?page=" + std::to_string(i) + "\">more</a>";
   start += "</body></html>";
-  site.HTTP().Get("/",
-                  [start](const httplib::Request&, httplib::Response& res) { res.set_content(start, "text/html"); });
-  site.HTTP().Get("/good", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><body>fine</body></html>", "text/html");
+  site.Get("/", [start](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+    res.SetContent(start, "text/html");
   });
-  site.HTTP().Get("/logo.png",
-                  [](const httplib::Request&, httplib::Response& res) { res.set_content("PNG", "image/png"); });
+  site.Get("/good", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+    res.SetContent("<html><body>fine</body></html>", "text/html");
+  });
+  site.Get("/logo.png",
+           [](const LoopbackServer::Request&, LoopbackServer::Response& res) { res.SetContent("PNG", "image/png"); });
   site.Start();
 }
 

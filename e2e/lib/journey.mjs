@@ -65,10 +65,11 @@ export async function screenshot(page, name) {
 
 /**
  * Runs `body` with { app, site, feedback, page, browser }. `site` is the route table of the
- * test's web site (none when absent); `name` names the picture saved when the journey fails. Everything is stopped afterwards, also after a failure;
- * the application must then end with status 0.
+ * test's web site (none when absent); `name` names the picture saved when the journey fails;
+ * `feedbackService` false starts the application without a feedback service to send to.
+ * Everything is stopped afterwards, also after a failure; the application must then end with status 0.
  */
-export async function journey({ name = "journey", site: routes } = {}, body) {
+export async function journey({ name = "journey", site: routes, feedbackService = true } = {}, body) {
   const stops = [];
   let failure;
   try {
@@ -76,15 +77,21 @@ export async function journey({ name = "journey", site: routes } = {}, body) {
     stops.push(() => feedback.close());
     const site = routes ? await startSite(routes) : null;
     if (site) stops.push(() => site.close());
-    const app = await startApp({ feedbackUrl: feedback.url });
+    const app = await startApp({ feedbackUrl: feedbackService ? feedback.url : "" });
     stops.push(async () => {
       const ended = await app.stop();
       assert.deepEqual(ended, { code: 0, signal: null }, `quillmarsh-web ended badly; stderr: ${app.stderr.join("")}`);
     });
     const browser = await openBrowser();
     stops.push(() => browser.close());
+    // The page must work within the server's Content Security Policy: Chromium reports what it refuses.
+    const refused = [];
+    browser.page.on("console", (message) => {
+      if (message.type() === "error" && message.text().includes("Content Security Policy")) refused.push(message.text());
+    });
     try {
       await body({ app, site, feedback, browser, page: browser.page });
+      assert.deepEqual(refused, [], "the page broke its Content Security Policy");
     } catch (error) {
       // What the page showed when the journey went wrong.
       await screenshot(browser.page, `failed-${name}`).catch(() => {});

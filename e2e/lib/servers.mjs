@@ -34,6 +34,19 @@ export function plain(body, type = "text/plain; charset=utf-8") {
   return { status: 200, type, body };
 }
 
+/**
+ * A site that keeps a run busy: "/slow" links to `pageCount` pages "/slow/1" ... that each
+ * answer after `delayMs`, and robots.txt allows everything.
+ */
+export function slowSite(pageCount, delayMs) {
+  const site = {
+    "/robots.txt": robots("Disallow:"),
+    "/slow": linkPage(Array.from({ length: pageCount }, (_, i) => `/slow/${i + 1}`)),
+  };
+  for (let i = 1; i <= pageCount; i++) site[`/slow/${i}`] = { ...linkPage([]), delayMs };
+  return site;
+}
+
 /** robots.txt with the given rules. */
 export function robots(rules) {
   return plain(`User-agent: *\n${rules}\n`);

@@ -5,7 +5,7 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "node:test";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
-import { openApp } from "../lib/ui.mjs";
+import { clipboardText, openApp } from "../lib/ui.mjs";
 
 async function chooseFromMenu(page, entry) {
   await page.getByRole("button", { name: "メニュー" }).click();
@@ -69,5 +69,24 @@ test("the feedback form reaches the feedback service and shows a server error", 
     await screenshot(page, "feedback-error");
     assert.equal(feedback.requests.length, 2);
     assert.equal(JSON.parse(feedback.requests[1].body).appInstanceId, body.appInstanceId);
+  }),
+);
+
+test("without a feedback service the form says so at once and copies the text instead", journeyOptions, () =>
+  journey({ name: "feedback-unavailable", feedbackService: false }, async ({ app, feedback, page }) => {
+    await openApp(page, app);
+    await chooseFromMenu(page, "不具合を報告");
+    const dialog = page.getByRole("dialog", { name: "不具合を報告" });
+    const field = dialog.getByPlaceholder("例：〇〇ページを開いたときにアプリが落ちる");
+    await field.fill("\n 結果画面でコピーが効かない \n");
+    await dialog.getByRole("button", { name: "送信", exact: true }).click();
+    await dialog.getByRole("alert").getByText(/^このアプリからは送信できません/).waitFor();
+    assert.equal(await field.inputValue(), "\n 結果画面でコピーが効かない \n");
+    await screenshot(page, "feedback-unavailable");
+
+    await dialog.getByRole("button", { name: "内容をコピー", exact: true }).click();
+    await dialog.getByRole("button", { name: "✓ コピーしました", exact: true }).waitFor();
+    assert.equal(await clipboardText(page), "結果画面でコピーが効かない");
+    assert.equal(feedback.requests.length, 0);
   }),
 );

@@ -16,6 +16,8 @@ const site = {
   "/broken": linkPage(["/broken/a", "/broken/b"]),
   "/broken/a": html("<p>a</p>"),
   "/broken/b": html("<p>gone</p>", 404),
+  "/guarded": linkPage(["/guarded/members"]),
+  "/guarded/members": html("<p>members only</p>", 403),
 };
 
 /** The Japanese date and time form of the screens, in this machine's time zone. */
@@ -76,5 +78,35 @@ test("the history lists past runs and reopens their results", journeyOptions, ()
     await page.getByRole("alert").getByText("結果の取得に失敗しました", { exact: true }).waitFor();
     await screenTitle(page, "実行履歴");
     await screenshot(page, "history-missing-result");
+  }),
+);
+
+test("the history and the result opened from it tell why a run stopped", journeyOptions, () =>
+  journey({ name: "history-stop-reason", site }, async ({ app, site: web, page }) => {
+    const profile = await saveCrawlProfile(app, {
+      name: "会員サイト",
+      startUrl: web.url("/guarded"),
+      changes: { check: { stop_on_blocked: true } },
+    });
+    const { run_id: runId } = await app.call("StartCrawl", profile.id);
+    const row = await app.historyRowOf(runId);
+    const blockedUrl = web.url("/guarded/members");
+    assert.equal(row.stop_reason, `blocked (403) at ${blockedUrl}`);
+
+    await openApp(page, app);
+    await button(page, "実行履歴").click();
+    await screenTitle(page, "実行履歴");
+    await page.getByRole("table").waitFor();
+    const [, , status] = (await tableRows(page))[0];
+    assert.equal(status, `アクセス拒否で停止アクセス拒否 (403): ${blockedUrl}`);
+    await screenshot(page, "history-stop-reason");
+
+    await button(page, "結果を開く →").click();
+    await screenTitle(page, "実行結果");
+    const notice = page.getByRole("status").filter({ hasText: "🚫" });
+    assert.equal(
+      await notice.locator("p").first().textContent(),
+      `🚫 アクセス拒否が検出されたため停止しました。（アクセス拒否 (403): ${blockedUrl}）`,
+    );
   }),
 );

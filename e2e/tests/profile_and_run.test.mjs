@@ -3,16 +3,12 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { backgroundFamily } from "../lib/colours.mjs";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
-import { linkPage, robots } from "../lib/servers.mjs";
+import { slowSite } from "../lib/servers.mjs";
 import { button, definition, openApp, screenTitle, tabLabels, tileNumber, waitFor } from "../lib/ui.mjs";
 
 // Every page behind the start page answers slowly, so the counters can be watched as they move.
 const pageCount = 30;
-const site = {
-  "/robots.txt": robots("Disallow:"),
-  "/slow": linkPage(Array.from({ length: pageCount }, (_, i) => `/slow/${i + 1}`)),
-};
-for (let i = 1; i <= pageCount; i++) site[`/slow/${i}`] = { ...linkPage([]), delayMs: 1500 };
+const site = slowSite(pageCount, 1500);
 
 test("a profile made in the editor runs from the home screen and can be stopped", journeyOptions, () =>
   journey({ name: "profile-and-run", site }, async ({ app, site: web, page }) => {

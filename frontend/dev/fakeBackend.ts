@@ -237,8 +237,13 @@ export function createFakeBackend(options: FakeOptions): Transport {
       case Command.StopRun:
         if (active && active.runId === args[0]) active.stop();
         return {};
+      case Command.GetActiveRun:
+        // Asked when the page loads, and this back end starts afresh with the page.
+        return {};
       case Command.GetRunHistory:
         return nonEmpty(history);
+      case Command.GetHistoryNotice:
+        return {};
       case Command.GetRunResult: {
         const list = results.get(String(args[0]));
         if (!list) return { error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" } };

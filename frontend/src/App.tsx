@@ -1,4 +1,5 @@
-import { useCallback, useLayoutEffect, useRef, useState, type ComponentType } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ComponentType } from "react";
+import { findActiveRun } from "./api/runEvents";
 import { HelpMenu } from "./help/HelpMenu";
 import { HelpScreen } from "./screens/HelpScreen";
 import { HistoryScreen } from "./screens/HistoryScreen";
@@ -21,7 +22,7 @@ function Screen({ state }: { state: ScreenState }) {
     case "profile-edit":
       return <ProfileEditScreen profileId={state.profileId} cancelTo={state.cancelTo ?? "profile-list"} />;
     case "running":
-      return <RunningScreen runId={state.runId} profileId={state.profileId} />;
+      return <RunningScreen runId={state.runId} profileId={state.profileId} resumed={state.resumed} />;
     case "result":
       return <ResultScreen {...state} />;
     case "history":
@@ -39,6 +40,8 @@ export interface AppProps {
  * The root: holds the one navigation value and shows the screen it names, created afresh on
  * every move. A help page is shown over the screen, which stays alive but hidden beneath it
  * (a run goes on, a form keeps its entries); going back restores its scroll position and focus.
+ * Started on the home screen, it asks for a run under way (the page was loaded again during
+ * a run) and returns to that run's running screen, unless the user has moved on meanwhile.
  */
 export function App({ initialScreen = { name: "home" }, helpMenu = HelpMenu }: AppProps) {
   const [current, setCurrent] = useState<{ state: ScreenState; visit: number }>({ state: initialScreen, visit: 0 });
@@ -48,6 +51,28 @@ export function App({ initialScreen = { name: "home" }, helpMenu = HelpMenu }: A
   const navigate = useCallback((state: ScreenState) => {
     setCurrent((previous) => ({ state, visit: previous.visit + 1 }));
   }, []);
+
+  const startsAtHome = initialScreen.name === "home";
+  useEffect(() => {
+    if (!startsAtHome) return;
+    let asked = true;
+    findActiveRun().then(
+      (active) => {
+        if (!active || !asked) return;
+        const running: ScreenState = {
+          name: "running",
+          runId: active.run_id,
+          profileId: active.profile_id,
+          resumed: active,
+        };
+        setCurrent((previous) => (previous.visit === 0 ? { state: running, visit: 1 } : previous));
+      },
+      () => {},
+    );
+    return () => {
+      asked = false;
+    };
+  }, [startsAtHome]);
 
   const showHelp = useCallback((page: HelpPageName) => {
     below.current ??= { focus: document.activeElement, scrollY: window.scrollY };

@@ -117,6 +117,14 @@ struct App::Impl {
     return dataEnvelope(std::move(data));
   }
 
+  // Where an unreadable history file was set aside, once; no "data" otherwise.
+  Json GetHistoryNotice() {
+    auto w = Parts();
+    if (!w || !w->HistoryStore) return errorEnvelope(kCodeInternal, messages::kStoreMissing);
+    std::optional<std::string> setAside = w->HistoryStore->TakeSetAsideName();
+    return dataEnvelope(setAside ? Json(messages::historySetAside(*setAside)) : Json());
+  }
+
   Json GetRunResult(const std::string& runId, int64_t offset, int64_t limit) {
     auto w = Parts();
     if (!w || !w->ResultStore) return errorEnvelope(kCodeInternal, messages::kStoreMissing);
@@ -208,7 +216,15 @@ struct App::Impl {
     return Json::object();
   }
 
+  // The run under way, so a page loaded again can show it; no "data" when none is.
+  Json GetActiveRun() {
+    std::optional<ActiveRun> active = Run.Active();
+    return dataEnvelope(active ? toJson(*active) : Json());
+  }
+
   Json SubmitFeedback(const std::string& message) {
+    // Without a service nothing is tried: the page offers the text for copying instead.
+    if (Ctx.FeedbackURL.empty()) return errorEnvelope(kCodeNotConfigured, messages::kFeedbackNotConfigured);
     if (!Feedback) return errorEnvelope(kCodeInternal, messages::kInstanceIdFailed);
     return Feedback->Submit(message);
   }
@@ -223,12 +239,14 @@ std::span<const App::Impl::Command> App::Impl::Commands() {
       {"DuplicateProfile", Handle<&Impl::DuplicateProfile>},
       {"ReorderProfiles", Handle<&Impl::ReorderProfiles>},
       {"GetRunHistory", Handle<&Impl::GetRunHistory>},
+      {"GetHistoryNotice", Handle<&Impl::GetHistoryNotice>},
       {"GetRunResult", Handle<&Impl::GetRunResult>},
       {"OpenOutputFolder", Handle<&Impl::OpenOutputFolder>},
       {"SelectOutputFolder", Handle<&Impl::SelectOutputFolder>},
       {"StartCrawl", Handle<&Impl::StartCrawl>},
       {"StartSitemap", Handle<&Impl::StartSitemap>},
       {"StopRun", Handle<&Impl::StopRun>},
+      {"GetActiveRun", Handle<&Impl::GetActiveRun>},
       {"SubmitFeedback", Handle<&Impl::SubmitFeedback>},
   };
   return kCommands;

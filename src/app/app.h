@@ -21,7 +21,7 @@ struct AppContext {
   ports::EventEmitter* Emitter = nullptr;       // where run events go
   PlatformServices* Platform = nullptr;         // folder dialog, file manager
   std::function<std::string()> ResolveDataDir;  // the data folder rule (resolveAppDir by default)
-  std::string FeedbackURL;                      // the feedback service endpoint
+  std::string FeedbackURL;                      // the feedback service endpoint; empty: none
 };
 
 // The application object: its public commands are what the page calls.

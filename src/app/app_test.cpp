@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/file_io.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
 #include "testing/loopback_server.h"
@@ -221,6 +222,20 @@ TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   EXPECT_EQ(platform_.Opened.back(), ".");
 }
 
+// A history file that cannot be read is kept aside, the history screen is
+// told once where, and the next run starts a new history beside it.
+TEST_F(AppTest, AnUnreadableHistoryIsSetAsideAndToldOnce) {
+  start();
+  ASSERT_TRUE(writeFileAtomically(dataDir() + "/run_history.json", R"([{"pages_checked": "ten"}])", 0644));
+  EXPECT_EQ(call("GetHistoryNotice"), "{}");
+  EXPECT_EQ(call("GetRunHistory"), "{}");
+  std::string notice = callJson("GetHistoryNotice")["data"];
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(notice, name, std::regex("run_history\\.unreadable-\\d{8}-\\d{6}\\.json"))) << notice;
+  EXPECT_EQ(readWholeFile(dataDir() + "/" + name.str()).value_or(""), R"([{"pages_checked": "ten"}])");
+  EXPECT_EQ(call("GetHistoryNotice"), "{}");
+}
+
 TEST_F(AppTest, SelectOutputFolderAnswers) {
   start();
   EXPECT_EQ(call("SelectOutputFolder"), "{}");
@@ -229,6 +244,14 @@ TEST_F(AppTest, SelectOutputFolderAnswers) {
   EXPECT_EQ(call("SelectOutputFolder"), R"({"path":"/home/u/レポート"})");
   platform_.Chosen = std::unexpected(Error("dialog failed"));
   EXPECT_EQ(call("SelectOutputFolder"), R"({"error":{"code":"INTERNAL","message":"dialog failed"}})");
+}
+
+TEST_F(AppTest, FeedbackWithoutAServiceAnswersAtOnceAndTriesNothing) {
+  start("");
+  EXPECT_EQ(call("SubmitFeedback", {"固まる"}),
+            R"({"error":{"code":"NOT_CONFIGURED","message":"フィードバックの送信先が設定されていません"}})");
+  // Nothing was prepared for sending either: the installation's identifier is made on the first send.
+  EXPECT_FALSE(fs::exists(dataDir() + "/instance_id.txt"));
 }
 
 TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
@@ -240,6 +263,7 @@ TEST(AppWithoutStartupTest, CommandsBeforeStartupAnswerAsAfterAFailedStart) {
   EXPECT_EQ(*app.Dispatch("StartCrawl", {"x"}),
             R"({"error":{"code":"INTERNAL","message":"エンジンが初期化されていません"}})");
   EXPECT_EQ(*app.Dispatch("StopRun", {"x"}), "{}");
+  EXPECT_EQ(*app.Dispatch("GetActiveRun", Json::array()), "{}");
 }
 
 TEST(AppCommandTableTest, EachNameIsListedOnceAndDispatched) {
@@ -282,15 +306,16 @@ INSTANTIATE_TEST_SUITE_P(Stores, AppWiringTest,
 class AppRunTest : public AppTest {
  protected:
   void SetUp() override {
-    site_.HTTP().Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
+    site_.Get("/", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent(R"(<a href="/a">a</a><a href="/missing">m</a><a href="/slow">s</a>)", "text/html");
     });
-    site_.HTTP().Get("/a",
-                     [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>a</p>", "text/html"); });
-    site_.HTTP().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+    site_.Get("/a", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent("<p>a</p>", "text/html");
+    });
+    site_.Get("/slow", [this](const LoopbackServer::Request&, LoopbackServer::Response& res) {
       std::unique_lock lock(slowMu_);
       slowRelease_.wait_for(lock, 10s, [this] { return released_; });
-      res.set_content("<p>slow</p>", "text/html");
+      res.SetContent("<p>slow</p>", "text/html");
     });
     site_.Start();
     start();
@@ -362,6 +387,43 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
   EXPECT_EQ(history[0]["stop_reason"], "手動停止");
   EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
+}
+
+TEST_F(AppRunTest, TheRunUnderWayIsAnsweredWithItsLatestProgressUntilItEnds) {
+  std::string profileId = saveProfile("サイトA", site_.URL("/"));
+  EXPECT_EQ(call("GetActiveRun"), "{}");
+  Timestamp before = Timestamp::Now();
+  std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
+
+  // "/", "/a" and "/missing" are checked; "/slow" then holds the run until the test ends it.
+  auto progressOfRun = [&] {
+    std::vector<Json> progress;
+    for (const auto& [name, payload] : events_.Events()) {
+      if (name == "run:progress" && payload["run_id"] == runId) progress.push_back(payload);
+    }
+    return progress;
+  };
+  for (int i = 0; i < 10000 && progressOfRun().size() < 3; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(progressOfRun().size(), 3u);
+
+  Json active = callJson("GetActiveRun")["data"];
+  EXPECT_EQ(active["run_id"], runId);
+  EXPECT_EQ(active["profile_id"], profileId);
+  EXPECT_EQ(active["profile_name"], "サイトA");
+  EXPECT_EQ(active["mode"], "crawl");
+  auto startedAt = Timestamp::ParseRfc3339(active["started_at"].get<std::string>());
+  ASSERT_TRUE(startedAt);
+  EXPECT_GE(startedAt->UnixSeconds, before.UnixSeconds);
+  EXPECT_EQ(active["progress"], progressOfRun().back());
+
+  EXPECT_EQ(call("StopRun", {runId}), "{}");
+  {
+    std::lock_guard lock(slowMu_);
+    released_ = true;
+  }
+  slowRelease_.notify_all();
+  EXPECT_EQ(events_.WaitForEnd(runId), "run:stopped");
+  EXPECT_EQ(call("GetActiveRun"), "{}");
 }
 
 // Memory areas of the size of a thread's stack: an ended thread that was never

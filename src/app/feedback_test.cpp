@@ -74,10 +74,10 @@ TEST(FeedbackTest, SubmitAnswersByTheServiceStatus) {
   LoopbackServer service;
   int status = 200;
   std::string received, contentType;
-  service.HTTP().Post("/feedback", [&](const httplib::Request& req, httplib::Response& res) {
-    received = req.body;
-    contentType = req.get_header_value("Content-Type");
-    res.status = status;
+  service.Post("/feedback", [&](const LoopbackServer::Request& req, LoopbackServer::Response& res) {
+    received = req.Body;
+    contentType = req.Header("Content-Type");
+    res.Status = status;
   });
   service.Start();
   FeedbackSender sender(service.URL("/feedback"), [&] { return dataDir; });

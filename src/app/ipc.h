@@ -10,6 +10,8 @@ namespace qm {
 inline constexpr const char* kCodeNotFound = "NOT_FOUND";
 inline constexpr const char* kCodeConflict = "CONFLICT";
 inline constexpr const char* kCodeInternal = "INTERNAL";
+// SubmitFeedback in a build without a feedback service: nothing was sent.
+inline constexpr const char* kCodeNotConfigured = "NOT_CONFIGURED";
 
 // The error record of every command's envelope.
 struct IpcError {

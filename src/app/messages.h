@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The texts that the commands answer the page with, in one place.
 namespace qm::messages {
 
@@ -11,6 +13,11 @@ inline constexpr const char* kFolderDialogTitle = "出力先フォルダを選�
 inline constexpr const char* kNoFolderDialog = "フォルダ選択ダイアログを表示できません";
 inline constexpr const char* kNoFileManager = "ファイルマネージャーを起動できません";
 inline constexpr const char* kInstanceIdFailed = "端末IDの取得に失敗しました";
+inline constexpr const char* kFeedbackNotConfigured = "フィードバックの送信先が設定されていません";
+// Told once on the history screen after an unreadable history file was set aside.
+inline std::string historySetAside(const std::string& fileName) {
+  return "実行履歴のファイルを読み取れなかったため「" + fileName + "」として残し、新しい履歴を始めました";
+}
 // Followed by " (<command>): <what could not be read>".
 inline constexpr const char* kBadArguments = "引数を読み取れません";
 

@@ -8,9 +8,9 @@
 
 #include "base/cancel.h"
 #include "base/timestamp.h"
-#include "ports/event_emitter.h"
 #include "model/json.h"
 #include "model/profile.h"
+#include "ports/event_emitter.h"
 
 namespace qm {
 

@@ -1,53 +1,89 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "base/file_io.h"
+#include "base/random_bytes.h"
 
 namespace qm {
 namespace {
 
-// Closes the descriptor and removes the temporary file unless released.
-struct TempFile {
-  int Fd = -1;
-  std::string Path;
-  ~TempFile() {
-    if (Fd >= 0) ::close(Fd);
-    if (!Path.empty()) ::unlink(Path.c_str());
-  }
-};
+// Six random characters of [0-9a-zA-Z].
+std::string randomSuffix() {
+  static constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  unsigned char raw[6];
+  fillRandomBytes(raw);
+  std::string suffix;
+  for (unsigned char byte : raw) suffix += kAlphabet[byte % kAlphabet.size()];
+  return suffix;
+}
 
 }  // namespace
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-  TempFile temp;
-  std::string pattern = path + ".tmp-XXXXXX";
-  temp.Fd = ::mkstemp(pattern.data());
-  if (temp.Fd < 0) return std::unexpected(systemError("open", path, errno));
-  temp.Path = pattern;
+struct ReplacingFile::Handle {
+  int Fd = -1;
+  std::string Path;  // the file to replace
+  std::string TempPath;
+  ~Handle() {
+    if (Fd >= 0) ::close(Fd);
+    if (!TempPath.empty()) ::unlink(TempPath.c_str());
+  }
+};
 
-  if (::fchmod(temp.Fd, mode) != 0) return std::unexpected(systemError("chmod", path, errno));
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(temp.Fd, data, left);
+// Defined where the platform's handle is complete.
+ReplacingFile::ReplacingFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ReplacingFile::ReplacingFile(ReplacingFile&&) noexcept = default;
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&&) noexcept = default;
+ReplacingFile::~ReplacingFile() = default;
+
+Result<ReplacingFile> ReplacingFile::Create(const std::string& path, std::optional<mode_t> mode) {
+  auto handle = std::make_unique<Handle>();
+  handle->Path = path;
+  for (int attempt = 0; attempt < 100 && handle->Fd < 0; ++attempt) {
+    handle->TempPath = path + std::string(kTemporaryInfix) + randomSuffix();
+    handle->Fd = ::open(handle->TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle->Fd < 0 && errno != EEXIST) break;
+  }
+  if (handle->Fd < 0) {
+    int saved = errno;
+    handle->TempPath.clear();
+    return std::unexpected(systemError("open", path, saved));
+  }
+  if (mode && ::fchmod(handle->Fd, *mode) != 0) return std::unexpected(systemError("chmod", path, errno));
+  return ReplacingFile(std::move(handle));
+}
+
+Status ReplacingFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(handle_->Fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(systemError("write", path, errno));
+      return std::unexpected(systemError("write", handle_->Path, errno));
     }
-    data += written;
-    left -= static_cast<size_t>(written);
+    bytes.remove_prefix(static_cast<size_t>(written));
   }
-  if (::fsync(temp.Fd) != 0) return std::unexpected(systemError("sync", path, errno));
-  int fd = temp.Fd;
-  temp.Fd = -1;
-  if (::close(fd) != 0) return std::unexpected(systemError("close", path, errno));
-  if (::rename(temp.Path.c_str(), path.c_str()) != 0) return std::unexpected(systemError("rename", path, errno));
-  temp.Path.clear();
   return {};
+}
+
+Status ReplacingFile::Commit() {
+  Handle& h = *handle_;
+  if (::fsync(h.Fd) != 0) return std::unexpected(systemError("sync", h.Path, errno));
+  if (::close(std::exchange(h.Fd, -1)) != 0) return std::unexpected(systemError("close", h.Path, errno));
+  if (::rename(h.TempPath.c_str(), h.Path.c_str()) != 0) return std::unexpected(systemError("rename", h.Path, errno));
+  h.TempPath.clear();
+  return {};
+}
+
+Result<bool> renameIfFree(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  return std::unexpected(systemError("rename", from, errno));
 }
 
 Status createDirectories(const std::string& path) {
@@ -72,12 +108,14 @@ Result<std::string> createUniqueDirectory(const std::string& prefix) {
   return path;
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(systemError("open", path, errno));
   std::string content;
   struct stat info{};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    content.reserve(std::min(static_cast<size_t>(info.st_size), maxBytes));
+  }
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -89,6 +127,10 @@ Result<std::string> readWholeFile(const std::string& path) {
     }
     if (got == 0) break;
     content.append(buffer, static_cast<size_t>(got));
+    if (content.size() > maxBytes) {
+      ::close(fd);
+      return std::unexpected(fileTooLarge(path));
+    }
   }
   ::close(fd);
   return content;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -31,6 +33,44 @@ TEST(FileIoTest, FailureLeavesTheOldFileAndReportsThePath) {
   auto read = readWholeFile(missingFolder);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().Message(), "open " + missingFolder + ": no such file or directory");
+}
+
+TEST(FileIoTest, ReadingStopsAtTheCap) {
+  TestFolder dir;
+  std::string path = dir / "big.json";
+  ASSERT_TRUE(writeFileAtomically(path, std::string(200'000, 'x'), 0644));
+  EXPECT_EQ(readWholeFile(path, 200'000).value_or("").size(), 200'000u);
+  auto over = readWholeFile(path, 199'999);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().Message(), "read " + path + ": file too large");
+}
+
+TEST(FileIoTest, StaleTemporariesAreRemovedAndNothingElse) {
+  TestFolder dir;
+  const std::vector<std::string> kept = {"a.json", "a.json.tmp-12345", "a.json.tmp-1234567", ".tmp-abcdef",
+                                         "fresh.json.tmp-Ab12Cd"};
+  const std::vector<std::string> stale = {"a.json.tmp-Ab12Cd", "run_history.json.tmp-zzzzzz"};
+  auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& name : kept) ASSERT_TRUE(writeFileAtomically(dir / name, "x", 0644));
+  for (const auto& name : stale) ASSERT_TRUE(writeFileAtomically(dir / name, "x", 0644));
+  for (const auto& name : kept) {
+    if (name != "fresh.json.tmp-Ab12Cd") fs::last_write_time(fsPath(dir / name), old);
+  }
+  for (const auto& name : stale) fs::last_write_time(fsPath(dir / name), old);
+  ASSERT_TRUE(createDirectories(dir / "folder.tmp-abcdef"));
+  fs::last_write_time(fsPath(dir / "folder.tmp-abcdef"), old);
+
+  removeStaleTemporaries(dir.Path(), std::chrono::seconds(60));
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(fsPath(dir.Path())))
+    left.push_back(utf8Path(entry.path().filename()));
+  std::ranges::sort(left);
+  std::vector<std::string> expected = kept;
+  expected.push_back("folder.tmp-abcdef");
+  std::ranges::sort(expected);
+  EXPECT_EQ(left, expected);
+  removeStaleTemporaries(dir / "missing", std::chrono::seconds(60));  // no folder: nothing to do
 }
 
 TEST(FileIoTest, JapaneseNamesReachTheDiskAsTheyAre) {

@@ -79,16 +79,6 @@ struct OwnedHandle {
   }
 };
 
-// Closes the file and removes it unless released.
-struct TempFile {
-  OwnedHandle File;
-  std::wstring Path;
-  ~TempFile() {
-    if (File.Value != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE));
-    if (!Path.empty()) ::DeleteFileW(Path.c_str());
-  }
-};
-
 // How much of `path` names a drive or a network share ("C:\", "\\server\share\"):
 // that part is there or not, and never made.
 size_t rootLength(std::string_view path) {
@@ -104,36 +94,76 @@ size_t rootLength(std::string_view path) {
 
 }  // namespace
 
-Status writeFileAtomically(const std::string& path, std::string_view bytes, mode_t /*mode*/) {
+struct ReplacingFile::Handle {
+  OwnedHandle File;
+  std::string Path;  // the file to replace
+  std::wstring TempPath;
+  ~Handle() {
+    if (File.Value != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE));
+    if (!TempPath.empty()) ::DeleteFileW(TempPath.c_str());
+  }
+};
+
+// Defined where the platform's handle is complete.
+ReplacingFile::ReplacingFile(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ReplacingFile::ReplacingFile(ReplacingFile&&) noexcept = default;
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&&) noexcept = default;
+ReplacingFile::~ReplacingFile() = default;
+
+Result<ReplacingFile> ReplacingFile::Create(const std::string& path, std::optional<mode_t> /*mode*/) {
   auto target = widePath("open", path);
   if (!target) return std::unexpected(target.error());
-  TempFile temp;
+  auto handle = std::make_unique<Handle>();
+  handle->Path = path;
   std::wstring tempPath;
-  DWORD created = createUnderRandomName(*target + L".tmp-", tempPath, [&](const std::wstring& candidate) {
-    temp.File.Value =
-        ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return temp.File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
-  });
+  DWORD created =
+      createUnderRandomName(*target + std::wstring(kTemporaryInfix.begin(), kTemporaryInfix.end()), tempPath,
+                            [&](const std::wstring& candidate) {
+                              handle->File.Value = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              return handle->File.Value == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+                            });
   if (created != ERROR_SUCCESS) return std::unexpected(windowsError("open", path, created));
-  temp.Path = tempPath;
+  handle->TempPath = tempPath;
+  return ReplacingFile(std::move(handle));
+}
 
+Status ReplacingFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), size_t{1} << 30));
     DWORD written = 0;
-    if (!::WriteFile(temp.File.Value, bytes.data(), chunk, &written, nullptr)) {
-      return std::unexpected(windowsError("write", path, ::GetLastError()));
+    if (!::WriteFile(handle_->File.Value, bytes.data(), chunk, &written, nullptr)) {
+      return std::unexpected(windowsError("write", handle_->Path, ::GetLastError()));
     }
     bytes.remove_prefix(written);
   }
-  if (!::FlushFileBuffers(temp.File.Value)) return std::unexpected(windowsError("sync", path, ::GetLastError()));
-  if (!::CloseHandle(std::exchange(temp.File.Value, INVALID_HANDLE_VALUE))) {
-    return std::unexpected(windowsError("close", path, ::GetLastError()));
-  }
-  if (!::MoveFileExW(temp.Path.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return std::unexpected(windowsError("rename", path, ::GetLastError()));
-  }
-  temp.Path.clear();
   return {};
+}
+
+Status ReplacingFile::Commit() {
+  Handle& h = *handle_;
+  if (!::FlushFileBuffers(h.File.Value)) return std::unexpected(windowsError("sync", h.Path, ::GetLastError()));
+  if (!::CloseHandle(std::exchange(h.File.Value, INVALID_HANDLE_VALUE))) {
+    return std::unexpected(windowsError("close", h.Path, ::GetLastError()));
+  }
+  auto target = widePath("rename", h.Path);
+  if (!target) return std::unexpected(target.error());
+  if (!::MoveFileExW(h.TempPath.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return std::unexpected(windowsError("rename", h.Path, ::GetLastError()));
+  }
+  h.TempPath.clear();
+  return {};
+}
+
+Result<bool> renameIfFree(const std::string& from, const std::string& to) {
+  auto source = widePath("rename", from);
+  if (!source) return std::unexpected(source.error());
+  auto target = widePath("rename", to);
+  if (!target) return std::unexpected(target.error());
+  if (::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  DWORD code = ::GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  return std::unexpected(windowsError("rename", from, code));
 }
 
 Status createDirectories(const std::string& path) {
@@ -168,7 +198,7 @@ Result<std::string> createUniqueDirectory(const std::string& prefix) {
   return narrowPath(path);
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
   auto wide = widePath("open", path);
   if (!wide) return std::unexpected(wide.error());
   // Shared for deleting too, so that a reader never stops the file from being replaced.
@@ -177,7 +207,9 @@ Result<std::string> readWholeFile(const std::string& path) {
   if (file.Value == INVALID_HANDLE_VALUE) return std::unexpected(windowsError("open", path, ::GetLastError()));
   std::string content;
   LARGE_INTEGER size;
-  if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) content.reserve(static_cast<size_t>(size.QuadPart));
+  if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) {
+    content.reserve(std::min(static_cast<size_t>(size.QuadPart), maxBytes));
+  }
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
@@ -186,6 +218,7 @@ Result<std::string> readWholeFile(const std::string& path) {
     }
     if (got == 0) break;
     content.append(buffer, got);
+    if (content.size() > maxBytes) return std::unexpected(fileTooLarge(path));
   }
   return content;
 }

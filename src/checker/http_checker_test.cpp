@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "normalizer/percent_encoding.h"
+#include "testing/gzip.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_server.h"
 
@@ -53,48 +55,47 @@ void expectTimeoutResult(const ports::CheckOutcome& outcome, const std::string& 
 class SiteTest : public testing::Test {
  protected:
   void SetUp() override {
-    auto& http = server_.HTTP();
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(1000);
+    auto& http = server_;
     // Noted before the answer goes out, so that the client cannot outrun it.
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    http.OnRequest([this](const LoopbackServer::Request& req) {
       std::lock_guard lock(mutex_);
-      clientPorts_.insert(req.remote_port);
-      userAgents_.insert(req.get_header_value("User-Agent"));
-      return httplib::Server::HandlerResponse::Unhandled;
+      clientPorts_.insert(req.RemotePort);
+      userAgents_.insert(req.Header("User-Agent"));
     });
-    http.Get("/page", [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
-    http.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-      res.status = std::stoi(req.matches[1]);
-      res.set_content(kPage, "text/html; charset=utf-8");
+    http.Get("/page",
+             [](const LoopbackServer::Request&, LoopbackServer::Response& res) { res.SetContent(kPage, "text/html"); });
+    http.Get(R"(/status/(\d+))", [](const LoopbackServer::Request& req, LoopbackServer::Response& res) {
+      res.Status = std::stoi(req.Matches[1]);
+      res.SetContent(kPage, "text/html; charset=utf-8");
     });
     // /chain/<code>/<n>: n redirects with <code>, then the page.
-    http.Get(R"(/chain/(\d+)/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-      int left = std::stoi(req.matches[2]);
-      if (left == 0) return res.set_content(kPage, "text/html");
-      res.status = std::stoi(req.matches[1]);
-      res.set_header("Location", "/chain/" + req.matches[1].str() + "/" + std::to_string(left - 1));
-      res.set_content("<a href=/from-redirect>moved</a>", "text/html");
+    http.Get(R"(/chain/(\d+)/(\d+))", [](const LoopbackServer::Request& req, LoopbackServer::Response& res) {
+      int left = std::stoi(req.Matches[2]);
+      if (left == 0) return res.SetContent(kPage, "text/html");
+      res.Status = std::stoi(req.Matches[1]);
+      res.SetHeader("Location", "/chain/" + req.Matches[1] + "/" + std::to_string(left - 1));
+      res.SetContent("<a href=/from-redirect>moved</a>", "text/html");
     });
-    http.Get("/no-location", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 302;
-      res.set_content(kPage, "text/html");
+    http.Get("/no-location", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.Status = 302;
+      res.SetContent(kPage, "text/html");
     });
-    http.Get(R"(/redirect-to/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-      res.status = std::stoi(req.matches[1]);
-      res.set_header("Location", req.get_param_value("to"));
+    http.Get(R"(/redirect-to/(\d+))", [](const LoopbackServer::Request& req, LoopbackServer::Response& res) {
+      res.Status = std::stoi(req.Matches[1]);
+      res.SetHeader("Location", req.Param("to"));
     });
-    http.Get("/dir/relative", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 301;
-      res.set_header("Location", "../x/../page?q=a b");
+    http.Get("/dir/relative", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.Status = 301;
+      res.SetHeader("Location", "../x/../page?q=a b");
     });
-    http.Get("/image.png", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(3000, '\x89'), "image/png");
+    http.Get("/image.png", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent(std::string(3000, '\x89'), "image/png");
     });
-    http.Get("/xhtml",
-             [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "application/xhtml+xml"); });
+    http.Get("/xhtml", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent(kPage, "application/xhtml+xml");
+    });
     http.Get("/two words",
-             [](const httplib::Request&, httplib::Response& res) { res.set_content(kPage, "text/html"); });
+             [](const LoopbackServer::Request&, LoopbackServer::Response& res) { res.SetContent(kPage, "text/html"); });
     server_.Start();
   }
 
@@ -252,7 +253,9 @@ TEST_F(SiteTest, InternalIsJudgedOnTheURLReachedAfterRedirects) {
 
 TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
   for (std::string location : {"http://[::1", "ftp://127.0.0.1/file"}) {
-    std::string target = url("/redirect-to/302?to=" + httplib::detail::encode_query_param(location));
+    std::string query;
+    appendFormEncoded(query, location);
+    std::string target = url("/redirect-to/302?to=" + query);
     auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
     ASSERT_TRUE(result.has_value());
     expectTimeoutResult(*result, target);
@@ -502,11 +505,7 @@ TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead)
 }
 
 TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
-  std::string compressed;
-  httplib::detail::gzip_compressor().compress(kPage, std::strlen(kPage), true, [&](const char* data, size_t n) {
-    compressed.append(data, n);
-    return true;
-  });
+  std::string compressed = gzipped(kPage);
   std::string acceptEncoding;
   RawServer zipping([&](RawConnection& connection) {
     std::string head = connection.ReadRequestHead();

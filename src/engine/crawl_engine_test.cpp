@@ -248,9 +248,9 @@ TEST_F(CrawlRunTest, ABlockedLinkTargetStopsTheRunAfterItWasRecorded) {
 TEST_F(CrawlRunTest, AStopDuringARequestDiscardsItsResult) {
   CancelSource run;
   site_.Page("/", {"/a", "/slow", "/b"}).Page("/a").Page("/b");
-  site_.Handle("/slow", [&run](const httplib::Request&, httplib::Response& response) {
+  site_.Handle("/slow", [&run](const LoopbackServer::Request&, LoopbackServer::Response& response) {
     run.Cancel();
-    response.set_content(TestSite::PageHTML({}), "text/html");
+    response.SetContent(TestSite::PageHTML({}), "text/html");
   });
   std::string runId = harness_.RunCrawl(harness_.CrawlProfile({"/"}), run.Token());
   EXPECT_EQ(harness_.StoredRows(runId), (Rows{page("/", "", 0), page("/a", "/", 1)}));

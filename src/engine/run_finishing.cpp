@@ -60,7 +60,8 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   summary.FinishedAt = Timestamp::Now();
   (void)resultStore.Save(runId, results);
   // The generator's list counts even when it failed part-way.
-  std::vector<std::string> savedFiles = reportGen.Save(runId, summary, results, profile.Output).Paths;
+  ports::SavedReports reports = reportGen.Save(runId, summary, results, profile.Output);
+  const std::vector<std::string>& savedFiles = reports.Paths;
 
   RunHistory row;
   row.RunID = summary.RunID;
@@ -74,6 +75,9 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   (void)historyStore.Save(row);
 
   RunEvent event = finalEvent(runId, summary, savedFiles);
+  // A report that could not be written (a full disk) is said in the end event;
+  // the run itself is recorded all the same.
+  if (reports.Err) event.Payload["report_error"] = reports.Err->Message();
   eventEmitter.Emit(event.Name, event.Payload);
 }
 

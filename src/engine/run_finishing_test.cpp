@@ -162,16 +162,21 @@ TEST_F(HandleRunFinished, StoresReportsAndRecordsHistoryBeforeTheOneEvent) {
   EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv", "/reports/a_all.csv"}));
 }
 
-TEST_F(HandleRunFinished, FailingWritesChangeNeitherTheStepsNorTheEvent) {
+// A full disk: every step is still taken, the run is recorded with the
+// reports that were written, and the end event says what failed.
+TEST_F(HandleRunFinished, FailingWritesKeepEveryStepAndTheEventSaysWhat) {
   log_.FailWrites = true;
   reports_.Paths = {"/reports/a_problems.csv"};  // written before the generator failed
   finish(kStatusLimitReached);
 
   EXPECT_EQ(log_.Calls.size(), 3u);
+  ASSERT_EQ(historyStore_.Rows.size(), 1u);
+  EXPECT_EQ(historyStore_.Rows[0].SavedFiles, (TextList{"/reports/a_problems.csv"}));
   const Json& payload = onlyEvent();
   EXPECT_EQ(events_[0].Name, "run:complete");
   EXPECT_EQ(payload["execution_status"], "limit_reached");
   EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv"}));
+  EXPECT_EQ(payload["report_error"], "cannot write");
 }
 
 TEST_F(HandleRunFinished, NoReportsGiveAnEmptyArrayAndNoHistoryFiles) {

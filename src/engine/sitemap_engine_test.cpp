@@ -229,9 +229,9 @@ TEST_F(SitemapRunTest, AStopDuringALinkCheckDiscardsItsResult) {
   CancelSource run;
   site_.Sitemap("/sitemap.xml", urls({"/p1", "/p2"}));
   site_.Page("/p1", {"/a", "/slow", "/b"}).Page("/a").Page("/b").Page("/p2");
-  site_.Handle("/slow", [&run](const httplib::Request&, httplib::Response& response) {
+  site_.Handle("/slow", [&run](const LoopbackServer::Request&, LoopbackServer::Response& response) {
     run.Cancel();
-    response.set_content("late", "text/plain");
+    response.SetContent("late", "text/plain");
   });
   std::string runId = harness_.RunSitemap(harness_.SitemapProfile("/sitemap.xml"), run.Token());
   EXPECT_EQ(harness_.StoredRows(runId), (Rows{listed("/p1"), linked("/a", "/p1")}));
@@ -244,9 +244,9 @@ TEST_F(SitemapRunTest, AStopDuringALinkCheckDiscardsItsResult) {
 
 TEST_F(SitemapRunTest, AStopWhileTheSitemapIsReadEndsAsStopped) {
   CancelSource run;
-  site_.Handle("/sitemap.xml", [&](const httplib::Request&, httplib::Response& response) {
+  site_.Handle("/sitemap.xml", [&](const LoopbackServer::Request&, LoopbackServer::Response& response) {
     run.Cancel();
-    response.set_content(TestSite::UrlsetXML(urls({"/p"})), "application/xml");
+    response.SetContent(TestSite::UrlsetXML(urls({"/p"})), "application/xml");
   });
   site_.Page("/p");
   std::string runId = harness_.RunSitemap(harness_.SitemapProfile("/sitemap.xml"), run.Token());

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/gzip.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_server.h"
 #include "testing/test_site.h"
@@ -125,11 +126,7 @@ TEST_F(ClientTest, ErrorStatusesAreResponsesAndTheSinkMayStopReading) {
 }
 
 TEST_F(ClientTest, HeadersSentAreTheRequestsOwn) {
-  std::string compressed;
-  httplib::detail::gzip_compressor().compress("zipped", 6, true, [&](const char* data, size_t n) {
-    compressed.append(data, n);
-    return true;
-  });
+  std::string compressed = gzipped("zipped");
   std::mutex mutex;
   std::string lastHead;
   RawServer server([&](RawConnection& connection) {
@@ -243,13 +240,12 @@ TEST_F(ClientTest, RequestsOneAfterAnotherReuseOneConnection) {
   std::mutex mutex;
   std::set<int> clientPorts;
   LoopbackServer server;
-  server.HTTP().set_keep_alive_max_count(1000);
-  server.HTTP().Get("/", [&](const httplib::Request& request, httplib::Response& response) {
+  server.Get("/", [&](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
     {
       std::lock_guard lock(mutex);
-      clientPorts.insert(request.remote_port);
+      clientPorts.insert(request.RemotePort);
     }
-    response.set_content("ok", "text/plain");
+    response.SetContent("ok", "text/plain");
   });
   server.Start();
   std::unique_ptr<Client> client = makeClient();
@@ -290,15 +286,15 @@ TEST_F(ClientTest, PostSendsItsBodyAndAnswersTheFinalStatus) {
   std::mutex mutex;
   std::vector<std::string> seen;  // method, path, content type, body
   LoopbackServer service;
-  service.HTTP().Post("/feedback", [&](const httplib::Request& request, httplib::Response& response) {
+  service.Post("/feedback", [&](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
     std::lock_guard lock(mutex);
-    seen = {request.method, request.path, request.get_header_value("Content-Type"), request.body};
-    response.status = std::stoi(request.get_param_value("status"));
-    response.set_content("ignored", "text/plain");
+    seen = {request.Method, request.Path, request.Header("Content-Type"), request.Body};
+    response.Status = std::stoi(request.Param("status"));
+    response.SetContent("ignored", "text/plain");
   });
-  service.HTTP().Post("/moved", [](const httplib::Request&, httplib::Response& response) {
-    response.status = 307;
-    response.set_header("Location", "/feedback?status=200");
+  service.Post("/moved", [](const LoopbackServer::Request&, LoopbackServer::Response& response) {
+    response.Status = 307;
+    response.SetHeader("Location", "/feedback?status=200");
   });
   service.Start();
   std::unique_ptr<Client> client = makeClient();

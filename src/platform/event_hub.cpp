@@ -16,18 +16,19 @@ std::string serverSentEvent(std::string_view name, const Json& payload) {
 
 void EventHub::Emit(const std::string& name, const Json& payload) {
   std::string frame = serverSentEvent(name, payload);
+  // Under the hub's lock, so that every listener holds the events in the same order.
   std::lock_guard lock(mutex_);
   for (auto& listener : listeners_) {
     {
       std::lock_guard listenerLock(listener->mutex_);
-      listener->frames_.push_back(frame);
+      listener->frames_ += frame;
     }
-    listener->wakeup_.notify_one();
+    listener->wake_();
   }
 }
 
-std::shared_ptr<EventHub::Listener> EventHub::Listen() {
-  auto listener = std::make_shared<Listener>();
+std::shared_ptr<EventHub::Listener> EventHub::Listen(std::function<void()> wake) {
+  auto listener = std::make_shared<Listener>(std::move(wake));
   std::lock_guard lock(mutex_);
   listener->closed_ = closed_;
   listeners_.push_back(listener);
@@ -55,7 +56,7 @@ void EventHub::Close() {
       std::lock_guard listenerLock(listener->mutex_);
       listener->closed_ = true;
     }
-    listener->wakeup_.notify_all();
+    listener->wake_();
   }
 }
 
@@ -64,13 +65,12 @@ size_t EventHub::ListenerCount() {
   return listeners_.size();
 }
 
-EventHub::Listener::Outcome EventHub::Listener::Next(std::string& frame, std::chrono::milliseconds idle) {
-  std::unique_lock lock(mutex_);
-  wakeup_.wait_for(lock, idle, [this] { return closed_ || !frames_.empty(); });
+EventHub::Listener::Outcome EventHub::Listener::Take(std::string& frames) {
+  std::lock_guard lock(mutex_);
   if (!frames_.empty()) {
-    frame = std::move(frames_.front());
-    frames_.pop_front();
-    return Outcome::Event;
+    frames += frames_;
+    frames_.clear();
+    return Outcome::Events;
   }
   return closed_ ? Outcome::Closed : Outcome::Idle;
 }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,14 +17,18 @@ namespace qm {
 
 // Hands every emitted event to each listener of the event stream, in the
 // order of emission. Listeners come and go; closing wakes them all so that
-// they end after the events they already hold.
+// they end after the events they already hold. Nobody waits on a listener: it
+// calls its wake-up function when there is something to take.
 class EventHub : public ports::EventEmitter {
  public:
   class Listener;
 
   void Emit(const std::string& name, const Json& payload) override;
 
-  [[nodiscard]] std::shared_ptr<Listener> Listen();
+  // `wake` runs on the emitting (or closing) thread whenever the listener gets
+  // an event or the hub closes. It runs under the hub's lock, so that it never
+  // runs once Forget() has returned: it must be quick and must not call the hub.
+  [[nodiscard]] std::shared_ptr<Listener> Listen(std::function<void()> wake);
   void Forget(const std::shared_ptr<Listener>& listener);
   void Close();
   [[nodiscard]] size_t ListenerCount();
@@ -40,16 +44,18 @@ class EventHub : public ports::EventEmitter {
 
 class EventHub::Listener {
  public:
-  enum class Outcome { Event, Idle, Closed };
-  // Waits up to `idle` for the next event; Closed once the hub is closed and
-  // every held event was taken.
-  Outcome Next(std::string& frame, std::chrono::milliseconds idle);
+  enum class Outcome { Events, Idle, Closed };
+  explicit Listener(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  // Appends every event held so far to `frames` (Events); Idle when there is
+  // none yet; Closed once the hub is closed and every event was taken.
+  Outcome Take(std::string& frames);
 
  private:
   friend class EventHub;
+  const std::function<void()> wake_;
   std::mutex mutex_;
-  std::condition_variable wakeup_;
-  std::deque<std::string> frames_;
+  std::string frames_;
   bool closed_ = false;
 };
 

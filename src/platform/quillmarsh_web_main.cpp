@@ -1,5 +1,7 @@
 // The browser mode: the application without a window, its page served on
 // 127.0.0.1 until SIGINT or SIGTERM.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstdio>
 #include <string_view>
@@ -22,15 +24,35 @@ int fail(const qm::Error& error) {
   return 2;
 }
 
-// Blocks the stop signals in every thread started after this, so that only sigwait sees them.
-sigset_t blockStopSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return signals;
-}
+// SIGINT and SIGTERM, caught from here on. On POSIX they stay blocked in every
+// thread started after this, so that they interrupt no system call there; the
+// main thread takes them once it waits.
+class StopSignals {
+ public:
+  StopSignals() {
+#ifndef _WIN32
+    sigemptyset(&blocked_);
+    sigaddset(&blocked_, SIGINT);
+    sigaddset(&blocked_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked_, nullptr);
+#endif
+  }
+
+  void Wait() {
+    signals_.async_wait([](const boost::system::error_code&, int) {});
+#ifndef _WIN32
+    pthread_sigmask(SIG_UNBLOCK, &blocked_, nullptr);
+#endif
+    context_.run();
+  }
+
+ private:
+  boost::asio::io_context context_;
+  boost::asio::signal_set signals_{context_, SIGINT, SIGTERM};
+#ifndef _WIN32
+  sigset_t blocked_;
+#endif
+};
 
 }  // namespace
 
@@ -41,7 +63,7 @@ int main(int argc, char** argv) {
   auto token = qm::newAccessToken();
   if (!token) return fail(token.error());
 
-  sigset_t stopSignals = blockStopSignals();
+  StopSignals stopSignals;
 
 #ifdef QM_WITH_WINDOW
   qm::LazyGtkFolderChooser chooser;
@@ -78,8 +100,7 @@ int main(int argc, char** argv) {
   std::printf("[info] url: %s\n", server.PageURL().c_str());
   std::fflush(stdout);
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  stopSignals.Wait();
 
   // As when the window closes: the run under way stops and finishes, its
   // last events still reach the listeners, then the server ends.

@@ -1,50 +1,37 @@
 #include "platform/web_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "event_stream_listener.h"
 #include "platform/embedded_files.h"
+#include "testing/loopback_client.h"
 
 namespace qm {
 namespace {
 
 constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
 
-// Sends `request` as it is over a fresh connection and answers the status line.
-std::string rawStatusLine(int port, const std::string& request) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return "";
-  }
-  (void)!write(fd, request.data(), request.size());
-  std::string response;
-  char buffer[1024];
-  ssize_t got;
-  while (response.find("\r\n") == std::string::npos && (got = read(fd, buffer, sizeof buffer)) > 0) {
-    response.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
+// The first line of what the server answers to `bytes` sent as they are.
+std::string rawStatusLine(int port, const std::string& bytes) {
+  LoopbackConnection connection(port);
+  connection.Send(bytes);
+  std::string response = connection.ReadUntilClosed(std::chrono::seconds(30));
   return response.substr(0, response.find("\r\n"));
+}
+
+// A short deadline for request heads, so that the slow-client tests end soon.
+WebServerLimits shortHeadDeadline() {
+  WebServerLimits limits;
+  limits.HeadDeadline = std::chrono::seconds(2);
+  return limits;
 }
 
 class WebServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server_.Start());
-    client_.emplace("127.0.0.1", server_.Port());
-  }
+  void SetUp() override { ASSERT_TRUE(server_.Start()); }
 
   std::optional<std::string> dispatch(std::string_view method, const Json& args) {
     std::lock_guard lock(mutex_);
@@ -53,9 +40,21 @@ class WebServerTest : public ::testing::Test {
     return R"({"data":{"results":[],"total":0,"limit":5000,"has_more":false}})";
   }
 
-  httplib::Result post(const std::string& body, httplib::Headers headers = {{"X-Quillmarsh-Token", kToken}}) {
-    return client_->Post("/api/call", headers, body, "application/json");
+  LoopbackResponse get(const std::string& target, HeaderList headers = {}) {
+    return sendRequest(server_.Port(), {"GET", target, std::move(headers)});
   }
+
+  LoopbackResponse post(const std::string& body, HeaderList headers = {{"X-Quillmarsh-Token", kToken}}) {
+    headers.emplace_back("Content-Type", "application/json");
+    return sendRequest(server_.Port(), {"POST", "/api/call", std::move(headers), body});
+  }
+
+  size_t callCount() {
+    std::lock_guard lock(mutex_);
+    return calls_.size();
+  }
+
+  std::string hostHeader() const { return "Host: 127.0.0.1:" + std::to_string(server_.Port()) + "\r\n"; }
 
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> calls_;
@@ -63,52 +62,70 @@ class WebServerTest : public ::testing::Test {
   WebServer server_{{.Port = 0,
                      .Token = kToken,
                      .Dispatch = [this](std::string_view method, const Json& args) { return dispatch(method, args); },
-                     .Events = &events_}};
-  std::optional<httplib::Client> client_;
+                     .Events = &events_},
+                    shortHeadDeadline()};
 };
 
 TEST_F(WebServerTest, ServesTheEmbeddedPageWithoutTheToken) {
-  auto page = client_->Get("/");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(page->body, findEmbeddedFile("/")->Bytes);
+  auto page = get("/");
+  EXPECT_EQ(page.Status, 200);
+  EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page.Body, findEmbeddedFile("/")->Bytes);
 
   for (const auto& file : embeddedFiles()) {
-    auto response = client_->Get(("/" + std::string(file.Path)).c_str());
-    ASSERT_TRUE(response) << file.Path;
-    EXPECT_EQ(response->status, 200) << file.Path;
-    EXPECT_EQ(response->get_header_value("Content-Type"), contentTypeFor(file.Path)) << file.Path;
-    EXPECT_EQ(response->body, file.Bytes) << file.Path;
+    auto response = get("/" + std::string(file.Path));
+    EXPECT_EQ(response.Status, 200) << file.Path;
+    EXPECT_EQ(response.Header("Content-Type"), contentTypeFor(file.Path)) << file.Path;
+    EXPECT_EQ(response.Body, file.Bytes) << file.Path;
   }
-  EXPECT_EQ(client_->Get("/assets/missing.js")->status, 404);
+  EXPECT_EQ(get("/assets/missing.js").Status, 404);
   EXPECT_EQ(server_.PageURL(), "http://127.0.0.1:" + std::to_string(server_.Port()) + "/?token=" + kToken);
+}
+
+// The page loads its script and style sheet from the server itself and talks
+// only to it; nothing else may run in it, frame it or learn where it came from.
+TEST_F(WebServerTest, ThePageAndItsFilesCarryTheSecurityHeaders) {
+  std::vector<std::string> targets = {"/"};
+  for (const auto& file : embeddedFiles()) targets.push_back("/" + std::string(file.Path));
+  for (const std::string& target : targets) {
+    auto response = get(target);
+    EXPECT_EQ(response.Status, 200) << target;
+    EXPECT_EQ(response.Header("Content-Security-Policy"),
+              "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+              "frame-ancestors 'none'; base-uri 'none'; form-action 'none'")
+        << target;
+    EXPECT_EQ(response.Header("X-Content-Type-Options"), "nosniff") << target;
+    EXPECT_EQ(response.Header("Referrer-Policy"), "no-referrer") << target;
+  }
 }
 
 TEST_F(WebServerTest, AnswersACommandWithItsEnvelope) {
   auto response = post(R"({"method":"GetRunResult","args":["run-1",0,5000]})");
-  ASSERT_TRUE(response);
-  EXPECT_EQ(response->status, 200);
-  EXPECT_EQ(response->get_header_value("Content-Type"), "application/json; charset=utf-8");
-  EXPECT_EQ(response->body, R"({"data":{"results":[],"total":0,"limit":5000,"has_more":false}})");
+  EXPECT_EQ(response.Status, 200);
+  EXPECT_EQ(response.Header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(response.Body, R"({"data":{"results":[],"total":0,"limit":5000,"has_more":false}})");
+  std::lock_guard lock(mutex_);
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].first, "GetRunResult");
   EXPECT_EQ(calls_[0].second, Json::array({"run-1", 0, 5000}));
 }
 
-// The library would brotli-compress these at its slowest setting, which costs
-// seconds for a page of results; the answers go out as they are.
+// A browser offers compression; the answers still go out as they are.
 TEST_F(WebServerTest, AnswersAreNotCompressedEvenWhenTheBrowserOffersIt) {
-  httplib::Headers offer = {{"X-Quillmarsh-Token", kToken}, {"Accept-Encoding", "gzip, deflate, br"}};
+  HeaderList offer = {{"X-Quillmarsh-Token", kToken}, {"Accept-Encoding", "gzip, deflate, br"}};
   auto envelope = post(R"({"method":"GetRunResult","args":["run-1",0,5000]})", offer);
-  ASSERT_TRUE(envelope);
-  EXPECT_FALSE(envelope->has_header("Content-Encoding"));
+  EXPECT_EQ(envelope.Status, 200);
+  EXPECT_FALSE(envelope.Header("Content-Encoding"));
   for (const auto& file : embeddedFiles()) {
-    auto response = client_->Get(("/" + std::string(file.Path)).c_str(), offer);
-    ASSERT_TRUE(response) << file.Path;
-    EXPECT_FALSE(response->has_header("Content-Encoding")) << file.Path;
-    EXPECT_EQ(response->body, file.Bytes) << file.Path;
+    auto response = get("/" + std::string(file.Path), offer);
+    EXPECT_FALSE(response.Header("Content-Encoding")) << file.Path;
+    EXPECT_EQ(response.Body, file.Bytes) << file.Path;
   }
+}
+
+// JSON nested `depth` deep in all: an object holding the arguments' arrays.
+std::string nestedCall(int depth) {
+  return R"({"method":"GetProfile","args":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
 }
 
 TEST_F(WebServerTest, RefusesCallsItCannotServe) {
@@ -118,39 +135,141 @@ TEST_F(WebServerTest, RefusesCallsItCannotServe) {
   };
   for (const Case& c :
        {Case{R"({"method":"Missing","args":[]})", 404}, Case{"not json", 400}, Case{R"(["GetProfiles"])", 400},
-        Case{R"({"args":[]})", 400}, Case{R"({"method":"GetProfile","args":"x"})", 400}}) {
+        Case{R"({"args":[]})", 400}, Case{R"({"method":"GetProfile","args":"x"})", 400}, Case{nestedCall(64), 200},
+        Case{nestedCall(65), 400}, Case{nestedCall(100'000), 400},
+        // Brackets inside a string are text, not nesting.
+        Case{R"({"method":"GetProfile","args":[")" + std::string(100'000, '[') + R"("]})", 200}}) {
     auto response = post(c.Body);
-    ASSERT_TRUE(response) << c.Body;
-    EXPECT_EQ(response->status, c.Status) << c.Body;
+    EXPECT_EQ(response.Status, c.Status) << c.Body.substr(0, 80);
   }
+  EXPECT_EQ(callCount(), 3u);
+}
+
+TEST_F(WebServerTest, OtherMethodsAndPathsAreNotFound) {
+  EXPECT_EQ(get("/api/call").Status, 404);
+  EXPECT_EQ(get("/api/other").Status, 404);
+  for (std::string method : {"PUT", "DELETE", "BREW", "POST"}) {
+    EXPECT_EQ(sendRequest(server_.Port(), {method, "/", {}, "{}"}).Status, 404) << method;
+  }
+  EXPECT_EQ(callCount(), 0u);
 }
 
 TEST_F(WebServerTest, TheApiNeedsTheToken) {
   const std::string body = R"({"method":"GetProfiles","args":[]})";
-  for (const auto& headers : {httplib::Headers{}, httplib::Headers{{"X-Quillmarsh-Token", ""}},
-                              httplib::Headers{{"X-Quillmarsh-Token", "0123456789abcdef0123456789abcdeX"}},
-                              httplib::Headers{{"X-Quillmarsh-Token", std::string(kToken) + "0"}}}) {
-    auto response = post(body, headers);
-    ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, 403);
+  for (const auto& headers : {HeaderList{}, HeaderList{{"X-Quillmarsh-Token", ""}},
+                              HeaderList{{"X-Quillmarsh-Token", "0123456789abcdef0123456789abcdeX"}},
+                              HeaderList{{"X-Quillmarsh-Token", std::string(kToken) + "0"}}}) {
+    EXPECT_EQ(post(body, headers).Status, 403);
   }
-  EXPECT_TRUE(calls_.empty());
-  EXPECT_EQ(client_->Get("/api/events")->status, 403);
-  EXPECT_EQ(client_->Get("/api/events?token=wrong")->status, 403);
+  EXPECT_EQ(callCount(), 0u);
+  EXPECT_EQ(get("/api/events").Status, 403);
+  EXPECT_EQ(get("/api/events?token=wrong").Status, 403);
 }
 
 TEST_F(WebServerTest, RefusesRequestsForAnyOtherHost) {
   const std::string port = std::to_string(server_.Port());
   for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1",
                                                           "localhost:" + port + ".evil", "127.0.0.2:" + port}) {
-    httplib::Headers headers{{"Host", host}, {"X-Quillmarsh-Token", kToken}};
-    EXPECT_EQ(client_->Get("/", headers)->status, 403) << host;
-    EXPECT_EQ(post(R"({"method":"GetProfiles","args":[]})", headers)->status, 403) << host;
-    EXPECT_EQ(client_->Get(("/api/events?token=" + std::string(kToken)).c_str(), headers)->status, 403) << host;
+    HeaderList headers{{"Host", host}, {"X-Quillmarsh-Token", kToken}};
+    EXPECT_EQ(get("/", headers).Status, 403) << host;
+    EXPECT_EQ(post(R"({"method":"GetProfiles","args":[]})", headers).Status, 403) << host;
+    EXPECT_EQ(get("/api/events?token=" + std::string(kToken), headers).Status, 403) << host;
   }
-  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(callCount(), 0u);
   EXPECT_EQ(rawStatusLine(server_.Port(), "GET / HTTP/1.0\r\n\r\n").substr(8), " 403 Forbidden");
-  EXPECT_EQ(client_->Get("/", {{"Host", "localhost:" + port}})->status, 200);
+  EXPECT_EQ(get("/", {{"Host", "localhost:" + port}}).Status, 200);
+}
+
+// A refused request is answered from its head alone: the body it announces is
+// never waited for, and the connection closes after the answer.
+TEST_F(WebServerTest, RefusesFromTheHeadBeforeAnyBodyIsRead) {
+  const std::string tooLong = "Content-Length: " + std::to_string(4 * 1024 * 1024 + 1) + "\r\n";
+  struct Case {
+    std::string Head;
+    std::string StatusLine;
+  };
+  for (const Case& c : {
+           Case{"POST /api/call HTTP/1.1\r\n" + hostHeader() + "Content-Length: 100000000\r\n\r\n",
+                "HTTP/1.1 403 Forbidden"},
+           Case{"POST /api/call HTTP/1.1\r\nHost: evil.example\r\nX-Quillmarsh-Token: " + std::string(kToken) +
+                    "\r\nContent-Length: 100000000\r\n\r\n",
+                "HTTP/1.1 403 Forbidden"},
+           Case{"POST /api/call HTTP/1.1\r\n" + hostHeader() + "X-Quillmarsh-Token: " + std::string(kToken) + "\r\n" +
+                    tooLong + "\r\n",
+                "HTTP/1.1 413 Payload Too Large"},
+       }) {
+    LoopbackConnection connection(server_.Port());
+    ASSERT_TRUE(connection.Send(c.Head));
+    std::string answer = connection.ReadUntilClosed(std::chrono::seconds(20));
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.StatusLine) << c.Head;
+  }
+  EXPECT_EQ(callCount(), 0u);
+}
+
+TEST_F(WebServerTest, ABodyOverTheLimitIsRefusedWhileItArrives) {
+  // Chunked, so that its size shows only as it comes.
+  LoopbackConnection connection(server_.Port());
+  ASSERT_TRUE(connection.Send("POST /api/call HTTP/1.1\r\n" + hostHeader() +
+                              "X-Quillmarsh-Token: " + std::string(kToken) + "\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  for (int i = 0; i < 5 && connection.Send(chunk); ++i) {}
+  std::string answer = connection.ReadUntilClosed(std::chrono::seconds(20));
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(callCount(), 0u);
+}
+
+TEST_F(WebServerTest, ARequestHeadHasADeadlineAndASizeLimit) {
+  // One byte at a time, never finishing the head: cut off at the deadline, however steady the trickle.
+  LoopbackConnection slow(server_.Port());
+  std::atomic<bool> done = false;
+  std::thread trickle([&] {
+    const std::string head = "GET / HTTP/1.1\r\n" + hostHeader() + std::string(100'000, 'x');
+    for (size_t i = 0; i < head.size() && !done && slow.Send(head.substr(i, 1)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_TRUE(slow.ClosedWithin(std::chrono::seconds(20)));
+  done = true;
+  trickle.join();
+
+  LoopbackConnection huge(server_.Port());
+  huge.Send("GET / HTTP/1.1\r\n" + hostHeader() + "X-Filler: " + std::string(64 * 1024, 'x') + "\r\n\r\n");
+  std::string answer = huge.ReadUntilClosed(std::chrono::seconds(20));
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 431 Request Header Fields Too Large");
+}
+
+TEST_F(WebServerTest, KeepsAConnectionForTheNextRequest) {
+  LoopbackConnection connection(server_.Port());
+  connection.Send("GET /assets/missing.js HTTP/1.1\r\n" + hostHeader() + "\r\nGET / HTTP/1.1\r\n" + hostHeader() +
+                  "Connection: close\r\n\r\n");
+  std::string answers = connection.ReadUntilClosed(std::chrono::seconds(20));
+  EXPECT_TRUE(answers.starts_with("HTTP/1.1 404 Not Found\r\n")) << answers.substr(0, 100);
+  EXPECT_NE(answers.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
+  EXPECT_NE(answers.find("<title>"), std::string::npos);
+}
+
+// Open event streams and clients that never finish their request hold no
+// thread that commands need: a command is still answered while 32 of them wait.
+TEST_F(WebServerTest, CommandsAreAnsweredWhileManyStreamsAndSlowClientsWait) {
+  std::vector<std::unique_ptr<EventStreamListener>> streams;
+  for (int i = 0; i < 16; ++i) {
+    streams.push_back(std::make_unique<EventStreamListener>(server_.Port(), kToken, afterEvents(1)));
+  }
+  for (auto& stream : streams) ASSERT_TRUE(stream->WaitUntilListening());
+  std::vector<std::unique_ptr<LoopbackConnection>> slow;
+  for (int i = 0; i < 16; ++i) {
+    slow.push_back(std::make_unique<LoopbackConnection>(server_.Port()));
+    ASSERT_TRUE(slow.back()->Send("POST /api/call HTTP/1.1\r\nHo"));
+  }
+
+  auto began = std::chrono::steady_clock::now();
+  auto response = post(R"({"method":"GetProfiles","args":[]})");
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  EXPECT_EQ(response.Status, 200);
+  RecordProperty("answer_ms", static_cast<int>(took.count()));
+
+  events_.Emit("run:progress", Json::object());
+  for (auto& stream : streams) EXPECT_EQ(stream->WaitForEnd().size(), 1u);
 }
 
 TEST_F(WebServerTest, EveryListenerGetsEveryEventInOrderAndLeavingListenersAreDropped) {

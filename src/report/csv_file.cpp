@@ -1,8 +1,5 @@
 #include "report/csv_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,6 +48,13 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+bool startsLikeAFormula(std::string_view field) {
+  if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) return false;
+  // A signed whole number ("-1") is a value, not a formula.
+  std::string_view digits = field.substr(1);
+  return digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool fieldNeedsQuotes(std::string_view field) {
   if (field.empty()) return false;
   if (field == "\\.") return true;
@@ -59,35 +63,26 @@ bool fieldNeedsQuotes(std::string_view field) {
 }
 
 Result<CsvFile> CsvFile::Create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(systemError("open", path, errno));
-  CsvFile file(fd, path);
-  file.writeDirect(kByteOrderMark);
-  return file;
+  auto file = ReplacingFile::Create(path);
+  if (!file) return std::unexpected(file.error());
+  CsvFile csv(std::move(*file), path);
+  csv.writeDirect(kByteOrderMark);
+  return csv;
 }
 
 CsvFile::CsvFile(CsvFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : file_(std::move(other.file_)),
       path_(std::move(other.path_)),
       used_(other.used_),
       error_(std::move(other.error_)) {
   std::memcpy(buffer_, other.buffer_, used_);
 }
 
-CsvFile::~CsvFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+CsvFile::~CsvFile() = default;
 
 void CsvFile::writeDirect(std::string_view bytes) {
-  while (!error_ && !bytes.empty()) {
-    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error_ = systemError("write", path_, errno);
-      return;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+  if (error_) return;
+  if (auto written = file_.Write(bytes); !written) error_ = written.error();
 }
 
 void CsvFile::flush() {
@@ -106,6 +101,12 @@ void CsvFile::put(std::string_view bytes) {
 }
 
 void CsvFile::writeField(std::string_view field) {
+  std::string guarded;
+  if (startsLikeAFormula(field)) {
+    guarded = "'";
+    guarded += field;
+    field = guarded;
+  }
   if (!fieldNeedsQuotes(field)) {
     put(field);
     return;
@@ -131,10 +132,8 @@ void CsvFile::WriteRecord(std::initializer_list<std::string_view> fields) {
 
 Status CsvFile::Finish() {
   flush();
-  int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && !error_) error_ = systemError("close", path_, errno);
-  if (error_) return std::unexpected(*error_);
-  return {};
+  if (error_) return std::unexpected(*error_);  // the temporary file goes with this object
+  return file_.Commit();
 }
 
 }  // namespace qm::report

@@ -153,10 +153,11 @@ TEST_F(RobotsTxtCacheTest, UnreadableRobotsReplaceEarlierRulesWithNone) {
 TEST_F(RobotsTxtCacheTest, FollowsRedirectsAndSendsNoProductUserAgent) {
   std::string userAgent = "unset";
   site_.Redirect("/robots.txt", "/moved/robots.txt", 301);
-  site_.Handle("/moved/robots.txt", [&userAgent](const httplib::Request& request, httplib::Response& response) {
-    userAgent = request.get_header_value("User-Agent");
-    response.set_content("User-agent: *\nDisallow: /moved-rule\n", "text/plain");
-  });
+  site_.Handle("/moved/robots.txt",
+               [&userAgent](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
+                 userAgent = request.Header("User-Agent");
+                 response.SetContent("User-agent: *\nDisallow: /moved-rule\n", "text/plain");
+               });
   fetch(site_);
   EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/moved-rule")));
   EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos) << userAgent;
@@ -196,9 +197,9 @@ TEST_F(RobotsTxtCacheTest, AStopDuringTheRequestKeepsWhatWasKnown) {
   site_.Robots("User-agent: *\nDisallow: /known\n");
   fetch(site_);
   CancelSource run;
-  site_.Handle("/robots.txt", [&run](const httplib::Request&, httplib::Response& response) {
+  site_.Handle("/robots.txt", [&run](const LoopbackServer::Request&, LoopbackServer::Response& response) {
     run.Cancel();
-    response.set_content("User-agent: *\nDisallow: /new\n", "text/plain");
+    response.SetContent("User-agent: *\nDisallow: /new\n", "text/plain");
   });
   TestSite second;
   second.Robots("User-agent: *\nDisallow: /\n");

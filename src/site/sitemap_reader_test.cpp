@@ -1,28 +1,14 @@
 #include "site/sitemap_reader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include "testing/gzip.h"
 #include "testing/test_site.h"
 
 namespace qm {
 namespace {
 
 using Locs = std::vector<std::string>;
-
-std::string gzipped(std::string_view text) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 struct ParseCase {
   const char* Name;
@@ -242,10 +228,10 @@ TEST_F(FetchSitemapURLs, ErrorsNameWhatFailed) {
   site_.Status("/gone.xml", 410);
   site_.File("/feed.xml", "<?xml version='1.0'?><rss version='2.0'></rss>", "application/xml");
   site_.File("/big.xml.gz", gzipped(std::string(kMaxDecompressedSitemap + 1, ' ')), "application/gzip");
-  site_.Handle("/cut.xml", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(100000, "application/xml", [](size_t offset, size_t, httplib::DataSink& sink) {
+  site_.Handle("/cut.xml", [](const LoopbackServer::Request&, LoopbackServer::Response& response) {
+    response.Stream(100000, "application/xml", [](size_t offset, std::string& piece) {
       if (offset > 0) return false;
-      sink.write("<urlset>", 8);
+      piece = "<urlset>";
       return true;
     });
   });
@@ -269,11 +255,11 @@ TEST_F(FetchSitemapURLs, ABodyBeyondTheSizeLimitIsNotRead) {
   // A text sitemap of one address, padded with blanks to the limit and to one byte more.
   std::string text = site_.URL("/p") + "\n";
   for (size_t size : {kMaxSitemapDownload, kMaxSitemapDownload + 1}) {
-    site_.Handle("/list.txt", [&text, size](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(size, "text/plain", [&text](size_t offset, size_t length, httplib::DataSink& sink) {
-        std::string chunk = offset < text.size() ? text.substr(offset, length) : std::string();
-        chunk.resize(std::min<size_t>(length, 1 << 16), ' ');
-        return sink.write(chunk.data(), chunk.size());
+    site_.Handle("/list.txt", [&text, size](const LoopbackServer::Request&, LoopbackServer::Response& response) {
+      response.Stream(size, "text/plain", [&text](size_t offset, std::string& piece) {
+        piece = offset < text.size() ? text.substr(offset) : std::string();
+        piece.resize(1 << 16, ' ');
+        return true;
       });
     });
     Result<Locs> urls = fetch("/list.txt");
@@ -299,9 +285,9 @@ TEST_F(FetchSitemapURLs, ReadsGzipAndTextSitemaps) {
 
 TEST_F(FetchSitemapURLs, SendsNoProductUserAgent) {
   std::string userAgent = "unset";
-  site_.Handle("/s.xml", [&](const httplib::Request& request, httplib::Response& response) {
-    userAgent = request.get_header_value("User-Agent");
-    response.set_content(TestSite::UrlsetXML({}), "application/xml");
+  site_.Handle("/s.xml", [&](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
+    userAgent = request.Header("User-Agent");
+    response.SetContent(TestSite::UrlsetXML({}), "application/xml");
   });
   EXPECT_TRUE(fetch("/s.xml").value().empty());
   EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos);

@@ -67,13 +67,16 @@ Result<std::unique_ptr<ProfileStore>> newProfileStore(const std::string& dataDir
   if (auto made = createDirectories(dir); !made) {
     return std::unexpected(Error::Wrap("profiles ディレクトリの作成に失敗", made.error()));
   }
+  removeStaleTemporaries(dir, store::kStaleTemporaryAge);
   return std::make_unique<ProfileStore>(std::move(dir));
 }
 
 Result<Profile> ProfileStore::readFile(const std::string& path) const {
-  auto bytes = store::readStoredFile(path);
+  auto bytes = store::readStoredFile(path, kMaxFileBytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto decoded = store::parseRecord<Profile>(*bytes);
+  // A record without an id ("null", "{}") names no file and is no profile.
+  if (decoded && decoded->ID.empty()) decoded = std::unexpected(Error("id がありません"));
   if (!decoded) {
     std::string base = path.substr(path.rfind('/') + 1);
     return std::unexpected(
@@ -113,6 +116,7 @@ int64_t ProfileStore::nextSortOrder() const {
 }
 
 Result<std::vector<ProfileSummary>> ProfileStore::List() const {
+  std::lock_guard lock(mu_);
   auto profiles = readAll();
   if (!profiles) return std::unexpected(Error::Wrap("profiles ディレクトリの読み取りに失敗", profiles.error()));
 
@@ -136,6 +140,11 @@ Result<std::vector<ProfileSummary>> ProfileStore::List() const {
 }
 
 Result<Profile> ProfileStore::Get(const std::string& id) const {
+  std::lock_guard lock(mu_);
+  return getLocked(id);
+}
+
+Result<Profile> ProfileStore::getLocked(const std::string& id) const {
   if (!store::isPlainFileId(id)) return std::unexpected(kErrNotFound);
   auto profile = readFile(store::jsonFilePath(dir_, id));
   if (profile || profile.error().Is(kErrNotFound)) return profile;
@@ -145,6 +154,11 @@ Result<Profile> ProfileStore::Get(const std::string& id) const {
 }
 
 Result<Profile> ProfileStore::Save(Profile profile) const {
+  std::lock_guard lock(mu_);
+  return saveLocked(std::move(profile));
+}
+
+Result<Profile> ProfileStore::saveLocked(Profile profile) const {
   if (profile.ID.empty()) {
     profile.ID = newUuid();
     profile.SortOrder = nextSortOrder();
@@ -169,7 +183,8 @@ Result<Profile> ProfileStore::Save(Profile profile) const {
 }
 
 Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
-  auto source = Get(id);
+  std::lock_guard lock(mu_);
+  auto source = getLocked(id);
   if (!source) return source;
 
   std::unordered_set<std::string> taken;
@@ -184,13 +199,14 @@ Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
   copy.ID.clear();
   copy.ProfileName = std::move(name);
   copy.SortOrder = 0;
-  return Save(std::move(copy));
+  return saveLocked(std::move(copy));
 }
 
 Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {
+  std::lock_guard lock(mu_);
   int64_t position = 0;
   for (const auto& id : ids) {
-    auto profile = Get(id);
+    auto profile = getLocked(id);
     if (!profile) return std::unexpected(profile.error());
     profile->SortOrder = ++position;
     if (auto written = writeFile(*profile); !written) return written;
@@ -199,6 +215,7 @@ Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {
 }
 
 Status ProfileStore::Delete(const std::string& id) const {
+  std::lock_guard lock(mu_);
   if (!store::isPlainFileId(id)) return std::unexpected(kErrNotFound);
   std::string path = store::jsonFilePath(dir_, id);
   if (::unlink(path.c_str()) != 0) {

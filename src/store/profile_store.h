@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,13 @@ namespace qm {
 
 // The user's profiles, one JSON file per profile ("<id>.json") in the
 // "profiles" folder of the data folder. Nothing is cached: every operation
-// reads the folder afresh. No lock; profile commands come one at a time.
+// reads the folder afresh. One lock covers each whole operation, so two saves
+// at the same moment cannot both take one name or one position.
 class ProfileStore {
  public:
+  // A profile is a few kilobytes; a larger file is refused as unreadable.
+  static constexpr size_t kMaxFileBytes = 1 << 20;
+
   explicit ProfileStore(std::string dir) : dir_(std::move(dir)) {}
 
   // The profiles in the user's order; numbers them afresh by last save when
@@ -36,9 +41,12 @@ class ProfileStore {
   [[nodiscard]] Result<std::vector<Profile>> readAll() const;
   [[nodiscard]] int64_t nextSortOrder() const;
   [[nodiscard]] Result<Profile> readFile(const std::string& path) const;
+  [[nodiscard]] Result<Profile> getLocked(const std::string& id) const;
+  [[nodiscard]] Result<Profile> saveLocked(Profile profile) const;
   [[nodiscard]] Status writeFile(const Profile& profile) const;
 
   std::string dir_;
+  mutable std::mutex mu_;
 };
 
 // Opens the store in "<dataDir>/profiles", creating the folder when needed.

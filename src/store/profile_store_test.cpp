@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "base/file_io.h"
 #include "model/json.h"
@@ -155,17 +159,23 @@ TEST_F(ProfileStoreTest, CorruptFileIsSkippedByListAndALoadFailureForGet) {
   putProfile("good", "Good", 1, "2025-03-01T10:00:00+09:00");
   putFile(profilesDir() / "bad.json", "{\"profile_name\": ");
   putFile(profilesDir() / "typed.json", R"({"profile_name": "Typed", "sort_order": "1"})");
+  putFile(profilesDir() / "null.json", "null");  // no id: it would be written back as ".json"
+  putFile(profilesDir() / "empty.json", "{}");
+  putFile(profilesDir() / "huge.json",
+          R"({"id": "huge", "profile_name": ")" + std::string(ProfileStore::kMaxFileBytes, 'x') + "\"}");
 
   EXPECT_EQ(listedNames(), std::vector<std::string>{"Good"});
+  EXPECT_FALSE(fs::exists(profilesDir() / ".json"));
 
-  for (const char* id : {"bad", "typed"}) {
+  for (const char* id : {"bad", "typed", "null", "empty", "huge"}) {
     auto loaded = store_->Get(id);
     ASSERT_FALSE(loaded) << id;
     EXPECT_TRUE(loaded.error().Is(kErrLoadFailure)) << id;
     EXPECT_FALSE(loaded.error().Is(kErrNotFound)) << id;
-    std::string prefix = std::string("load-failure: JSON パースに失敗 (") + id + ".json): ";
+    std::string prefix = id == std::string("huge") ? "load-failure: read " + fileOf(id).string() + ": file too large"
+                                                   : std::string("load-failure: JSON パースに失敗 (") + id + ".json): ";
     EXPECT_EQ(loaded.error().Message().rfind(prefix, 0), 0u) << loaded.error().Message();
-    EXPECT_GT(loaded.error().Message().size(), prefix.size());
+    EXPECT_GE(loaded.error().Message().size(), prefix.size());
   }
 
   auto missing = store_->Get("absent");
@@ -349,6 +359,37 @@ TEST_F(ProfileStoreTest, UnsafeIdInsideAFileIsNeverWrittenOutsideTheFolder) {
   EXPECT_FALSE(fs::exists(temp_.Path() / "escaped.json"));
   EXPECT_EQ(std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()), 1);
   EXPECT_EQ(store_->Get("plain")->SortOrder, 1);
+}
+
+// Commands run on several workers: a name and a position are decided under one lock.
+TEST_F(ProfileStoreTest, SimultaneousSavesOfOneNameLetOneWinAndPositionsStayDistinct) {
+  std::atomic<int> saved = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      Profile same;
+      same.ProfileName = "Same";
+      if (store_->Save(same)) ++saved;
+      Profile own;
+      own.ProfileName = "Own " + std::to_string(t);
+      EXPECT_TRUE(store_->Save(own));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(saved, 1);
+  auto list = store_->List();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 9u);
+  std::set<int64_t> positions;
+  for (const auto& p : *list) positions.insert(p.SortOrder);
+  EXPECT_EQ(positions.size(), 9u);
+}
+
+TEST_F(ProfileStoreTest, StaleTemporariesOfAKilledSaveAreRemovedAtOpening) {
+  putFile(profilesDir() / "a.json.tmp-Xy12ab", "{");
+  fs::last_write_time(profilesDir() / "a.json.tmp-Xy12ab", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(newProfileStore(temp_.Path().string()));
+  EXPECT_FALSE(fs::exists(profilesDir() / "a.json.tmp-Xy12ab"));
 }
 
 TEST_F(ProfileStoreTest, FolderGoneAfterOpening) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,21 +19,33 @@ class JsonRunHistoryStore : public ports::RunHistoryStore {
 
   explicit JsonRunHistoryStore(std::string path) : path_(std::move(path)) {}
 
+  // Far more than 50 rows ever take; a larger file is unreadable.
+  static constexpr size_t kMaxFileBytes = 16 << 20;
+
   // Puts the row in front and keeps the newest 50. An unreadable or invalid
-  // file counts as an empty history and is replaced.
+  // file is first set aside (see below) and the history starts afresh; when
+  // it cannot be set aside, nothing is written and the error returned.
   Status Save(const RunHistory& row) override;
-  // The first `limit` rows, or all of them when `limit` is 0 or less; never fails:
-  // an unreadable or invalid file reads as no rows.
+  // The first `limit` rows, or all of them when `limit` is 0 or less. An
+  // unreadable or invalid file reads as no rows and is set aside.
   [[nodiscard]] Result<std::vector<RunHistory>> List(int limit) const override;
+
+  // The name given to the last unreadable history file set aside
+  // ("run_history.unreadable-<date>-<time>.json" beside it), once: the
+  // next call answers nothing until another file is set aside.
+  [[nodiscard]] std::optional<std::string> TakeSetAsideName();
 
   [[nodiscard]] const std::string& Path() const { return path_; }
 
  private:
+  // The stored rows; an unreadable file is renamed out of the way first.
   [[nodiscard]] Result<std::vector<RunHistory>> load() const;
+  [[nodiscard]] Status setAside() const;
   [[nodiscard]] Status write(const std::vector<RunHistory>& rows) const;
 
   std::string path_;
   mutable std::mutex mu_;
+  mutable std::optional<std::string> setAsideName_;
 };
 
 // Opens the store on "<dataDir>/run_history.json", creating the data folder

@@ -97,16 +97,39 @@ TEST_F(RunHistoryStoreTest, ListLimit) {
   EXPECT_EQ(listed(1), std::vector<std::string>{"run-10"});
 }
 
-TEST_F(RunHistoryStoreTest, UnusableFileReadsAsEmptyAndIsReplacedByTheNextRun) {
-  for (const char* bytes : {"[{\"run_id\": \"a\"", "{\"run_id\": \"a\"}", "[1, 2]", "[{\"pages_checked\": \"7\"}]"}) {
+// An unusable file is kept aside under a dated name, never overwritten, and
+// its new name is told once.
+TEST_F(RunHistoryStoreTest, UnusableFileIsSetAsideAndTheHistoryStartsAfresh) {
+  const std::string tooLarge = "[" + std::string(JsonRunHistoryStore::kMaxFileBytes, ' ') + "]";
+  for (const std::string& bytes : {std::string("[{\"run_id\": \"a\""), std::string("{\"run_id\": \"a\"}"),
+                                   std::string("[1, 2]"), std::string("[{\"pages_checked\": \"7\"}]"), tooLarge}) {
+    SCOPED_TRACE(bytes.substr(0, 30));
+    fs::remove_all(temp_.Path() / "data");
+    fs::create_directories(temp_.Path() / "data");
     ASSERT_TRUE(writeFileAtomically(historyFile().string(), bytes, 0644));
-    auto rows = store_->List(50);
-    ASSERT_TRUE(rows) << bytes;
-    EXPECT_TRUE(rows->empty()) << bytes;
+    EXPECT_FALSE(store_->TakeSetAsideName());
 
     ASSERT_TRUE(store_->Save(row("fresh")));
-    EXPECT_EQ(listed(50), std::vector<std::string>{"fresh"}) << bytes;
+    EXPECT_EQ(listed(50), std::vector<std::string>{"fresh"});
+
+    auto name = store_->TakeSetAsideName();
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->starts_with("run_history.unreadable-") && name->ends_with(".json")) << *name;
+    EXPECT_EQ(readWholeFile((temp_.Path() / "data" / *name).string()).value_or(""), bytes);
+    EXPECT_FALSE(store_->TakeSetAsideName());
   }
+}
+
+TEST_F(RunHistoryStoreTest, ListingSetsAnUnusableFileAsideToo) {
+  for (int i = 0; i < 2; ++i) {  // two in the same second get two names
+    ASSERT_TRUE(writeFileAtomically(historyFile().string(), "[1]", 0644));
+    EXPECT_TRUE(listed(50).empty());
+    EXPECT_FALSE(fs::exists(historyFile()));
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp_.Path() / "data")) names.push_back(entry.path().filename());
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_TRUE(store_->TakeSetAsideName());
 }
 
 TEST_F(RunHistoryStoreTest, NullFileIsAnEmptyHistory) {

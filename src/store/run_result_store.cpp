@@ -30,6 +30,7 @@ Result<ports::ResultPage> decodeWholePage(std::string_view bytes, uint64_t offse
 Result<std::unique_ptr<JsonRunResultStore>> newRunResultStore(const std::string& dataDir) {
   std::string dir = dataDir + "/results";
   if (auto made = createDirectories(dir); !made) return std::unexpected(made.error());
+  removeStaleTemporaries(dir, store::kStaleTemporaryAge);
   return std::make_unique<JsonRunResultStore>(std::move(dir));
 }
 

@@ -45,8 +45,8 @@ std::string jsonFilePath(const std::string& dir, std::string_view id) {
   return path;
 }
 
-Result<std::string> readStoredFile(const std::string& path) {
-  auto bytes = readWholeFile(path);
+Result<std::string> readStoredFile(const std::string& path, size_t maxBytes) {
+  auto bytes = readWholeFile(path, maxBytes);
   if (bytes) return bytes;
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(kErrNotFound);

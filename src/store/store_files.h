@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +19,13 @@ namespace qm::store {
 // The folder joined with the id and ".json".
 [[nodiscard]] std::string jsonFilePath(const std::string& dir, std::string_view id);
 
-// Reads a whole file; a missing file gives the bare kErrNotFound, any other
-// read error comes back unchanged.
-[[nodiscard]] Result<std::string> readStoredFile(const std::string& path);
+// Reads a whole file of at most `maxBytes`; a missing file gives the bare
+// kErrNotFound, any other read error comes back unchanged.
+[[nodiscard]] Result<std::string> readStoredFile(const std::string& path, size_t maxBytes = SIZE_MAX);
+
+// Temporary files older than this in a store's folder were left by a writer
+// that was killed; each store removes them when it opens.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
 // JSON text to one record.
 template <class Record>

@@ -1,14 +1,26 @@
 #include "testing/raw_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <utility>
+// Boost.Asio after <utility>: GCC 12 with Boost 1.74 needs it so.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <cstdlib>
 
 namespace qm {
+
+namespace net = boost::asio;
+using Tcp = net::ip::tcp;
+
+struct RawConnection::Socket {
+  explicit Socket(net::io_context& context) : Stream(context) {}
+  Tcp::socket Stream;
+};
+
+struct RawServer::Listener {
+  net::io_context Context;
+  Tcp::acceptor Acceptor{Context};
+};
 
 std::string RawConnection::ReadRequestHead() {
   while (true) {
@@ -18,22 +30,24 @@ std::string RawConnection::ReadRequestHead() {
       buffered_.erase(0, end + 4);
       return head;
     }
-    char chunk[4096];
-    ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return {};
-    buffered_.append(chunk, static_cast<size_t>(got));
+    std::string more = ReadSome();
+    if (more.empty()) return {};
+    buffered_ += more;
   }
 }
 
+std::string RawConnection::ReadSome() {
+  if (!buffered_.empty()) return std::exchange(buffered_, {});
+  char piece[4096];
+  boost::system::error_code error;
+  size_t got = socket_.Stream.read_some(net::buffer(piece), error);
+  return error ? std::string() : std::string(piece, got);
+}
+
 bool RawConnection::Send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(sent));
-  }
-  return true;
+  boost::system::error_code error;
+  net::write(socket_.Stream, net::buffer(bytes.data(), bytes.size()), error);
+  return !error;
 }
 
 bool RawConnection::Pause(std::chrono::milliseconds duration) {
@@ -41,18 +55,20 @@ bool RawConnection::Pause(std::chrono::milliseconds duration) {
   return !server_.stopped_.wait_for(lock, duration, [this] { return server_.stopping_.load(); });
 }
 
-RawServer::RawServer(Handler handler) : handler_(std::move(handler)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listenFd_, 64) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    std::abort();
-  }
-  port_ = ntohs(address.sin_port);
+int RawConnection::RemotePort() const {
+  boost::system::error_code error;
+  auto peer = socket_.Stream.remote_endpoint(error);
+  return error ? 0 : peer.port();
+}
+
+RawServer::RawServer(Handler handler) : handler_(std::move(handler)), listener_(std::make_unique<Listener>()) {
+  auto& acceptor = listener_->Acceptor;
+  boost::system::error_code error;
+  acceptor.open(Tcp::v4(), error);
+  if (!error) acceptor.bind(Tcp::endpoint(net::ip::address_v4::loopback(), 0), error);
+  if (!error) acceptor.listen(64, error);
+  if (error) std::abort();
+  port_ = acceptor.local_endpoint().port();
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -64,26 +80,36 @@ std::string RawServer::URL(std::string_view path) const {
 
 void RawServer::acceptLoop() {
   while (true) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // the listening socket was shut down
-    }
+    auto socket = std::make_shared<RawConnection::Socket>(listener_->Context);
+    boost::system::error_code error;
+    listener_->Acceptor.accept(socket->Stream, error);
     std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(fd);
-      return;
-    }
+    if (stopping_) return;
+    if (error) continue;
+    joinFinished();
     ++accepted_;
-    openFds_.push_back(fd);
-    auto position = std::prev(openFds_.end());
-    handlers_.emplace_back([this, fd, position] {
-      RawConnection connection(*this, fd);
+    Served& served = served_.emplace_back();
+    served.Socket = socket;
+    served.Thread = std::thread([this, &served] {
+      RawConnection connection(*this, *served.Socket);
       handler_(connection);
       std::lock_guard handlerLock(mutex_);
-      ::close(fd);
-      openFds_.erase(position);
+      boost::system::error_code ignored;
+      served.Socket->Stream.close(ignored);
+      served.Done = true;
     });
+  }
+}
+
+// Threads whose handler returned; they take the lock no more, so joining under it is safe.
+void RawServer::joinFinished() {
+  for (auto it = served_.begin(); it != served_.end();) {
+    if (!it->Done) {
+      ++it;
+      continue;
+    }
+    it->Thread.join();
+    it = served_.erase(it);
   }
 }
 
@@ -92,13 +118,23 @@ void RawServer::Stop() {
     std::lock_guard lock(mutex_);
     if (stopping_.exchange(true)) return;
     // Wakes blocked reads and writes; the handlers then close their sockets.
-    for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+    for (Served& served : served_) {
+      boost::system::error_code ignored;
+      if (!served.Done) served.Socket->Stream.shutdown(Tcp::socket::shutdown_both, ignored);
+    }
   }
   stopped_.notify_all();
-  ::shutdown(listenFd_, SHUT_RDWR);
-  acceptor_.join();
-  ::close(listenFd_);
-  for (std::thread& handler : handlers_) handler.join();
+  // A connection of its own wakes the blocking accept, which then sees the stop.
+  {
+    Tcp::socket wake(listener_->Context);
+    boost::system::error_code ignored;
+    wake.connect(Tcp::endpoint(net::ip::address_v4::loopback(), static_cast<unsigned short>(port_)), ignored);
+    acceptor_.join();
+  }
+  boost::system::error_code ignored;
+  listener_->Acceptor.close(ignored);
+  for (Served& served : served_) served.Thread.join();
+  served_.clear();
 }
 
 }  // namespace qm

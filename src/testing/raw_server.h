@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,19 +18,24 @@ class RawServer;
 // One accepted connection of a RawServer, handed to its handler.
 class RawConnection {
  public:
-  RawConnection(RawServer& server, int fd) : server_(server), fd_(fd) {}
+  struct Socket;  // the connection's socket, known to raw_server.cpp only
+
+  RawConnection(RawServer& server, Socket& socket) : server_(server), socket_(socket) {}
 
   // The next request head, up to and including its blank line; empty when the
   // peer closed the connection first.
   std::string ReadRequestHead();
+  // The bytes received next (at least one); empty when the peer closed the connection.
+  std::string ReadSome();
   // Writes all bytes; false when the peer is gone.
   bool Send(std::string_view bytes);
   // Waits, unless the server stops first (then false).
   bool Pause(std::chrono::milliseconds duration);
+  [[nodiscard]] int RemotePort() const;
 
  private:
   RawServer& server_;
-  int fd_;
+  Socket& socket_;
   std::string buffered_;
 };
 
@@ -56,17 +62,23 @@ class RawServer {
 
  private:
   friend class RawConnection;
+  struct Listener;
+  struct Served {
+    std::shared_ptr<RawConnection::Socket> Socket;
+    std::thread Thread;
+    bool Done = false;
+  };
   void acceptLoop();
+  void joinFinished();
 
   Handler handler_;
-  int listenFd_ = -1;
+  std::unique_ptr<Listener> listener_;
   int port_ = 0;
   std::atomic<int> accepted_{0};
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::condition_variable stopped_;
-  std::list<int> openFds_;
-  std::list<std::thread> handlers_;
+  std::list<Served> served_;
   std::thread acceptor_;
 };
 

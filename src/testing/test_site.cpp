@@ -32,8 +32,9 @@ std::string listXml(std::string_view root, std::string_view entry, const std::ve
 }  // namespace
 
 TestSite::TestSite() {
-  server_.HTTP().Get(
-      ".*", [this](const httplib::Request& request, httplib::Response& response) { serve(request, response); });
+  server_.Get(".*", [this](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
+    serve(request, response);
+  });
   server_.Start();
 }
 
@@ -50,19 +51,20 @@ TestSite& TestSite::HTML(const std::string& path, std::string body, int status) 
 
 TestSite& TestSite::File(const std::string& path, std::string body, std::string contentType, int status) {
   return Handle(path, [body = std::move(body), contentType = std::move(contentType), status](
-                          const httplib::Request&, httplib::Response& response) {
-    response.status = status;
-    response.set_content(body, contentType.c_str());
+                          const LoopbackServer::Request&, LoopbackServer::Response& response) {
+    response.Status = status;
+    response.SetContent(body, contentType);
   });
 }
 
 TestSite& TestSite::Status(const std::string& path, int status) { return File(path, "", "text/plain", status); }
 
 TestSite& TestSite::Redirect(const std::string& path, std::string location, int status) {
-  return Handle(path, [location = std::move(location), status](const httplib::Request&, httplib::Response& response) {
-    response.status = status;
-    response.set_header("Location", location);
-    response.set_content("<a href=\"" + escapeMarkup(location) + "\">moved</a>", "text/html");
+  return Handle(path, [location = std::move(location), status](const LoopbackServer::Request&,
+                                                               LoopbackServer::Response& response) {
+    response.Status = status;
+    response.SetHeader("Location", location);
+    response.SetContent("<a href=\"" + escapeMarkup(location) + "\">moved</a>", "text/html");
   });
 }
 
@@ -105,20 +107,20 @@ int TestSite::Hits(const std::string& path) const {
   return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
 }
 
-void TestSite::serve(const httplib::Request& request, httplib::Response& response) {
+void TestSite::serve(const LoopbackServer::Request& request, LoopbackServer::Response& response) {
   Handler handler;
   {
     std::lock_guard lock(mu_);
-    requests_.push_back(request.path);
-    auto found = routes_.find(request.path);
+    requests_.push_back(request.Path);
+    auto found = routes_.find(request.Path);
     if (found != routes_.end()) handler = found->second;
   }
   // Outside the lock: a handler may add routes or wait for the test.
   if (handler) {
     handler(request, response);
   } else {
-    response.status = 404;
-    response.set_content("not found", "text/plain");
+    response.Status = 404;
+    response.SetContent("not found", "text/plain");
   }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,7 +16,7 @@ namespace qm {
 // moment it is made; routes may be added at any time. Unknown paths answer 404.
 class TestSite {
  public:
-  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+  using Handler = LoopbackServer::Handler;
 
   TestSite();
   TestSite(const TestSite&) = delete;
@@ -54,7 +52,7 @@ class TestSite {
   [[nodiscard]] int Hits(const std::string& path) const;
 
  private:
-  void serve(const httplib::Request& request, httplib::Response& response);
+  void serve(const LoopbackServer::Request& request, LoopbackServer::Response& response);
 
   mutable std::mutex mu_;
   std::map<std::string, Handler> routes_;

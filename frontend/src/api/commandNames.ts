@@ -8,12 +8,14 @@ const names = [
   "DuplicateProfile",
   "ReorderProfiles",
   "GetRunHistory",
+  "GetHistoryNotice",
   "GetRunResult",
   "OpenOutputFolder",
   "SelectOutputFolder",
   "StartCrawl",
   "StartSitemap",
   "StopRun",
+  "GetActiveRun",
   "SubmitFeedback",
 ] as const;
 

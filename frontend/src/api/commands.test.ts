@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { FakeBridge } from "../test/fakeBridge";
 import {
   failureText,
+  getActiveRun,
   getProfile,
   getProfiles,
   getRunHistory,
@@ -14,6 +15,14 @@ import {
 import { newProfileDefaults } from "../profile/defaults";
 
 const conflict = { code: "CONFLICT", message: "実行中の処理があります" };
+const activeRun = {
+  run_id: "r1",
+  profile_id: "p1",
+  profile_name: "サイトA",
+  mode: "crawl",
+  started_at: "2026-03-14T09:05:07+09:00",
+  progress: { run_id: "r1", pages_checked: 3, resources_checked: 1, links_found: 9, problem_urls: 0, current_url: "" },
+};
 
 describe("envelope unwrapping", () => {
   it.each([
@@ -25,6 +34,8 @@ describe("envelope unwrapping", () => {
     ["SelectOutputFolder chosen", "SelectOutputFolder", { path: "/home/u/out" }, selectOutputFolder, "/home/u/out"],
     ["StartSitemap", "StartSitemap", { data: { run_id: "r1" } }, () => startSitemap("p"), { run_id: "r1" }],
     ["StopRun", "StopRun", {}, () => stopRun("r1"), undefined],
+    ["GetActiveRun when idle", "GetActiveRun", {}, getActiveRun, null],
+    ["GetActiveRun during a run", "GetActiveRun", { data: activeRun }, getActiveRun, activeRun],
   ])("%s", async (_name, method, envelope, run, expected) => {
     FakeBridge.install().answer(method, envelope);
     await expect((run as () => Promise<unknown>)()).resolves.toEqual(expected);

@@ -1,6 +1,6 @@
 import { call } from "../bridge";
 import { Command, type CommandName } from "./commandNames";
-import type { Profile, ProfileSummary, RunHistory, RunIDData, RunResultPage } from "./types";
+import type { ActiveRun, Profile, ProfileSummary, RunHistory, RunIDData, RunResultPage } from "./types";
 
 /** A failure that the back end answered in its envelope. */
 export class IpcError extends Error {
@@ -114,8 +114,20 @@ export async function stopRun(runId: string): Promise<void> {
   await invoke(Command.StopRun, runId);
 }
 
+/** The run under way (for instance after the page was reloaded), or null when none is. */
+export async function getActiveRun(): Promise<ActiveRun | null> {
+  const data = (await invoke(Command.GetActiveRun)).data;
+  return typeof data === "object" && data !== null ? (data as ActiveRun) : null;
+}
+
 export async function getRunHistory(): Promise<RunHistory[]> {
   return listOf<RunHistory>(await invoke(Command.GetRunHistory));
+}
+
+/** Said once after an unreadable history file was set aside; null otherwise. */
+export async function getHistoryNotice(): Promise<string | null> {
+  const data = (await invoke(Command.GetHistoryNotice)).data;
+  return typeof data === "string" ? data : null;
 }
 
 export async function getRunResult(runId: string, offset: number, limit: number): Promise<RunResultPage> {
@@ -131,6 +143,9 @@ export async function selectOutputFolder(): Promise<string | undefined> {
   const path = (await invoke(Command.SelectOutputFolder)).path;
   return typeof path === "string" && path !== "" ? path : undefined;
 }
+
+/** The error code of SubmitFeedback when this build has no feedback service to send to. */
+export const feedbackNotConfigured = "NOT_CONFIGURED";
 
 export async function submitFeedback(message: string): Promise<void> {
   await invoke(Command.SubmitFeedback, message);

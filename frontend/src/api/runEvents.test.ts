@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { FakeBridge } from "../test/fakeBridge";
-import { PendingRunEvents, RunEventSubscription, startRun } from "./runEvents";
+import { findActiveRun, PendingRunEvents, RunEventSubscription, startRun } from "./runEvents";
 
 function handlers() {
   return { progress: vi.fn(), complete: vi.fn(), stopped: vi.fn(), error: vi.fn(), checking: vi.fn() };
@@ -121,6 +121,41 @@ describe("startRun", () => {
     });
     const pending = new PendingRunEvents();
     await expect(startRun("p1", "crawl", pending)).rejects.toMatchObject({ code: "CONFLICT" });
+    bridge.emit("run:complete", { run_id: "x" });
+    expect(pending.takeOver("x")).toEqual([]);
+  });
+});
+
+describe("findActiveRun", () => {
+  const active = {
+    run_id: "r7",
+    profile_id: "p1",
+    profile_name: "本番",
+    mode: "crawl",
+    started_at: "2026-03-14T09:05:07+09:00",
+  };
+
+  it("keeps the events of the run under way for its running screen", async () => {
+    const bridge = FakeBridge.install().answer("GetActiveRun", () => {
+      bridge.emit("run:progress", { run_id: "r7", pages_checked: 4 });
+      bridge.emit("run:stopped", { run_id: "r7", execution_status: "stopped_manual" });
+      return { data: active };
+    });
+    const pending = new PendingRunEvents();
+    await expect(findActiveRun(pending)).resolves.toEqual(active);
+    expect(pending.takeOver("r7").map((e) => e.name)).toEqual(["run:progress", "run:stopped"]);
+  });
+
+  it.each([
+    ["no run is under way", { data: null }],
+    ["the question fails", { error: { code: "INTERNAL", message: "x" } }],
+  ])("stops catching events when %s", async (_case, envelope) => {
+    const bridge = FakeBridge.install().answer("GetActiveRun", () => {
+      bridge.emit("run:progress", { run_id: "x" });
+      return envelope;
+    });
+    const pending = new PendingRunEvents();
+    await findActiveRun(pending).catch(() => null);
     bridge.emit("run:complete", { run_id: "x" });
     expect(pending.takeOver("x")).toEqual([]);
   });

@@ -1,6 +1,6 @@
 import { eventsConnected, onEvent, type Unsubscribe } from "../bridge";
-import { startCrawl, startSitemap } from "./commands";
-import type { CompletePayload, ErrorPayload, ProgressPayload, StoppedPayload } from "./types";
+import { getActiveRun, startCrawl, startSitemap } from "./commands";
+import type { ActiveRun, CompletePayload, ErrorPayload, ProgressPayload, StoppedPayload } from "./types";
 
 export const runEventNames = ["run:progress", "run:complete", "run:stopped", "run:error"] as const;
 export type RunEventName = (typeof runEventNames)[number];
@@ -166,6 +166,28 @@ function delay(ms: number): Promise<void> {
 }
 
 /**
+ * Asks the back end something that may name a run, with the events of runs caught from
+ * before the question; the running screen takes them over. When the answer names no run
+ * (`namesRun` false) or the question fails, the catch is given up.
+ */
+async function askCatchingRunEvents<T>(
+  ask: () => Promise<T>,
+  namesRun: (answer: T) => boolean,
+  pending: PendingRunEvents,
+): Promise<T> {
+  const release = pending.hold();
+  try {
+    await Promise.race([eventsConnected(), delay(eventsConnectTimeoutMs)]);
+    const answer = await ask();
+    if (!namesRun(answer)) release();
+    return answer;
+  } catch (err) {
+    release();
+    throw err;
+  }
+}
+
+/**
  * Starts a run of a saved profile with the command of its mode and returns the run id.
  * Events of the new run are caught from before the command is sent; the running screen
  * takes them over. On failure the catch is given up and the error passes on.
@@ -175,13 +197,18 @@ export async function startRun(
   mode: string,
   pending: PendingRunEvents = pendingRunEvents,
 ): Promise<string> {
-  const release = pending.hold();
-  try {
-    await Promise.race([eventsConnected(), delay(eventsConnectTimeoutMs)]);
-    const started = mode === "sitemap" ? await startSitemap(profileId) : await startCrawl(profileId);
-    return started.run_id;
-  } catch (err) {
-    release();
-    throw err;
-  }
+  const started = await askCatchingRunEvents(
+    () => (mode === "sitemap" ? startSitemap(profileId) : startCrawl(profileId)),
+    () => true,
+    pending,
+  );
+  return started.run_id;
+}
+
+/**
+ * The run under way when the page is loaded (again), or null. Its events are caught as for
+ * a start, so a run that ends before the running screen listens still leads to its result.
+ */
+export function findActiveRun(pending: PendingRunEvents = pendingRunEvents): Promise<ActiveRun | null> {
+  return askCatchingRunEvents(getActiveRun, (active) => active !== null, pending);
 }

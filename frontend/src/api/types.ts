@@ -126,6 +126,8 @@ export interface RunHistory {
   problem_urls_unique: number;
   pages_checked: number;
   saved_files?: string[];
+  /** Why the run stopped, or its error message; left out when it simply ended. */
+  stop_reason?: string;
 }
 
 export interface RunIDData {
@@ -139,6 +141,17 @@ export interface ProgressPayload {
   links_found: number;
   problem_urls: number;
   current_url: string;
+}
+
+/** The run under way, as GetActiveRun answers it: enough to show its running screen again. */
+export interface ActiveRun {
+  run_id: string;
+  profile_id: string;
+  profile_name: string;
+  mode: string;
+  started_at: string;
+  /** The latest "run:progress" payload; left out before the first result. */
+  progress?: ProgressPayload;
 }
 
 export interface CompletePayload {

@@ -1,8 +1,9 @@
-import { useEffect, useId, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { textFieldClass } from "../forms/styles";
+import { useCopy } from "../result/useCopy";
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
-import { canSendFeedback, sendFeedback } from "./feedback";
+import { canSendFeedback, feedbackText, sendFeedback } from "./feedback";
 
 /** The problem report form; each opening starts empty, and a press on the backdrop does nothing. */
 export function FeedbackDialog({ onClose }: { onClose: () => void }) {
@@ -10,6 +11,10 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
   const [sending, setSending] = useState(false);
   const [sent, setSent] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // This build has no feedback service: the text stays for the user to copy and send otherwise.
+  const [unavailable, setUnavailable] = useState(false);
+  const [copyFailed, setCopyFailed] = useState(false);
+  const { copied, copy } = useCopy(useCallback(() => setCopyFailed(true), []));
   const noteId = useId();
   const closeAfterSending = useRef<HTMLButtonElement>(null);
 
@@ -22,10 +27,16 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
     if (!canSendFeedback(message, sending)) return;
     setSending(true);
     setError(null);
-    const failure = await sendFeedback(message);
-    if (failure === null) setSent(true);
-    else setError(failure);
+    const outcome = await sendFeedback(message);
+    if (outcome === "sent") setSent(true);
+    else if (outcome === "unavailable") setUnavailable(true);
+    else setError(outcome.failure);
     setSending(false);
+  }
+
+  function copyText() {
+    setCopyFailed(false);
+    void copy(feedbackText(message), "feedback");
   }
 
   return (
@@ -54,6 +65,15 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
               {error}
             </p>
           )}
+          {unavailable && (
+            <p
+              role="alert"
+              className="mt-3 rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900"
+            >
+              このアプリからは送信できません（送信先が設定されていません）。内容をコピーして、別の方法でお知らせください。
+              {copyFailed && " コピーできませんでした。入力欄の文字を選択してコピーしてください。"}
+            </p>
+          )}
           <textarea
             aria-label="不具合の内容"
             aria-describedby={noteId}
@@ -65,11 +85,22 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
           />
           <div className="mt-4 flex justify-end gap-2">
             <Button disabled={sending} onClick={onClose}>
-              キャンセル
+              {unavailable ? "閉じる" : "キャンセル"}
             </Button>
-            <Button variant="primary" disabled={!canSendFeedback(message, sending)} onClick={send} className="min-w-20">
-              {sending ? "送信中..." : "送信"}
-            </Button>
+            {unavailable ? (
+              <Button variant="primary" disabled={feedbackText(message) === ""} onClick={copyText} className="min-w-20">
+                {copied ? "✓ コピーしました" : "内容をコピー"}
+              </Button>
+            ) : (
+              <Button
+                variant="primary"
+                disabled={!canSendFeedback(message, sending)}
+                onClick={send}
+                className="min-w-20"
+              >
+                {sending ? "送信中..." : "送信"}
+              </Button>
+            )}
           </div>
         </>
       )}

@@ -159,6 +159,25 @@ describe("FeedbackDialog", () => {
     expect(bridge.callsOf("SubmitFeedback")).toHaveLength(2);
   });
 
+  it("without a feedback service says so, keeps the text and offers to copy it", async () => {
+    const notConfigured = { code: "NOT_CONFIGURED", message: "フィードバックの送信先が設定されていません" };
+    const { bridge } = showMenu(FakeBridge.install().answer("SubmitFeedback", { error: notConfigured }));
+    const user = userEvent.setup();
+    await user.click(menuButton());
+    await user.click(screen.getByRole("menuitem", { name: "不具合を報告" }));
+    await user.type(field(), "  固まる ");
+    await user.click(sendButton());
+    expect(within(screen.getByRole("dialog")).getByRole("alert")).toHaveTextContent("このアプリからは送信できません");
+    expect(field()).toHaveValue("  固まる ");
+    expect(screen.queryByRole("button", { name: "送信" })).not.toBeInTheDocument();
+
+    const writeText = vi.spyOn(navigator.clipboard, "writeText");
+    await user.click(screen.getByRole("button", { name: "内容をコピー" }));
+    expect(writeText).toHaveBeenCalledWith("固まる");
+    expect(screen.getByRole("button", { name: "✓ コピーしました" })).toBeInTheDocument();
+    expect(bridge.callsOf("SubmitFeedback")).toHaveLength(1);
+  });
+
   it("ignores a press on the backdrop", async () => {
     showMenu();
     await choose("不具合を報告");

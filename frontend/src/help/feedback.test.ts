@@ -14,7 +14,7 @@ describe("feedback form", () => {
 
   it("sends the text without surrounding blanks and line breaks", async () => {
     const bridge = FakeBridge.install().answer("SubmitFeedback", {});
-    expect(await sendFeedback("\n  画面が 固まる \n\n")).toBeNull();
+    expect(await sendFeedback("\n  画面が 固まる \n\n")).toBe("sent");
     expect(bridge.callsOf("SubmitFeedback")).toEqual([["画面が 固まる"]]);
   });
 
@@ -33,6 +33,13 @@ describe("feedback form", () => {
     ],
   ])("shows %s when sending fails", async (_case, answer, shown) => {
     FakeBridge.install().answer("SubmitFeedback", answer);
-    expect(await sendFeedback("x")).toBe(shown);
+    expect(await sendFeedback("x")).toEqual({ failure: shown });
+  });
+
+  it("tells apart a build without a feedback service", async () => {
+    FakeBridge.install().answer("SubmitFeedback", {
+      error: { code: "NOT_CONFIGURED", message: "フィードバックの送信先が設定されていません" },
+    });
+    expect(await sendFeedback("x")).toBe("unavailable");
   });
 });

@@ -37,6 +37,21 @@ describe("HistoryScreen", () => {
     expect(cellsOf("r2")[4]!.firstElementChild).toHaveClass("text-gray-800");
   });
 
+  it("says under the status why a run ended early, except for a manual stop", async () => {
+    await showHistory({
+      data: [
+        { ...run("r1", "stopped_blocked", 1), stop_reason: "blocked (403) at https://a.example/x" },
+        { ...run("r2", "error", 0), stop_reason: "sitemap が HTTP 404 を返しました" },
+        { ...run("r3", "stopped_manual", 0), stop_reason: "手動停止" },
+        run("r4", "completed", 0),
+      ],
+    });
+    expect(cellsOf("r1")[2]).toHaveTextContent(/^アクセス拒否で停止アクセス拒否 \(403\): https:\/\/a\.example\/x$/);
+    expect(cellsOf("r2")[2]).toHaveTextContent(/^エラー停止sitemap が HTTP 404 を返しました$/);
+    expect(cellsOf("r3")[2]).toHaveTextContent(/^手動停止$/);
+    expect(cellsOf("r4")[2]).toHaveTextContent(/^正常完了$/);
+  });
+
   it("shows the empty message for an empty history", async () => {
     await showHistory({});
     expect(screen.getByRole("cell")).toHaveTextContent("実行履歴がありません");
@@ -46,6 +61,17 @@ describe("HistoryScreen", () => {
     await showHistory({ error: { code: "INTERNAL", message: "broken" } });
     expect(screen.getByRole("alert")).toHaveTextContent("実行履歴の読み込みに失敗しました");
     expect(screen.getByRole("cell")).toHaveTextContent("実行履歴がありません");
+  });
+
+  it("says once where an unreadable history file was kept", async () => {
+    const bridge = FakeBridge.install()
+      .answer("GetRunHistory", {})
+      .answer("GetHistoryNotice", {
+        data: "実行履歴のファイルを読み取れなかったため「run_history.unreadable-20261216-180512.json」として残し、新しい履歴を始めました",
+      });
+    renderScreen(<HistoryScreen />);
+    expect(await screen.findByRole("alert")).toHaveTextContent("run_history.unreadable-20261216-180512.json");
+    expect(bridge.callsOf("GetHistoryNotice")).toHaveLength(1);
   });
 
   it("checks with the smallest page that a run's results can be read, then opens them with the row's context", async () => {

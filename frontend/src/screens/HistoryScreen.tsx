@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { getRunHistory, getRunResult } from "../api/commands";
+import { getHistoryNotice, getRunHistory, getRunResult } from "../api/commands";
 import type { RunHistory } from "../api/types";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
@@ -9,6 +9,13 @@ import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
 import { StatusBadge } from "../ui/StatusBadge";
 import { formatDateTime } from "../ui/format";
+import { stopReasonText } from "../ui/runLabels";
+
+/** Why the run ended early, in words; a manual stop says nothing beyond its badge. */
+function endReason(row: RunHistory): string | null {
+  if (!row.stop_reason || row.execution_status === "stopped_manual") return null;
+  return stopReasonText(row.stop_reason);
+}
 
 export function HistoryScreen() {
   const navigate = useNavigate();
@@ -20,6 +27,11 @@ export function HistoryScreen() {
     getRunHistory()
       .then(setRows, () => setBanner("実行履歴の読み込みに失敗しました"))
       .finally(() => setLoading(false));
+    // After the list: reading it is what finds an unreadable file and sets it aside.
+    getHistoryNotice().then(
+      (notice) => notice && setBanner(notice),
+      () => {},
+    );
   }, []);
 
   async function openResult(row: RunHistory) {
@@ -47,7 +59,19 @@ export function HistoryScreen() {
       cell: (r) => formatDateTime(r.started_at),
     },
     { header: "プロファイル", className: "break-all text-gray-900", cell: (r) => r.profile_name },
-    { header: "状態", width: "120px", cell: (r) => <StatusBadge status={r.execution_status} /> },
+    {
+      header: "状態",
+      width: "200px",
+      cell: (r) => {
+        const reason = endReason(r);
+        return (
+          <div className="flex flex-col items-start gap-1">
+            <StatusBadge status={r.execution_status} />
+            {reason && <span className="text-xs break-all text-gray-600">{reason}</span>}
+          </div>
+        );
+      },
+    },
     {
       header: "チェックページ数",
       width: "130px",

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { getProfile, stopRun } from "../api/commands";
 import { pendingRunEvents, RunEventSubscription, type RunEventHandlers } from "../api/runEvents";
-import type { Profile } from "../api/types";
+import type { ActiveRun, Profile } from "../api/types";
 import {
   activityAt,
   checkLimitOf,
@@ -55,10 +55,25 @@ function useSecondsTicking(): number {
   return now;
 }
 
-export function RunningScreen({ runId, profileId }: { runId: string; profileId: string }) {
+/** When the run began: as the back end says for a resumed run, else now. */
+function startTimeOf(resumed: ActiveRun | undefined): number {
+  const started = resumed ? Date.parse(resumed.started_at) : NaN;
+  return Number.isNaN(started) ? Date.now() : started;
+}
+
+export function RunningScreen({
+  runId,
+  profileId,
+  resumed,
+}: {
+  runId: string;
+  profileId: string;
+  /** A run that was under way when the page was loaded: its counters so far and its start time. */
+  resumed?: ActiveRun;
+}) {
   const navigate = useNavigate();
-  const [live, setLive] = useState<{ progress: LiveProgress; problems: LiveProblem[] }>({
-    progress: {
+  const [live, setLive] = useState<{ progress: LiveProgress; problems: LiveProblem[] }>(() => ({
+    progress: resumed?.progress ?? {
       run_id: runId,
       pages_checked: 0,
       resources_checked: 0,
@@ -67,12 +82,14 @@ export function RunningScreen({ runId, profileId }: { runId: string; profileId: 
       current_url: "",
     },
     problems: [],
-  });
-  const [lastCheck, setLastCheck] = useState<{ url: string; at: number } | null>(null);
+  }));
+  const [lastCheck, setLastCheck] = useState<{ url: string; at: number } | null>(() =>
+    resumed?.progress ? { url: resumed.progress.current_url, at: Date.now() } : null,
+  );
   const [checkingUrl, setCheckingUrl] = useState<string | null>(null);
   const [profile, setProfile] = useState<Profile | null>(null);
   const [stopping, setStopping] = useState(false);
-  const [startedAt] = useState(() => Date.now());
+  const [startedAt] = useState(() => startTimeOf(resumed));
   const now = useSecondsTicking();
 
   // Name and limit of the run; without them the screen shows the counters alone.

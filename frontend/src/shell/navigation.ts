@@ -1,11 +1,17 @@
 import { createContext, useContext } from "react";
-import type { CheckSummary, RunHistory } from "../api/types";
+import type { ActiveRun, CheckSummary, RunHistory } from "../api/types";
 
 export type ScreenState =
   | { name: "home" }
   | { name: "profile-list" }
   | { name: "profile-edit"; profileId: string | null; cancelTo?: "home" | "profile-list" }
-  | { name: "running"; runId: string; profileId: string }
+  | {
+      name: "running";
+      runId: string;
+      profileId: string;
+      /** The run as the back end answered it when the page was loaded again during the run. */
+      resumed?: ActiveRun;
+    }
   | {
       name: "result";
       runId: string;

@@ -24,7 +24,8 @@ export class FakeBridge implements Transport {
   private readonly listeners = new ListenerTable();
 
   static install(): FakeBridge {
-    const bridge = new FakeBridge();
+    // Unless a test says otherwise, no run is under way when the page loads and the history reads well.
+    const bridge = new FakeBridge().answer("GetActiveRun", {}).answer("GetHistoryNotice", {});
     setTransport(bridge);
     return bridge;
   }

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -54,6 +55,33 @@ void openInBrowser(const char* uri) {
   if (uri && isWebAddress(uri)) g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
 }
 
+// The page's own menu entries: editing text. Reload, navigation and the like would leave the app's screens.
+bool isEditingAction(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return true;
+    default: return false;
+  }
+}
+
+// Zoom levels of Ctrl + and Ctrl -, as browsers step them.
+constexpr std::array<double, 11> kZoomLevels{0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0};
+
+// The next level above (`step` 1) or below (`step` -1) `current`; the end levels stay.
+double steppedZoom(double current, int step) {
+  constexpr double kSame = 0.005;
+  if (step > 0) {
+    auto above = std::ranges::find_if(kZoomLevels, [&](double level) { return level > current + kSame; });
+    return above == kZoomLevels.end() ? kZoomLevels.back() : *above;
+  }
+  auto below = std::ranges::find_if(kZoomLevels.rbegin(), kZoomLevels.rend(),
+                                    [&](double level) { return level < current - kSame; });
+  return below == kZoomLevels.rend() ? kZoomLevels.front() : *below;
+}
+
 }  // namespace
 
 // Signal handlers with access to the window's members.
@@ -95,6 +123,36 @@ struct AppWindowSignals {
   static void WebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     static_cast<AppWindow*>(data)->bridge_->OnPageReset();
     webkit_web_view_load_uri(view, kPageUri);
+  }
+
+  // Keeps the editing entries of WebKit's menu and drops the rest; no menu when none is left.
+  static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item != nullptr; item = item->next) {
+      auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+      if (!isEditingAction(webkit_context_menu_item_get_stock_action(entry))) webkit_context_menu_remove(menu, entry);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+  }
+
+  // Ctrl + and Ctrl - zoom the page a step, Ctrl 0 back to its own size.
+  static gboolean KeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<AppWindow*>(data);
+    if (!self->view_ || (event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+    double zoom = webkit_web_view_get_zoom_level(self->view_);
+    switch (event->keyval) {
+      case GDK_KEY_plus:
+      case GDK_KEY_equal:
+      case GDK_KEY_KP_Add: zoom = steppedZoom(zoom, 1); break;
+      case GDK_KEY_minus:
+      case GDK_KEY_KP_Subtract: zoom = steppedZoom(zoom, -1); break;
+      case GDK_KEY_0:
+      case GDK_KEY_KP_0: zoom = 1.0; break;
+      default: return FALSE;
+    }
+    webkit_web_view_set_zoom_level(self->view_, zoom);
+    return TRUE;
   }
 
   static void Destroyed(GtkWidget*, gpointer data) {
@@ -171,9 +229,12 @@ void AppWindow::build() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(AppWindowSignals::DecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(AppWindowSignals::LoadChanged), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(AppWindowSignals::WebProcessTerminated), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(AppWindowSignals::ContextMenu), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(AppWindowSignals::Destroyed), this);
+  // On the window, so the keys work wherever the focus is and reach the view only when not ours.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(AppWindowSignals::KeyPress), this);
 
   chooser_ = std::make_unique<GtkFolderChooser>(GTK_WINDOW(window_));
   services_ = std::make_unique<DesktopServices>(
