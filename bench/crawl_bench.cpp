@@ -16,10 +16,10 @@
 #include "base/uuid.h"
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
-#include "engine/robots_cache.h"
-#include "engine/sitemap_reader.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
+#include "site/robots_txt_cache.h"
+#include "site/sitemap_reader.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
 #include "testing/temp_dir.h"
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   qm::HTTPChecker checker;
   qm::SleepRateLimiter rateLimiter;
   qm::CanonicalURLNormalizer normalizer;
-  qm::RobotsCache robots;
+  qm::RobotsTxtCache robots;
   qm::SitemapReader sitemaps;
   qm::Generator reports;
   EndWatcher events;

@@ -43,7 +43,7 @@ add_custom_command(
 # .incbin reads the files when assembling: a changed file must reassemble.
 set_source_files_properties(${qm_embedded_asm} PROPERTIES OBJECT_DEPENDS "${qm_page_files}")
 
-qm_module(platform DEPS qm_base qm_model qm_ports qm_asio TEST_DEPS qm_testing)
+qm_module(platform DEPS qm_base qm_model qm_ports qm_app qm_asio TEST_DEPS qm_testing)
 target_sources(qm_platform PRIVATE ${qm_embedded_asm} ${qm_embedded_table})
 target_include_directories(qm_platform_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 

@@ -4,11 +4,11 @@
 
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
-#include "engine/robots_cache.h"
 #include "engine/sitemap_engine.h"
-#include "engine/sitemap_reader.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
+#include "site/robots_txt_cache.h"
+#include "site/sitemap_reader.h"
 #include "store/profile_store.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
@@ -21,7 +21,7 @@ struct EngineCollaborators {
   HTTPChecker Checker;
   SleepRateLimiter RateLimiter;
   CanonicalURLNormalizer Normalizer;
-  RobotsCache Robots;
+  RobotsTxtCache Robots;
   SitemapReader Sitemaps;
   Generator Reports;
 };

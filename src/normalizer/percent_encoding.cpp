@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "normalizer/quote.h"
-
 namespace qm {
 namespace {
 
@@ -81,10 +79,8 @@ Status appendEscaped(std::string& out, std::string_view text, URLComponent compo
     if ((kClasses[byte] & mask) != 0) continue;
     out.append(text.substr(runStart, i - runStart));
     runStart = i + 1;
-    if (byte == '%') {
-      if (escapeAt(text, i) < 0) {
-        return std::unexpected(Error("invalid URL escape " + quoteText(text.substr(i, 3))));
-      }
+    // A "%" that starts no escape is a percent sign of its own ("?q=100%"), escaped as browsers do.
+    if (byte == '%' && escapeAt(text, i) >= 0) {
       out.append(text.substr(i, 3));
       i += 2;
       runStart = i + 1;

@@ -24,8 +24,8 @@ enum class URLComponent {
 
 // Appends `text` to `out` with every byte that may not stand in `component`
 // written as "%XX" (upper-case hex), so raw UTF-8, spaces and the like become
-// what a browser would send. An escape already written ("%xx") stays as it is.
-// Fails on a "%" without two hex digits and on a control character.
+// what a browser would send. An escape already written ("%xx") stays as it is;
+// a "%" without two hex digits after it becomes "%25". Fails on a control character.
 [[nodiscard]] Status appendEscaped(std::string& out, std::string_view text, URLComponent component);
 
 // Decodes every valid "%XX"; an invalid escape stays as written.

@@ -21,10 +21,11 @@ TEST(PercentEncodingTest, EachComponentKeepsItsOwnDelimiters) {
   EXPECT_EQ(escaped("%e3%81%82%2f", URLComponent::Path), "<%e3%81%82%2f");
 }
 
-TEST(PercentEncodingTest, RejectsBrokenEscapesAndControlCharacters) {
-  EXPECT_EQ(escaped("a%zzb", URLComponent::Path), "error: invalid URL escape \"%zz\"");
-  EXPECT_EQ(escaped("a%4", URLComponent::Path), "error: invalid URL escape \"%4\"");
-  EXPECT_EQ(escaped("a%", URLComponent::Query), "error: invalid URL escape \"%\"");
+TEST(PercentEncodingTest, PercentSignsOutsideEscapesAreEscapedAndControlCharactersRejected) {
+  EXPECT_EQ(escaped("a%zzb", URLComponent::Path), "<a%25zzb");
+  EXPECT_EQ(escaped("a%4", URLComponent::Path), "<a%254");
+  EXPECT_EQ(escaped("a%", URLComponent::Query), "<a%25");
+  EXPECT_EQ(escaped("%%41%", URLComponent::Userinfo), "<%25%41%25");
   EXPECT_EQ(escaped(std::string_view("a\0b", 3), URLComponent::Path), "error: invalid control character in URL");
   EXPECT_EQ(escaped("a\x7f", URLComponent::Userinfo), "error: invalid control character in URL");
 }

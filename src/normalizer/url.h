@@ -41,9 +41,9 @@ struct URL {
 // way browsers read links: surrounding blanks are ignored, tabs and line
 // breaks inside are dropped, and for http, https and scheme-less references a
 // backslash before the query counts as "/". The fragment starts at the first
-// "#". Fails on an invalid escape ("%zz"), a control character, an invalid
-// host or port, and on an http or https URL without a host. The empty string
-// is the empty reference.
+// "#", and a "%" that starts no escape is written "%25". Fails on a control
+// character, an invalid host or port, and on an http or https URL without a
+// host. The empty string is the empty reference.
 [[nodiscard]] Result<URL> parseURLReference(std::string_view text);
 
 // The target of `reference` seen from `base` (reference resolution with

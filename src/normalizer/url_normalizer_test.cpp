@@ -93,6 +93,12 @@ TEST_F(URLNormalizerTest, RawTextFromRealPagesIsPercentEncoded) {
       {"\\\\cdn.h\\app.css", "https://h/p", "https://cdn.h/app.css"},
       {"..\\img\\a.png", "http://h/a/b/", "http://h/a/img/a.png"},
       {"http:\\\\H\\x?q=a\\b", "", "http://h/x?q=a%5Cb"},
+      // A "%" that starts no escape is a percent sign, sent as "%25".
+      {"/p?q=100%", "http://h/", "http://h/p?q=100%25"},
+      {"/50%off", "http://h/", "http://h/50%25off"},
+      {"http://h/?x=%zz&y=%4", "", "http://h/?x=%25zz&y=%254"},
+      {"http://u%@h/a%2", "", "http://u%25@h/a%252"},
+      {"/%%41", "http://h/", "http://h/%25%41"},
       {"http://日本語.JP/パス", "", "http://xn--wgv71a119e.jp/%E3%83%91%E3%82%B9"},
       {"http://%E6%97%A5%E6%9C%AC%E8%AA%9E.jp/", "", "http://xn--wgv71a119e.jp/"},
       {"http://[::FFFF:127.0.0.1]:8080/x", "", "http://[::ffff:127.0.0.1]:8080/x"},
@@ -103,9 +109,6 @@ TEST_F(URLNormalizerTest, RawTextFromRealPagesIsPercentEncoded) {
 
 TEST_F(URLNormalizerTest, RejectsWhatCannotBeRequested) {
   const Case cases[] = {
-      {"http://h/%zz", "", nullptr},
-      {"http://h/a%2", "", nullptr},
-      {"http://h/?q=%", "", nullptr},
       {"http://h/a\x01"
        "b",
        "", nullptr},
@@ -141,10 +144,10 @@ TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
   EXPECT_EQ(errorOf("ftp://h/file", ""), "unsupported scheme \"ftp\" in \"ftp://h/file\"");
   EXPECT_EQ(errorOf("FTP://h/file", ""), "unsupported scheme \"ftp\" in \"FTP://h/file\"");
   EXPECT_EQ(errorOf("page.html", ""), "unsupported scheme \"\" in \"page.html\"");
-  EXPECT_EQ(errorOf("http://h/%zz", ""), "invalid URL \"http://h/%zz\": invalid URL escape \"%zz\"");
   EXPECT_EQ(errorOf("http://h:99999/\"q\"", ""),
             "invalid URL \"http://h:99999/\\\"q\\\"\": invalid port \":99999\" after host");
-  EXPECT_EQ(errorOf("/x", "http://h/\t%zz"), "invalid base URL \"http://h/\\t%zz\": invalid URL escape \"%zz\"");
+  EXPECT_EQ(errorOf("/x", "http://h/\t\x01"),
+            "invalid base URL \"http://h/\\t\\x01\": invalid control character in URL");
   EXPECT_EQ(errorOf("http://h/\x01", ""), "invalid URL \"http://h/\\x01\": invalid control character in URL");
   EXPECT_EQ(errorOf("http:///x", ""), "invalid URL \"http:///x\": missing host");
   EXPECT_EQ(errorOf("///x", "http://h/"), "invalid URL \"///x\": missing host");
@@ -156,11 +159,11 @@ TEST_F(URLNormalizerTest, ErrorTextsQuoteTheirArgumentsAndKeepTheCause) {
   // A broken base fails even when the link itself is absolute.
   EXPECT_EQ(errorOf("http://ok/", "http://h:x/"), "invalid base URL \"http://h:x/\": invalid port \":x\" after host");
 
-  auto result = normalize("http://h/%zz", "", {});
+  auto result = normalize("http://h/\x7f", "", {});
   ASSERT_FALSE(result);
   ASSERT_NE(result.error().Cause(), nullptr);
-  EXPECT_EQ(result.error().Cause()->Message(), "invalid URL escape \"%zz\"");
-  auto parsed = parseURLReference("http://h/%zz");
+  EXPECT_EQ(result.error().Cause()->Message(), "invalid control character in URL");
+  auto parsed = parseURLReference("http://h/\x7f");
   ASSERT_FALSE(parsed);
   EXPECT_EQ(parsed.error().Message(), result.error().Cause()->Message());
 }

@@ -77,7 +77,7 @@ TEST(URLScopeTest, TargetPartsOfAnAbsoluteURL) {
                                        .DecodedPath = "/a/caf\xC3\xA9 x"}));
   EXPECT_EQ(parseTargetURL("http://[::1]:80").value().HostName, "::1");
   EXPECT_FALSE(parseTargetURL("/relative/path"));
-  EXPECT_FALSE(parseTargetURL("http://h/%zz"));
+  EXPECT_FALSE(parseTargetURL("http://h/\x01"));
 }
 
 // Location values are read as a browser reads them. Unlike libcurl's parser,
@@ -104,7 +104,8 @@ TEST(URLScopeTest, RedirectsResolveAsABrowserWould) {
       {"http://[::1", std::nullopt},
       {"http://h.example:99999/", std::nullopt},
       {"http:/x", std::nullopt},
-      {"/bad%zz", std::nullopt},
+      {"/50%off", "http://h.example/50%25off"},
+      {"/bad\x01", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(resolveRedirect("http://h.example/a/b/c", c.Location), c.Resolved) << c.Location;

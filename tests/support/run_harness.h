@@ -14,11 +14,11 @@
 #include "base/uuid.h"
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
-#include "engine/robots_cache.h"
 #include "engine/sitemap_engine.h"
-#include "engine/sitemap_reader.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
+#include "site/robots_txt_cache.h"
+#include "site/sitemap_reader.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
 #include "support/test_fakes.h"
@@ -145,7 +145,7 @@ class RunHarness {
   RecordingRateLimiter RateLimiter;
   CanonicalURLNormalizer Normalizer;
   HTTPChecker Checker;
-  RobotsCache Robots;
+  RobotsTxtCache Robots;
   SitemapReader Sitemaps;
   Generator Reports;
   std::unique_ptr<JsonRunResultStore> ResultStorePtr = newRunResultStore(Dir.Path().string()).value();

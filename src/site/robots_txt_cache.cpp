@@ -1,10 +1,10 @@
-#include "engine/robots_cache.h"
+#include "site/robots_txt_cache.h"
 
 #include <mutex>
 
 #include "base/text.h"
-#include "engine/site_file.h"
 #include "normalizer/url.h"
+#include "site/site_file.h"
 
 namespace qm {
 namespace {
@@ -92,7 +92,7 @@ void parseRobotsTxt(std::string_view body, RobotsEntry& entry) {
   parser.Finish();
 }
 
-std::optional<RobotsEntry> RobotsCache::TryFetch(const std::string& robotsUrl, const CancelToken& run) {
+std::optional<RobotsEntry> RobotsTxtCache::TryFetch(const std::string& robotsUrl, const CancelToken& run) {
   RobotsEntry entry;
   RobotsTxtParser parser(entry);
   SiteFileDownload download = downloadSiteFile(robotsUrl, kRequestTimeout, kMaxRobotsTxt, run,
@@ -104,7 +104,7 @@ std::optional<RobotsEntry> RobotsCache::TryFetch(const std::string& robotsUrl, c
   return entry;
 }
 
-void RobotsCache::Fetch(const std::vector<std::string>& origins, const CancelToken& run) {
+void RobotsTxtCache::Fetch(const std::vector<std::string>& origins, const CancelToken& run) {
   for (const std::string& origin : origins) {
     if (run.stop_requested()) return;
     std::optional<std::string> key = hostKey(origin);
@@ -118,7 +118,7 @@ void RobotsCache::Fetch(const std::vector<std::string>& origins, const CancelTok
   }
 }
 
-bool RobotsCache::IsDisallowed(const std::string& url) const {
+bool RobotsTxtCache::IsDisallowed(const std::string& url) const {
   Result<URL> parsed = parseURLReference(url);
   if (!parsed) return false;
   std::shared_ptr<const RobotsEntry> entry;

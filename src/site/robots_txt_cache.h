@@ -47,9 +47,9 @@ void parseRobotsTxt(std::string_view body, RobotsEntry& entry);
 
 // The application's one cache of robots.txt rules, by host (lower case, port
 // included where the URL gives one). Safe for concurrent use.
-class RobotsCache : public ports::RobotsPolicy {
+class RobotsTxtCache : public ports::RobotsPolicy {
  public:
-  RobotsCache() = default;
+  RobotsTxtCache() = default;
 
   void Fetch(const std::vector<std::string>& origins, const CancelToken& run) override;
   [[nodiscard]] bool IsDisallowed(const std::string& url) const override;

@@ -1,4 +1,4 @@
-#include "engine/site_file.h"
+#include "site/site_file.h"
 
 namespace qm {
 

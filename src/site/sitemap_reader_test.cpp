@@ -1,4 +1,4 @@
-#include "engine/sitemap_reader.h"
+#include "site/sitemap_reader.h"
 
 #include <gtest/gtest.h>
 

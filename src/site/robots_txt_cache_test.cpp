@@ -1,4 +1,4 @@
-#include "engine/robots_cache.h"
+#include "site/robots_txt_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -81,15 +81,15 @@ TEST(RobotsTxtParser, GivesTheSameRulesWhereverTheBodyIsCut) {
   EXPECT_EQ(whole.Disallowed, (std::vector<std::string>{"/tmp", "/cgi-bin"}));
 }
 
-class RobotsCacheTest : public ::testing::Test {
+class RobotsTxtCacheTest : public ::testing::Test {
  protected:
   void fetch(const TestSite& from) { cache_.Fetch({from.URL()}, CancelToken{}); }
 
   TestSite site_;
-  RobotsCache cache_;
+  RobotsTxtCache cache_;
 };
 
-TEST_F(RobotsCacheTest, AnswersFromTheFetchedRulesByEscapedPath) {
+TEST_F(RobotsTxtCacheTest, AnswersFromTheFetchedRulesByEscapedPath) {
   site_.Robots("User-agent: *\nDisallow: /private\nDisallow: /search?\nDisallow: /caf%C3%A9\nCrawl-delay: 2\n");
   fetch(site_);
   struct {
@@ -105,14 +105,14 @@ TEST_F(RobotsCacheTest, AnswersFromTheFetchedRulesByEscapedPath) {
   EXPECT_EQ(site_.Hits("/robots.txt"), 1);
 }
 
-TEST_F(RobotsCacheTest, SlashDisallowsTheBareHostURLToo) {
+TEST_F(RobotsTxtCacheTest, SlashDisallowsTheBareHostURLToo) {
   site_.Robots("User-agent: *\nDisallow: /\n");
   fetch(site_);
   EXPECT_TRUE(cache_.IsDisallowed(site_.URL()));
   EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/anything?x")));
 }
 
-TEST_F(RobotsCacheTest, HostsKeyedWithTheirPortAndUnknownHostsAllowed) {
+TEST_F(RobotsTxtCacheTest, HostsKeyedWithTheirPortAndUnknownHostsAllowed) {
   TestSite other;  // same host name, another port
   site_.Robots("User-agent: *\nDisallow: /\n");
   other.Robots("User-agent: *\nDisallow: /other-only\n");
@@ -126,7 +126,7 @@ TEST_F(RobotsCacheTest, HostsKeyedWithTheirPortAndUnknownHostsAllowed) {
   EXPECT_FALSE(cache_.IsDisallowed("not a url at all")) << "a URL that does not parse is allowed";
 }
 
-TEST_F(RobotsCacheTest, HostNamesMatchInAnyLetterCase) {
+TEST_F(RobotsTxtCacheTest, HostNamesMatchInAnyLetterCase) {
   site_.Robots("User-agent: *\nDisallow: /x\n");
   std::string port = std::to_string(site_.Port());
   cache_.Fetch({"http://LocalHost:" + port}, CancelToken{});
@@ -135,7 +135,7 @@ TEST_F(RobotsCacheTest, HostNamesMatchInAnyLetterCase) {
   EXPECT_FALSE(cache_.IsDisallowed("http://localhost/x")) << "without the port it is another host";
 }
 
-TEST_F(RobotsCacheTest, UnreadableRobotsReplaceEarlierRulesWithNone) {
+TEST_F(RobotsTxtCacheTest, UnreadableRobotsReplaceEarlierRulesWithNone) {
   site_.Robots("User-agent: *\nDisallow: /a\n");
   fetch(site_);
   ASSERT_TRUE(cache_.IsDisallowed(site_.URL("/a")));
@@ -150,7 +150,7 @@ TEST_F(RobotsCacheTest, UnreadableRobotsReplaceEarlierRulesWithNone) {
   EXPECT_TRUE(cache_.IsDisallowed(site_.URL("/b")));
 }
 
-TEST_F(RobotsCacheTest, FollowsRedirectsAndSendsNoProductUserAgent) {
+TEST_F(RobotsTxtCacheTest, FollowsRedirectsAndSendsNoProductUserAgent) {
   std::string userAgent = "unset";
   site_.Redirect("/robots.txt", "/moved/robots.txt", 301);
   site_.Handle("/moved/robots.txt",
@@ -163,11 +163,11 @@ TEST_F(RobotsCacheTest, FollowsRedirectsAndSendsNoProductUserAgent) {
   EXPECT_EQ(userAgent.find("Quillmarsh"), std::string::npos) << userAgent;
 }
 
-TEST_F(RobotsCacheTest, ReadsNoFurtherThanTheSizeLimit) {
+TEST_F(RobotsTxtCacheTest, ReadsNoFurtherThanTheSizeLimit) {
   // Padded with comment lines so that one rule line ends right at the limit and the next crosses it.
   std::string head = "User-agent: *\n";
   std::string lastIn = "Disallow: /last-in\n";
-  size_t padding = RobotsCache::kMaxRobotsTxt - head.size() - lastIn.size();
+  size_t padding = RobotsTxtCache::kMaxRobotsTxt - head.size() - lastIn.size();
   std::string body = head;
   while (padding > 0) {
     size_t line = std::min<size_t>(padding, 1000);
@@ -181,7 +181,7 @@ TEST_F(RobotsCacheTest, ReadsNoFurtherThanTheSizeLimit) {
   EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/cut-off")));
 }
 
-TEST_F(RobotsCacheTest, SkipsOriginsWithoutHostAndStopsWhenCancelled) {
+TEST_F(RobotsTxtCacheTest, SkipsOriginsWithoutHostAndStopsWhenCancelled) {
   site_.Robots("User-agent: *\nDisallow: /\n");
   cache_.Fetch({"example.com", "::not a url::", "/relative"}, CancelToken{});
   EXPECT_TRUE(site_.Requests().empty());
@@ -193,7 +193,7 @@ TEST_F(RobotsCacheTest, SkipsOriginsWithoutHostAndStopsWhenCancelled) {
   EXPECT_FALSE(cache_.IsDisallowed(site_.URL("/x")));
 }
 
-TEST_F(RobotsCacheTest, AStopDuringTheRequestKeepsWhatWasKnown) {
+TEST_F(RobotsTxtCacheTest, AStopDuringTheRequestKeepsWhatWasKnown) {
   site_.Robots("User-agent: *\nDisallow: /known\n");
   fetch(site_);
   CancelSource run;

@@ -1,4 +1,4 @@
-#include "engine/sitemap_reader.h"
+#include "site/sitemap_reader.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "base/text.h"
-#include "engine/site_file.h"
 #include "normalizer/url.h"
+#include "site/site_file.h"
 
 namespace qm {
 namespace {
