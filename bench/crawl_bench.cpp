@@ -17,6 +17,7 @@
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
 #include "normalizer/url_normalizer.h"
+#include "ports/event_emitter.h"
 #include "report/generator.h"
 #include "site/robots_txt_cache.h"
 #include "site/sitemap_reader.h"
@@ -32,7 +33,7 @@ class EndWatcher : public qm::ports::EventEmitter {
   void Emit(const std::string& name, const qm::Json& payload) override {
     if (name == "run:progress") {
       ++ProgressEvents;
-    } else {
+    } else if (qm::ports::isRunEndEvent(name)) {
       Status = payload.value("execution_status", "");
       Summary = payload.value("summary", qm::Json::object());
     }

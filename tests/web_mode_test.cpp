@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <utility>
 
 #include "event_stream_listener.h"
 #include "model/json.h"
+#include "ports/event_emitter.h"
 #include "testing/loopback_client.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_dir.h"
@@ -181,7 +183,7 @@ TEST_F(WebModeTest, WithoutADisplayTheFolderDialogAsksForThePath) {
 
 // Enough once an event other than progress came: the run's end event.
 bool runEnded(const std::vector<StreamEvent>& events) {
-  return std::ranges::any_of(events, [](const StreamEvent& event) { return event.Name != "run:progress"; });
+  return std::ranges::any_of(events, [](const StreamEvent& event) { return ports::isRunEndEvent(event.Name); });
 }
 
 // A small site on 127.0.0.1: the start page links to a good page, a missing
@@ -249,10 +251,18 @@ TEST_F(WebModeTest, ARunsEventsArriveInOrderAndEndWithOneEndEvent) {
   ASSERT_FALSE(events.empty());
   std::vector<std::string> checked;
   int lastCount = 0;
+  std::string fetching;  // each check is announced before its request
   for (size_t i = 0; i + 1 < events.size(); ++i) {
     const auto& [name, payload] = events[i];
-    ASSERT_EQ(name, "run:progress");
     EXPECT_EQ(payload["run_id"], runId);
+    if (name == "run:checking") {
+      EXPECT_TRUE(fetching.empty()) << "two checks announced at once";
+      fetching = payload["url"];
+      continue;
+    }
+    ASSERT_EQ(name, "run:progress");
+    EXPECT_EQ(payload["current_url"], std::exchange(fetching, ""));
+    EXPECT_EQ(payload["result"]["target_url"], payload["current_url"]);
     int count = payload["pages_checked"].get<int>() + payload["resources_checked"].get<int>();
     EXPECT_EQ(count, lastCount + 1) << "progress events out of order";
     lastCount = count;

@@ -36,7 +36,7 @@ class RecordingEmitter : public ports::EventEmitter {
     std::string name;
     changed_.wait_for(lock, 20s, [&] {
       for (const auto& [n, p] : events_) {
-        if (n != "run:progress" && p.value("run_id", "") == runId) name = n;
+        if (ports::isRunEndEvent(n) && p.value("run_id", "") == runId) name = n;
       }
       return !name.empty();
     });

@@ -7,10 +7,6 @@
 namespace qm {
 namespace {
 
-bool isRunEnd(const std::string& name) {
-  return name == ports::kEventComplete || name == ports::kEventStopped || name == ports::kEventError;
-}
-
 std::string runIdOf(const Json& payload) {
   auto found = payload.find("run_id");
   return found != payload.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -86,7 +82,7 @@ void RunSlot::release(const std::string& runId) {
 
 void RunSlot::Emit(const std::string& name, const Json& payload) {
   std::string runId = runIdOf(payload);
-  if (isRunEnd(name)) {
+  if (ports::isRunEndEvent(name)) {
     release(runId);
   } else if (name == ports::kEventProgress) {
     std::lock_guard lock(mu_);

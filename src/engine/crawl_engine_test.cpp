@@ -68,14 +68,21 @@ TEST_F(CrawlRunTest, ProgressCountsLinksOfPagesAlreadyExpanded) {
   site_.Page("/", {"/a", "/b", "mailto:x@h", "ftp://h/file", "http://[bad"}).Page("/a").Page("/b");
   std::string runId = harness_.RunCrawl(harness_.CrawlProfile({"/"}));
   std::vector<testing::RecordingEmitter::Event> events = harness_.Emitter.Events();
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0].Payload.dump(), Json({{"run_id", runId},
-                                            {"pages_checked", 1},
-                                            {"resources_checked", 0},
-                                            {"links_found", 0},
-                                            {"problem_urls", 0},
-                                            {"current_url", site_.URL("/")}})
-                                          .dump());
+  ASSERT_EQ(events.size(), 7u);
+  // Each check is announced before its request, then counted with its result.
+  EXPECT_EQ(events[0].Name, "run:checking");
+  EXPECT_EQ(events[0].Payload, Json({{"run_id", runId}, {"url", site_.URL("/")}}));
+  EXPECT_EQ(events[1].Payload.dump(),
+            Json({{"run_id", runId},
+                  {"pages_checked", 1},
+                  {"resources_checked", 0},
+                  {"links_found", 0},
+                  {"problem_urls", 0},
+                  {"current_url", site_.URL("/")},
+                  {"result",
+                   {{"target_url", site_.URL("/")}, {"source_url", ""}, {"result", "ok"}, {"result_detail", "200"}}}})
+                .dump());
+  std::erase_if(events, [](const auto& event) { return event.Name == "run:checking"; });
   // mailto: never reaches the engine; the two that do not normalise still count.
   EXPECT_EQ(events[1].Payload["links_found"], 4);
   EXPECT_EQ(events[2].Payload["pages_checked"], 3);

@@ -19,7 +19,8 @@ CheckSummary newCheckSummary(const std::string& runId, const Profile& profile) {
   return summary;
 }
 
-Json progressPayload(const std::string& runId, const CheckSummary& summary, const std::string& currentUrl) {
+Json progressPayload(const std::string& runId, const CheckSummary& summary, const std::string& currentUrl,
+                     const CheckResult& check) {
   Json payload = Json::object();
   payload["run_id"] = runId;
   payload["pages_checked"] = summary.PagesChecked;
@@ -27,6 +28,10 @@ Json progressPayload(const std::string& runId, const CheckSummary& summary, cons
   payload["links_found"] = summary.LinksFound;
   payload["problem_urls"] = summary.ProblemURLsUnique;
   payload["current_url"] = currentUrl;
+  payload["result"] = Json{{"target_url", check.TargetURL},
+                           {"source_url", check.SourceURL},
+                           {"result", check.Result},
+                           {"result_detail", check.ResultDetail}};
   return payload;
 }
 
@@ -87,6 +92,7 @@ RunState::RunState(std::string runId, const qm::Profile& profile, const ports::E
 
 RunState::Checked RunState::CheckAndRecord(const std::string& url, const std::function<void(CheckResult&)>& place) {
   ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
+  ports_.Events.Emit(ports::kEventChecking, Json{{"run_id", runId_}, {"url", url}});
   Result<ports::CheckOutcome> checked = ports_.Checker.Get(run_, url, profile_);
   if (run_.stop_requested()) {
     StopManually();
@@ -102,7 +108,7 @@ RunState::Checked RunState::CheckAndRecord(const std::string& url, const std::fu
 void RunState::record(CheckResult result, const std::string& currentUrl) {
   Summary.RecordResult(result);
   Results.push_back(std::move(result));
-  ports_.Events.Emit(ports::kEventProgress, progressPayload(runId_, Summary, currentUrl));
+  ports_.Events.Emit(ports::kEventProgress, progressPayload(runId_, Summary, currentUrl, Results.back()));
 }
 
 bool RunState::stopOnBlocked(const CheckResult& result, const std::string& url) {

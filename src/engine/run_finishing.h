@@ -26,8 +26,11 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
                        ports::ReportGenerator& reportGen, const Profile& profile, ports::RunResultStore& resultStore,
                        ports::RunHistoryStore& historyStore, ports::EventEmitter& eventEmitter);
 
-[[nodiscard]] Json progressPayload(const std::string& runId, const CheckSummary& summary,
-                                   const std::string& currentUrl);
+// The counters after one more check, the URL just checked and that check
+// ("result": target_url, source_url, result, result_detail), so the running
+// screen can list the problems as they are found.
+[[nodiscard]] Json progressPayload(const std::string& runId, const CheckSummary& summary, const std::string& currentUrl,
+                                   const CheckResult& check);
 
 // The end event of a finished summary: its name and payload.
 struct RunEvent {

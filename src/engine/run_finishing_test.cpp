@@ -236,9 +236,15 @@ TEST(ProgressPayload, NamesTheCountersAndTheCurrentURL) {
   summary.ResourcesChecked = 2;
   summary.LinksFound = 40;
   summary.ProblemURLsUnique = 1;
-  Json payload = progressPayload("run-1", summary, "http://h/p");
+  CheckResult check;
+  check.TargetURL = "http://h/p";
+  check.SourceURL = "http://h/";
+  check.Result = kLabel404;
+  check.ResultDetail = "404";
+  Json payload = progressPayload("run-1", summary, "http://h/p", check);
   EXPECT_EQ(payload.dump(), R"({"run_id":"run-1","pages_checked":3,"resources_checked":2,"links_found":40,)"
-                            R"("problem_urls":1,"current_url":"http://h/p"})");
+                            R"("problem_urls":1,"current_url":"http://h/p","result":{"target_url":"http://h/p",)"
+                            R"("source_url":"http://h/","result":"404","result_detail":"404"}})");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/utf8.h"
+#include "normalizer/idna.h"
 #include "normalizer/percent_encoding.h"
 #include "normalizer/quote.h"
 
@@ -11,6 +12,8 @@ namespace qm {
 namespace {
 
 constexpr size_t kMaxLabelBytes = 255;
+// Longer than any name a resolver takes, at any mapping.
+constexpr size_t kMaxNameBytes = 1024;
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -50,6 +53,14 @@ bool isIPvFuture(std::string_view text) {
     if (!isAllowedIn(URLComponent::Userinfo, byte) || byte == '%') return false;
   }
   return true;
+}
+
+// What the IDNA library answers must still be a plain lower-case host name.
+bool isAsciiHostName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && isAllowedIn(URLComponent::Host, byte) && byte != '%' && !(c >= 'A' && c <= 'Z');
+  });
 }
 
 Error invalidCharacterError(char c) {
@@ -188,6 +199,10 @@ Result<std::string> canonicalHost(std::string_view written) {
     }
   }
   if (!hasNonASCII) return decoded;
+  if (decoded.size() <= kMaxNameBytes) {
+    if (auto mapped = idnaToAscii(decoded); mapped && isAsciiHostName(*mapped)) return *mapped;
+  }
+  // A name the IDNA rules refuse keeps each label as written, in its "xn--" form.
 
   std::string out;
   size_t start = 0;

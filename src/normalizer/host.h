@@ -9,8 +9,10 @@
 namespace qm {
 
 // The canonical form of a host as written in a URL (without port): ASCII
-// lower-cased, percent-escapes decoded, and each label with non-ASCII letters
-// in its "xn--" form, which is the name a browser looks up. An IP literal
+// lower-cased, percent-escapes decoded, and a name with non-ASCII letters
+// mapped and encoded as browsers do (see idnaToAscii), which is the name a
+// browser looks up; a name the IDNA rules refuse keeps each label as written
+// in its "xn--" form. An IP literal
 // ("[::1]") is checked and kept in brackets, lower-cased. Fails on a
 // character that no host name may hold or on an invalid IP literal.
 [[nodiscard]] Result<std::string> canonicalHost(std::string_view written);

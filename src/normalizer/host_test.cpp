@@ -34,6 +34,12 @@ TEST(HostTest, CanonicalHostNames) {
       {"[FE80::A:B]", "[fe80::a:b]"},
       {"[v1.Fe:x]", "[v1.fe:x]"},
       {"127.0.0.1", "127.0.0.1"},
+      // Mapped as browsers do: case, full-width letters, the ideographic full stop.
+      {"ÉXAMPLE.com", "xn--xample-9ua.com"},
+      {"ＡＢＣ.jp", "abc.jp"},
+      {"日本語。jp", "xn--wgv71a119e.jp"},
+      {"日本語.JP", "xn--wgv71a119e.jp"},
+      {"faß.de", "xn--fa-hia.de"},  // non-transitional: ß stays
   };
   for (const auto& [written, canonical] : cases) {
     auto host = canonicalHost(written);

@@ -101,7 +101,8 @@ class RunHarness {
   Json ExpectEvents(const std::string& runId, const std::string& endName) const {
     std::vector<RecordingEmitter::Event> events;
     for (RecordingEmitter::Event& event : Emitter.Events()) {
-      if (event.Payload["run_id"] == runId) events.push_back(std::move(event));
+      // The announcement before each request is for the running screen only.
+      if (event.Payload["run_id"] == runId && event.Name != "run:checking") events.push_back(std::move(event));
     }
     std::vector<CheckResult> results = StoredResults(runId);
     EXPECT_EQ(events.size(), results.size() + 1);

@@ -159,6 +159,8 @@ export interface CompletePayload {
   execution_status: string;
   summary: CheckSummary;
   saved_files: string[];
+  /** Why a report file could not be written (a full disk); the run is stored all the same. */
+  report_error?: string;
 }
 
 export interface StoppedPayload {
@@ -168,6 +170,8 @@ export interface StoppedPayload {
   blocked_url?: string;
   summary: CheckSummary;
   saved_files: string[];
+  /** Why a report file could not be written (a full disk); the run is stored all the same. */
+  report_error?: string;
 }
 
 export interface ErrorPayload {
@@ -175,4 +179,6 @@ export interface ErrorPayload {
   execution_status: string;
   message: string;
   saved_files: string[];
+  /** Why a report file could not be written (a full disk); the run is stored all the same. */
+  report_error?: string;
 }

@@ -107,3 +107,16 @@ function BlockedNotice({
     </Notice>
   );
 }
+
+/** Said when a report file could not be written (a full disk): the results themselves are kept. */
+export function ReportErrorNotice({ error }: { error: string | undefined }) {
+  if (!error) return null;
+  return (
+    <Notice tone="red">
+      <p className="font-medium">⚠ レポートファイルを保存できませんでした。（{error}）</p>
+      <p className="mt-1">
+        チェック結果と実行履歴は保存されています。空き容量を確かめてから、もう一度実行してください。
+      </p>
+    </Notice>
+  );
+}

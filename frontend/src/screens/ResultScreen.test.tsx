@@ -165,6 +165,16 @@ describe("ResultScreen", () => {
     );
   });
 
+  it("says when a report could not be written, beside the run's results", async () => {
+    await showResult({ executionStatus: "completed", reportError: "write /out/a.csv: No space left on device" }, [
+      okResult,
+    ]);
+    expect(
+      screen.getByText(/レポートファイルを保存できませんでした。（write \/out\/a\.csv: No space left on device）/),
+    ).toBeInTheDocument();
+    expect(screen.getByText(/チェック結果と実行履歴は保存されています/)).toBeInTheDocument();
+  });
+
   it.each([
     ["completed", []],
     ["limit_reached", []],

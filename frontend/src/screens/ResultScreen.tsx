@@ -4,7 +4,7 @@ import { startRun } from "../api/runEvents";
 import type { CheckResult } from "../api/types";
 import { openExternal } from "../bridge";
 import { compareRuns } from "../result/changes";
-import { EndNotice } from "../result/EndNotices";
+import { EndNotice, ReportErrorNotice } from "../result/EndNotices";
 import {
   allCopyText,
   isProblem,
@@ -65,6 +65,7 @@ export function ResultScreen({
   savedFiles,
   executionStatus,
   stopReason,
+  reportError,
   blockedUrl,
   profileId,
   summary,
@@ -195,6 +196,7 @@ export function ResultScreen({
         rerunning={rerunning}
         onRerun={rerunWithoutBlockedPath}
       />
+      <ReportErrorNotice error={reportError} />
 
       {overview && <SummaryCard overview={overview} comparison={comparison} />}
 

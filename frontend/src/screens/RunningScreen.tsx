@@ -114,6 +114,7 @@ export function RunningScreen({
         savedFiles: p.saved_files ?? [],
         executionStatus: p.execution_status,
         summary: p.summary,
+        reportError: p.report_error,
       }),
     stopped: (p) =>
       navigate({
@@ -125,6 +126,7 @@ export function RunningScreen({
         blockedUrl: p.blocked_url,
         profileId,
         summary: p.summary,
+        reportError: p.report_error,
       }),
     error: (p) =>
       navigate({
@@ -133,6 +135,7 @@ export function RunningScreen({
         savedFiles: p.saved_files ?? [],
         executionStatus: "error",
         stopReason: p.message,
+        reportError: p.report_error,
       }),
   };
   const handlersRef = useRef(handlers);

@@ -18,6 +18,8 @@ export type ScreenState =
       savedFiles: string[];
       executionStatus?: string;
       stopReason?: string;
+      /** Why a report file could not be written at the end of the run. */
+      reportError?: string;
       blockedUrl?: string;
       profileId?: string;
       summary?: CheckSummary;
