@@ -74,10 +74,13 @@ test("a profile made in the editor runs from the home screen and can be stopped"
     await screenTitle(page, "実行中");
     const seen = await waitFor(() => tileNumber(page, "チェックページ数"), (n) => n >= 2, "pages checked");
     await waitFor(() => tileNumber(page, "チェックページ数"), (n) => n > seen, "pages checked moving on");
-    // Without a pause between requests, a finished URL is shown only as the last one checked.
-    assert.match(
-      await page.getByText(/^直前にチェックした URL:/).textContent(),
-      new RegExp(`^直前にチェックした URL: ${startUrl}/\\d+$`),
+    // The back end names each URL as its request starts: the card shows a page of the site
+    // in flight, or the one checked last.
+    const activity = page.getByText("現在処理中 URL").locator("..");
+    await waitFor(
+      () => activity.textContent(),
+      (text) => new RegExp(`^現在処理中 URL(直前にチェックした URL: )?${startUrl}/\\d+`).test(text),
+      "a checked URL in the activity card",
     );
     assert.ok((await tileNumber(page, "検出リンク数")) >= pageCount);
     assert.equal(await tileNumber(page, "問題URL数"), 0);
