@@ -1,5 +1,5 @@
 # Installing Quillmarsh as a desktop application and its Debian package
-# (scripts/package.sh): the two programs, the menu entry, the icon, the
+# (scripts/package.sh): the three programs, the menu entry, the icon, the
 # AppStream metadata, manual pages and the package's documents. The version
 # is project()'s; QM_RELEASE_DATE is the day it was released.
 set(QM_APP_ID invalid.quillmarsh.Quillmarsh)
@@ -11,7 +11,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillmarsh packaging <packages@quillmarsh.i
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS quillmarsh quillmarsh-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quillmarsh quillmarsh-web quillmarsh-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QM_PACKAGING_DIR}/${QM_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 configure_file(${QM_PACKAGING_DIR}/${QM_APP_ID}.metainfo.xml.in ${qm_packaging_out}/${QM_APP_ID}.metainfo.xml @ONLY)
@@ -49,6 +49,7 @@ function(qm_gzipped_document template destination)
 endfunction()
 qm_gzipped_document(${QM_PACKAGING_DIR}/quillmarsh.1.in ${CMAKE_INSTALL_MANDIR}/man1)
 qm_gzipped_document(${QM_PACKAGING_DIR}/quillmarsh-web.1.in ${CMAKE_INSTALL_MANDIR}/man1)
+qm_gzipped_document(${QM_PACKAGING_DIR}/quillmarsh-cli.1.in ${CMAKE_INSTALL_MANDIR}/man1)
 qm_gzipped_document(${QM_PACKAGING_DIR}/changelog.in ${qm_doc_dir})
 install(FILES ${QM_PACKAGING_DIR}/copyright DESTINATION ${qm_doc_dir})
 
@@ -66,7 +67,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "reports and as Markdown text for a ticket."
   ""
   "The window shows a Japanese user interface; quillmarsh-web serves the same"
-  "interface to a web browser on machines without a display.")
+  "interface to a web browser on machines without a display, and quillmarsh-cli"
+  "runs the saved profiles from a scheduler or a CI job.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -20,5 +20,9 @@ appstreamcli validate-tree --no-net "$root"
 echo "== lintian"
 lintian --fail-on error --display-info "$deb"
 
+echo "== the command-line program"
+grep -q "quillmarsh-cli run PROFILE" <<<"$("$root/usr/bin/quillmarsh-cli" --help)"
+test -s "$root/usr/share/man/man1/quillmarsh-cli.1.gz"
+
 echo "== the installed program"
 QM_PACKAGE_ROOT="$root" node --test "$here/tests/installed_program.test.mjs"

@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "app/run_slot.h"
 #include "app/wiring.h"
+#include "base/file_lock.h"
 #include "base/uuid.h"
 #include "engine/crawl_engine.h"
 #include "engine/sitemap_engine.h"
@@ -36,6 +37,10 @@ std::string folderOf(const std::string& file) {
   return folder.empty() ? "." : folder.string();
 }
 
+// Held by the process whose run is under way in the data folder: one run per data folder,
+// whichever program (the window, the browser mode, the command line) starts it.
+std::string runLockPath(const std::string& dataDir) { return dataDir + "/run.lock"; }
+
 }  // namespace
 
 struct App::Impl {
@@ -43,6 +48,7 @@ struct App::Impl {
   // wiring left them. A command may arrive before the wiring is done, so
   // each part is published atomically and read once per command.
   AppContext Ctx;
+  std::string DataDir;  // as chosen at start-up
   std::atomic<std::shared_ptr<qm::Wiring>> Wiring;
   CancelSource AppStop;  // the application's own stop, a child of ctx.Stop
   std::shared_ptr<FeedbackSender> Feedback;
@@ -187,6 +193,11 @@ struct App::Impl {
     if (Run.Busy()) return errorEnvelope(kCodeConflict, messages::kRunUnderWay);
     auto profile = w->ProfileStore->Get(profileId);
     if (!profile) return storeErrorEnvelope(profile.error());
+    auto runLock = FileLock::TryAcquire(runLockPath(DataDir));
+    if (!runLock) return errorEnvelope(kCodeInternal, runLock.error().Message());
+    if (!*runLock) {
+      return errorEnvelope(kCodeConflict, Run.Busy() ? messages::kRunUnderWay : messages::kRunInOtherProgram);
+    }
 
     ActiveRun active{.RunID = newUuid(),
                      .ProfileID = profileId,
@@ -203,7 +214,7 @@ struct App::Impl {
       }
     };
     // Another start may have taken the slot while the profile was read.
-    if (!Run.TryStart(std::move(active), AppStop.Token(), std::move(body))) {
+    if (!Run.TryStart(std::move(active), AppStop.Token(), std::move(body), std::move(*runLock))) {
       return errorEnvelope(kCodeConflict, messages::kRunUnderWay);
     }
     Json data = Json::object();
@@ -263,6 +274,7 @@ void App::Startup(AppContext ctx) {
   impl_->Feedback = std::make_shared<FeedbackSender>(impl_->Ctx.FeedbackURL, impl_->Ctx.ResolveDataDir);
 
   std::string appDir = impl_->Ctx.ResolveDataDir();
+  impl_->DataDir = appDir;
   std::printf("[info] appDir: %s\n", appDir.c_str());
   std::fflush(stdout);
   impl_->Run.SetPage(impl_->Ctx.Emitter);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/file_io.h"
+#include "base/file_lock.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
 #include "testing/loopback_server.h"
@@ -387,6 +388,24 @@ TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   EXPECT_EQ(history[0]["execution_status"], "stopped_manual");
   EXPECT_EQ(history[0]["stop_reason"], "手動停止");
   EXPECT_TRUE(callJson("StartSitemap", {profileId}).contains("data"));
+}
+
+// One run per data folder across programs: the run lock is held from the start to the end event.
+TEST_F(AppRunTest, ARunOfAnotherProgramOnTheDataFolderIsRespected) {
+  std::string profileId = saveProfile("site", site_.URL("/"));
+  const std::string lockPath = dataDir() + "/run.lock";
+  {
+    auto other = FileLock::Acquire(lockPath, 0ms);  // held like another process would
+    ASSERT_TRUE(other);
+    EXPECT_EQ(call("StartCrawl", {profileId}),
+              R"({"error":{"code":"CONFLICT","message":"別のプログラムがこのデータフォルダでチェックを実行中です"}})");
+    EXPECT_EQ(call("GetActiveRun"), "{}");
+  }
+  std::string runId = callJson("StartCrawl", {profileId})["data"]["run_id"];
+  EXPECT_FALSE(FileLock::TryAcquire(lockPath)->has_value());
+  EXPECT_EQ(call("StopRun", {runId}), "{}");
+  EXPECT_EQ(events_.WaitForEnd(runId), "run:stopped");
+  EXPECT_TRUE(FileLock::TryAcquire(lockPath)->has_value());
 }
 
 TEST_F(AppRunTest, TheRunUnderWayIsAnsweredWithItsLatestProgressUntilItEnds) {

@@ -37,11 +37,13 @@ std::optional<ActiveRun> RunSlot::Active() const {
   return active_;
 }
 
-bool RunSlot::TryStart(ActiveRun run, const CancelToken& parent, std::function<void(const CancelToken&)> body) {
+bool RunSlot::TryStart(ActiveRun run, const CancelToken& parent, std::function<void(const CancelToken&)> body,
+                       std::optional<FileLock> guard) {
   std::lock_guard lock(mu_);
   if (active_) return false;
   std::string runId = run.RunID;
   active_ = std::move(run);
+  guard_ = std::move(guard);
   cancel_ = CancelSource(parent);
   // Joining on the new thread keeps the start command from waiting, and no thread joins itself.
   thread_ = std::jthread([this, previous = std::move(thread_), token = cancel_.Token(), runId = std::move(runId),
@@ -77,7 +79,10 @@ void RunSlot::Shutdown() {
 
 void RunSlot::release(const std::string& runId) {
   std::lock_guard lock(mu_);
-  if (active_ && active_->RunID == runId) active_.reset();
+  if (active_ && active_->RunID == runId) {
+    active_.reset();
+    guard_.reset();
+  }
 }
 
 void RunSlot::Emit(const std::string& name, const Json& payload) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/cancel.h"
+#include "base/file_lock.h"
 #include "base/timestamp.h"
 #include "model/json.h"
 #include "model/profile.h"
@@ -47,7 +48,9 @@ class RunSlot : public ports::EventEmitter {
   // Runs `body` on the run's own thread with a cancel source below `parent`,
   // unless a run is under way: false then. The new thread first joins the
   // previous run's thread, which has sent its end event and is at most returning.
-  bool TryStart(ActiveRun run, const CancelToken& parent, std::function<void(const CancelToken&)> body);
+  // `guard` (the data folder's run lock) is held until the slot is freed.
+  bool TryStart(ActiveRun run, const CancelToken& parent, std::function<void(const CancelToken&)> body,
+                std::optional<FileLock> guard = std::nullopt);
 
   // Cancels the run `runId` when it is the one under way. The slot stays
   // taken until the run has ended.
@@ -63,6 +66,7 @@ class RunSlot : public ports::EventEmitter {
 
   mutable std::mutex mu_;  // guards active_, cancel_ and thread_
   std::optional<ActiveRun> active_;
+  std::optional<FileLock> guard_;  // released with the slot
   CancelSource cancel_;
   ports::EventEmitter* page_ = nullptr;
   std::jthread thread_;  // last: joined before the rest of the slot goes

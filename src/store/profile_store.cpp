@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/file_io.h"
+#include "base/file_lock.h"
 #include "base/uuid.h"
 #include "model/json.h"
 #include "store/store_errors.h"
@@ -115,8 +116,16 @@ int64_t ProfileStore::nextSortOrder() const {
   return largest + 1;
 }
 
+Result<FileLock> ProfileStore::lockAcrossProcesses() const {
+  auto lock = FileLock::Acquire(dir_ + ".lock", kStoreLockWait);
+  if (!lock) return std::unexpected(Error::Wrap("profiles のロックに失敗", lock.error()));
+  return lock;
+}
+
 Result<std::vector<ProfileSummary>> ProfileStore::List() const {
   std::lock_guard lock(mu_);
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   auto profiles = readAll();
   if (!profiles) return std::unexpected(Error::Wrap("profiles ディレクトリの読み取りに失敗", profiles.error()));
 
@@ -155,6 +164,8 @@ Result<Profile> ProfileStore::getLocked(const std::string& id) const {
 
 Result<Profile> ProfileStore::Save(Profile profile) const {
   std::lock_guard lock(mu_);
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   return saveLocked(std::move(profile));
 }
 
@@ -184,6 +195,8 @@ Result<Profile> ProfileStore::saveLocked(Profile profile) const {
 
 Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
   std::lock_guard lock(mu_);
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   auto source = getLocked(id);
   if (!source) return source;
 
@@ -204,6 +217,8 @@ Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
 
 Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {
   std::lock_guard lock(mu_);
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   int64_t position = 0;
   for (const auto& id : ids) {
     auto profile = getLocked(id);
@@ -216,6 +231,8 @@ Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {
 
 Status ProfileStore::Delete(const std::string& id) const {
   std::lock_guard lock(mu_);
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   if (!store::isPlainFileId(id)) return std::unexpected(kErrNotFound);
   std::string path = store::jsonFilePath(dir_, id);
   if (::unlink(path.c_str()) != 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_lock.h"
 #include "model/profile.h"
 
 namespace qm {
@@ -13,7 +14,9 @@ namespace qm {
 // The user's profiles, one JSON file per profile ("<id>.json") in the
 // "profiles" folder of the data folder. Nothing is cached: every operation
 // reads the folder afresh. One lock covers each whole operation, so two saves
-// at the same moment cannot both take one name or one position.
+// at the same moment cannot both take one name or one position; each operation
+// that writes also holds "profiles.lock" beside the folder, so another process
+// on the same data folder (a command-line run) waits for it.
 class ProfileStore {
  public:
   // A profile is a few kilobytes; a larger file is refused as unreadable.
@@ -44,6 +47,8 @@ class ProfileStore {
   [[nodiscard]] Result<Profile> getLocked(const std::string& id) const;
   [[nodiscard]] Result<Profile> saveLocked(Profile profile) const;
   [[nodiscard]] Status writeFile(const Profile& profile) const;
+  // The lock shared with other processes, waited for at most kStoreLockWait.
+  [[nodiscard]] Result<FileLock> lockAcrossProcesses() const;
 
   std::string dir_;
   mutable std::mutex mu_;

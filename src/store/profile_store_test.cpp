@@ -32,6 +32,13 @@ void putFile(const fs::path& path, std::string_view bytes) {
   ASSERT_TRUE(writeFileAtomically(path.string(), bytes, 0644));
 }
 
+// The names in a folder, sorted.
+std::set<std::string> namesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 class ProfileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -342,7 +349,7 @@ TEST_F(ProfileStoreTest, IdsThatCouldLeaveTheFolderNameNoProfile) {
   EXPECT_EQ(readText(temp_.Path() / "outside.json"), outsideBytes);
   EXPECT_EQ(readText(profilesDir() / "sub" / "inner.json"), outsideBytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(profilesDir()), fs::directory_iterator()), 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(namesIn(temp_.Path()), (std::set<std::string>{"outside.json", "profiles", "profiles.lock"}));
 }
 
 // A file's own "id" decides where the store writes it back; an id that could
@@ -357,22 +364,26 @@ TEST_F(ProfileStoreTest, UnsafeIdInsideAFileIsNeverWrittenOutsideTheFolder) {
   EXPECT_TRUE(reordered.error().Is(kErrNotFound)) << reordered.error().Message();
 
   EXPECT_FALSE(fs::exists(temp_.Path() / "escaped.json"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(namesIn(temp_.Path()), (std::set<std::string>{"profiles", "profiles.lock"}));
   EXPECT_EQ(store_->Get("plain")->SortOrder, 1);
 }
 
-// Commands run on several workers: a name and a position are decided under one lock.
+// Commands run on several workers: a name and a position are decided under one lock. Half
+// the workers save through a second store on the same folder, as another process would.
 TEST_F(ProfileStoreTest, SimultaneousSavesOfOneNameLetOneWinAndPositionsStayDistinct) {
+  auto other = newProfileStore(temp_.Path().string());
+  ASSERT_TRUE(other);
   std::atomic<int> saved = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
+      const ProfileStore& store = t % 2 == 0 ? *store_ : **other;
       Profile same;
       same.ProfileName = "Same";
-      if (store_->Save(same)) ++saved;
+      if (store.Save(same)) ++saved;
       Profile own;
       own.ProfileName = "Own " + std::to_string(t);
-      EXPECT_TRUE(store_->Save(own));
+      EXPECT_TRUE(store.Save(own));
     });
   }
   for (auto& thread : threads) thread.join();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/file_io.h"
+#include "base/file_lock.h"
 #include "base/timestamp.h"
 #include "model/json.h"
 #include "store/store_errors.h"
@@ -61,6 +62,8 @@ Status JsonRunHistoryStore::write(const std::vector<RunHistory>& rows) const {
 
 Status JsonRunHistoryStore::Save(const RunHistory& row) {
   std::lock_guard lock(mu_);
+  auto held = FileLock::Acquire(path_ + ".lock", kStoreLockWait);
+  if (!held) return std::unexpected(Error::Wrap("実行履歴のロックに失敗", held.error()));
   auto stored = load();
   if (!stored) return std::unexpected(stored.error());
   std::vector<RunHistory> rows{row};

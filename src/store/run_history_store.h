@@ -12,7 +12,9 @@ namespace qm {
 
 // The newest runs, newest first, in "run_history.json" of the data folder.
 // One lock covers each whole operation, so a Save's read, change and write
-// never interleave with another call in this process.
+// never interleave with another call in this process; a Save also holds
+// "run_history.json.lock" beside the file, so that a Save of another process
+// on the same data folder cannot overwrite this one's row.
 class JsonRunHistoryStore : public ports::RunHistoryStore {
  public:
   static constexpr size_t kMaxRows = 50;

@@ -144,11 +144,15 @@ TEST_F(RunHistoryStoreTest, WriteFailureIsReturned) {
   EXPECT_FALSE(store_->Save(row("lost")));
 }
 
+// Half the writers use a second store on the same file, as another process would.
 TEST_F(RunHistoryStoreTest, ConcurrentSavesLoseNoRow) {
+  auto other = newRunHistoryStore((temp_.Path() / "data").string());
+  ASSERT_TRUE(other);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 10; ++i) EXPECT_TRUE(store_->Save(row(std::to_string(t) + "-" + std::to_string(i))));
+      JsonRunHistoryStore& store = t % 2 == 0 ? *store_ : **other;
+      for (int i = 0; i < 10; ++i) EXPECT_TRUE(store.Save(row(std::to_string(t) + "-" + std::to_string(i))));
     });
   }
   for (auto& thread : threads) thread.join();
