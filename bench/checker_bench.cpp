@@ -47,7 +47,7 @@ void BM_CheckSmallPage(benchmark::State& state) {
   profile.Crawl.AllowHosts = {"127.0.0.1"};
   profile.Request.TimeoutSeconds = 5;
   for (auto _ : state) {
-    auto result = checker.Get(run.Token(), server.URL(), profile);
+    auto result = checker.Get(run.Token(), server.URL(), profile, qm::ports::kEveryLink);
     if (!result || result->Result.Result != "ok" || result->Links.Links.size() != 21) {
       state.SkipWithError("check failed");
       break;

@@ -43,9 +43,26 @@ ports::CheckOutcome timeoutOutcome(const std::string& url) {
   return outcome;
 }
 
+bool linksWanted(const ResponseHead& head, const ports::LinkWants& wants, const TextList& allowHosts) {
+  if (wants.Links == 0 && wants.ResourceLinks == 0) return false;
+  if (classifyStatus(head.StatusCode).Result != kLabelOK || !isHTMLResponse(head)) return false;
+  if (wants.OnExternalPages) return true;
+  Result<ports::TargetURL> page = parseTargetURL(head.FinalURL);
+  return page && ports::isInternalHost(*page, allowHosts);
+}
+
+// Reads and drops up to `limit` bytes of a body, then stops reading it.
+http::BodySink drainUpTo(size_t limit) {
+  return [limit, drained = size_t{0}](std::string_view chunk) mutable {
+    drained += chunk.size();
+    return drained <= limit;
+  };
+}
+
 }  // namespace
 
-Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::string& url, const Profile& profile) {
+Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::string& url, const Profile& profile,
+                                             const ports::LinkWants& wants) {
   std::chrono::milliseconds deadline =
       std::chrono::seconds(std::min(effectiveTimeoutSeconds(profile.Request), kLongestAttemptSeconds));
   const int64_t retries = effectiveRetries(profile.Request);
@@ -54,7 +71,7 @@ Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::
   std::optional<CheckedResponse> response;
   for (int64_t attempt = 0; attempt < attempts && !response; ++attempt) {
     if (run.stop_requested()) return timeoutOutcome(url);
-    if (auto got = DoGet(run, url, deadline)) response = std::move(*got);
+    if (auto got = DoGet(run, url, deadline, wants, profile.Crawl.AllowHosts)) response = std::move(*got);
   }
   if (!response) return timeoutOutcome(url);
 
@@ -74,7 +91,8 @@ Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::
 }
 
 Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::string& url,
-                                           std::chrono::milliseconds deadline) {
+                                           std::chrono::milliseconds deadline, const ports::LinkWants& wants,
+                                           const TextList& allowHosts) {
   auto expiry = std::chrono::steady_clock::now() + deadline;
   // A listed address may hold blanks and the like, which the HTTP client refuses as they stand.
   std::string requestURL = escapeLooseCharacters(url);
@@ -82,14 +100,14 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(expiry - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) return std::unexpected(Error("deadline expired before " + requestURL));
 
-    // Only the body of an "ok" HTML page is tokenised; every other body is discarded as it arrives.
+    // Only the body of an "ok" HTML page whose links are wanted is tokenised, and only until they are found.
     std::unique_ptr<PageLinkExtractor> extractor;
-    auto onHead = [&extractor](const http::ResponseHead& head) -> http::BodySink {
-      if (classifyStatus(head.Status).Result != kLabelOK || !isHTMLResponse(checkedHead(head))) return {};
-      extractor = std::make_unique<PageLinkExtractor>();
-      return [&extractor](std::string_view chunk) {
+    auto onHead = [&](const http::ResponseHead& head) -> http::BodySink {
+      if (!linksWanted(checkedHead(head), wants, allowHosts)) return drainUpTo(kMaxDrainedBody);
+      extractor = std::make_unique<PageLinkExtractor>(wants.Links, wants.ResourceLinks);
+      return [&extractor, expiry](std::string_view chunk) {
         extractor->Feed(chunk);
-        return true;
+        return !extractor->Full() && std::chrono::steady_clock::now() < expiry;
       };
     };
     http::Request hop{.URL = requestURL, .Timeout = remaining, .UserAgent = kUserAgent, .AcceptGzip = true};

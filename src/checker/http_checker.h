@@ -31,12 +31,20 @@ class HTTPChecker : public ports::LinkChecker {
   static constexpr int kMaxRequestsPerChain = 5;
 
   // Never an error: every failure is a "timeout" result.
-  Result<ports::CheckOutcome> Get(const CancelToken& run, const std::string& url, const Profile& profile) override;
+  Result<ports::CheckOutcome> Get(const CancelToken& run, const std::string& url, const Profile& profile,
+                                  const ports::LinkWants& wants) override;
 
-  // One attempt: the request and its redirects, all within `deadline`, the
-  // final body read to its end. Fails when no usable response arrived, when
-  // a redirect points somewhere unusable or when `run` is cancelled.
-  Result<CheckedResponse> DoGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline);
+  // One attempt: the request and its redirects, all within `deadline`. The
+  // final body is parsed for the links wanted (pages on `allowHosts` only,
+  // unless wanted of external pages too) until they are all found; any other
+  // body is drained up to kMaxDrainedBody. Fails when no usable response
+  // arrived, when a redirect points somewhere unusable or when `run` is cancelled.
+  Result<CheckedResponse> DoGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline,
+                                const ports::LinkWants& wants, const TextList& allowHosts);
+
+  // A body nobody reads is drained up to this size, so that a short one leaves
+  // the connection open for the next check; a longer one closes it.
+  static constexpr size_t kMaxDrainedBody = 1 << 20;
 
  private:
   // One client for every check, so that checks one after another reuse its connections.

@@ -117,7 +117,7 @@ class SiteTest : public testing::Test {
 };
 
 TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
-  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   CheckResult expected;
   expected.TargetURL = url("/page");
@@ -150,7 +150,7 @@ TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {
   };
   for (const Case& c : cases) {
     std::string target = url("/status/" + std::to_string(c.Status));
-    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
+    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Result.StatusCode, c.Status);
     EXPECT_EQ(result->Result.Result, c.Result);
@@ -176,7 +176,7 @@ TEST_F(SiteTest, ResourcesAndExternalTargetsAreTypedAndNotTokenised) {
       {"/page", {"127.0.0.1:" + std::to_string(server_.Port())}, "external_html"},
   };
   for (const Case& c : cases) {
-    auto result = checker_.Get(run_.Token(), url(c.Path), profileFor(c.AllowHosts));
+    auto result = checker_.Get(run_.Token(), url(c.Path), profileFor(c.AllowHosts), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Result.Result, "ok");
     EXPECT_EQ(result->Result.URLType, c.Type) << c.Path;
@@ -189,7 +189,7 @@ TEST_F(SiteTest, ResourcesAndExternalTargetsAreTypedAndNotTokenised) {
 TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
   for (int code : {301, 302, 303, 307, 308}) {
     std::string prefix = "/chain/" + std::to_string(code) + "/";
-    auto four = checker_.Get(run_.Token(), url(prefix + "4"), profileFor({"127.0.0.1"}));
+    auto four = checker_.Get(run_.Token(), url(prefix + "4"), profileFor({"127.0.0.1"}), ports::kEveryLink);
     ASSERT_TRUE(four.has_value());
     EXPECT_EQ(four->Result.Result, "ok") << code;
     EXPECT_EQ(four->Result.StatusCode, 200);
@@ -197,7 +197,8 @@ TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
     EXPECT_EQ(four->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 
     for (int length : {5, 7}) {
-      auto capped = checker_.Get(run_.Token(), url(prefix + std::to_string(length)), profileFor({"127.0.0.1"}));
+      auto capped = checker_.Get(run_.Token(), url(prefix + std::to_string(length)), profileFor({"127.0.0.1"}),
+                                 ports::kEveryLink);
       ASSERT_TRUE(capped.has_value());
       EXPECT_EQ(capped->Result.Result, "5xx");
       EXPECT_EQ(capped->Result.ResultDetail, "redirect_limit (" + std::to_string(code) + ")");
@@ -222,7 +223,7 @@ TEST_F(SiteTest, RedirectsThatAreNotFollowedAreTheResult) {
       {"/no-location", 302},
   };
   for (const Case& c : cases) {
-    auto result = checker_.Get(run_.Token(), url(c.Path), profileFor({"127.0.0.1"}));
+    auto result = checker_.Get(run_.Token(), url(c.Path), profileFor({"127.0.0.1"}), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Result.StatusCode, c.Status);
     EXPECT_EQ(result->Result.Result, "5xx");
@@ -232,7 +233,7 @@ TEST_F(SiteTest, RedirectsThatAreNotFollowedAreTheResult) {
 }
 
 TEST_F(SiteTest, RelativeLocationIsResolvedAgainstTheRequestURL) {
-  auto result = checker_.Get(run_.Token(), url("/dir/relative"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/dir/relative"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(result->Result.FinalURL, url("/page?q=a%20b"));
@@ -240,13 +241,13 @@ TEST_F(SiteTest, RelativeLocationIsResolvedAgainstTheRequestURL) {
 
 TEST_F(SiteTest, InternalIsJudgedOnTheURLReachedAfterRedirects) {
   std::string away = localhostURL("/redirect-to/302?to=" + url("/page"));
-  auto leaving = checker_.Get(run_.Token(), away, profileFor({"localhost"}));
+  auto leaving = checker_.Get(run_.Token(), away, profileFor({"localhost"}), ports::kEveryLink);
   ASSERT_TRUE(leaving.has_value());
   EXPECT_EQ(leaving->Result.FinalURL, url("/page"));
   EXPECT_EQ(leaving->Result.URLType, "external_html");
   EXPECT_EQ(leaving->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 
-  auto arriving = checker_.Get(run_.Token(), away, profileFor({"127.0.0.1"}));
+  auto arriving = checker_.Get(run_.Token(), away, profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(arriving.has_value());
   EXPECT_EQ(arriving->Result.URLType, "internal_html");
 }
@@ -256,7 +257,7 @@ TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
     std::string query;
     appendFormEncoded(query, location);
     std::string target = url("/redirect-to/302?to=" + query);
-    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
+    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     expectTimeoutResult(*result, target);
   }
@@ -265,7 +266,7 @@ TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
 TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
   for (const std::string& target :
        {std::string("http://[::1"), "ftp://127.0.0.1:" + std::to_string(server_.Port()) + "/"}) {
-    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}));
+    auto result = checker_.Get(run_.Token(), target, profileFor({"127.0.0.1"}), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     expectTimeoutResult(*result, target);
   }
@@ -273,7 +274,7 @@ TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
 }
 
 TEST_F(SiteTest, TheLargestRetrySettingStillSendsTheRequest) {
-  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, INT64_MAX));
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, INT64_MAX), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(result->Result.StatusCode, 200);
@@ -281,7 +282,7 @@ TEST_F(SiteTest, TheLargestRetrySettingStillSendsTheRequest) {
 
 // Sitemaps list addresses as written, blanks and all; they are sent escaped, as a browser would.
 TEST_F(SiteTest, ListedURLWithLooseCharactersIsRequestedEscaped) {
-  auto result = checker_.Get(run_.Token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/two words?q=a b"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(result->Result.StatusCode, 200);
@@ -296,7 +297,7 @@ TEST_F(SiteTest, ChecksOneAfterAnotherReuseOneConnection) {
   for (int round = 0; round < 3; ++round) {
     std::thread([&] {
       for (int i = 0; i < 5; ++i) {
-        auto result = checker_.Get(run_.Token(), url("/chain/302/3"), profileFor({"127.0.0.1"}));
+        auto result = checker_.Get(run_.Token(), url("/chain/302/3"), profileFor({"127.0.0.1"}), ports::kEveryLink);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->Result.Result, "ok");
       }
@@ -311,7 +312,8 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
-        auto result = checker_.Get(run_.Token(), url(i % 2 ? "/page" : "/chain/301/2"), profileFor({"127.0.0.1"}));
+        auto result = checker_.Get(run_.Token(), url(i % 2 ? "/page" : "/chain/301/2"), profileFor({"127.0.0.1"}),
+                                   ports::kEveryLink);
         if (result && result->Result.Result == "ok" && result->Links.Links == Links{"/a", "b?x=1&y=2"}) ++good;
       }
     });
@@ -323,7 +325,7 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
 TEST_F(SiteTest, ProxyEnvironmentIsIgnored) {
   RawServer proxy([](RawConnection& connection) { connection.ReadRequestHead(); });
   for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.URL().c_str(), 1);
-  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}));
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
@@ -332,7 +334,7 @@ TEST_F(SiteTest, ProxyEnvironmentIsIgnored) {
 
 TEST_F(SiteTest, CancelledRunSendsNoRequest) {
   run_.Cancel();
-  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, 3));
+  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}, 1, 3), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, url("/page"));
   EXPECT_EQ(connectionsSeen(), 0u);
@@ -344,12 +346,12 @@ TEST(MisbehavingServerTest, EveryAttemptFailingGivesTimeoutAfterAllRetries) {
   RawServer hangsUp([](RawConnection& connection) { connection.ReadRequestHead(); });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), hangsUp.URL("/x"), profileFor({"127.0.0.1"}, 1, 2));
+  auto result = checker.Get(run.Token(), hangsUp.URL("/x"), profileFor({"127.0.0.1"}, 1, 2), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, hangsUp.URL("/x"));
   EXPECT_EQ(hangsUp.AcceptedConnections(), 3);
 
-  auto negative = checker.Get(run.Token(), hangsUp.URL("/x"), profileFor({"127.0.0.1"}, 1, -4));
+  auto negative = checker.Get(run.Token(), hangsUp.URL("/x"), profileFor({"127.0.0.1"}, 1, -4), ports::kEveryLink);
   ASSERT_TRUE(negative.has_value());
   EXPECT_EQ(hangsUp.AcceptedConnections(), 4);
 }
@@ -362,7 +364,7 @@ TEST(MisbehavingServerTest, RefusedConnectionIsATimeout) {
   }
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), closedURL, profileFor({"127.0.0.1"}, 1, 2));
+  auto result = checker.Get(run.Token(), closedURL, profileFor({"127.0.0.1"}, 1, 2), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, closedURL);
 }
@@ -377,7 +379,7 @@ TEST(MisbehavingServerTest, RetryFollowsAFailedAttemptAndItsResponseCounts) {
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), flaky.URL("/"), profileFor({"127.0.0.1"}, 1, 1));
+  auto result = checker.Get(run.Token(), flaky.URL("/"), profileFor({"127.0.0.1"}, 1, 1), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(result->Links.Links, (Links{"/a", "b?x=1&y=2"}));
@@ -391,7 +393,7 @@ TEST(MisbehavingServerTest, ServerTooSlowForTheDeadlineIsATimeout) {
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), slow.URL("/"), profileFor({"127.0.0.1"}, 1, 0));
+  auto result = checker.Get(run.Token(), slow.URL("/"), profileFor({"127.0.0.1"}, 1, 0), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, slow.URL("/"));
 }
@@ -411,7 +413,7 @@ TEST(MisbehavingServerTest, BodyCutOffKeepsItsLabelAndTheLinksFoundSoFar) {
     });
     HTTPChecker checker;
     CancelSource run;
-    auto result = checker.Get(run.Token(), cutting.URL("/page"), profileFor({"127.0.0.1"}, 1, 3));
+    auto result = checker.Get(run.Token(), cutting.URL("/page"), profileFor({"127.0.0.1"}, 1, 3), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Result.Result, "ok") << c.Name;
     EXPECT_EQ(result->Result.URLType, "internal_html");
@@ -437,7 +439,7 @@ TEST(MisbehavingServerTest, CancellingDuringABodyAbortsTheTransfer) {
     run.Cancel();
   });
   // The ten-second deadline would give "ok" with the link; cancellation gives a timeout.
-  auto result = checker.Get(run.Token(), stalling.URL("/"), profileFor({"127.0.0.1"}, 0, 2));
+  auto result = checker.Get(run.Token(), stalling.URL("/"), profileFor({"127.0.0.1"}, 0, 2), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   expectTimeoutResult(*result, stalling.URL("/"));
   EXPECT_EQ(stalling.AcceptedConnections(), 1);
@@ -456,7 +458,7 @@ TEST(MisbehavingServerTest, WithoutContentTypeThePathDecides) {
   };
   for (Case c : {Case{"/", "internal_html", 2}, Case{"/docs/INDEX.HTM", "internal_html", 2},
                  Case{"/v2.0/item", "internal_html", 2}, Case{"/report.pdf", "internal_resource", 0}}) {
-    auto result = checker.Get(run.Token(), bare.URL(c.Path), profileFor({"127.0.0.1"}));
+    auto result = checker.Get(run.Token(), bare.URL(c.Path), profileFor({"127.0.0.1"}), ports::kEveryLink);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Result.URLType, c.Type) << c.Path;
     EXPECT_EQ(result->Links.Links.size(), c.Links) << c.Path;
@@ -478,7 +480,7 @@ TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), chunking.URL("/"), profileFor({"127.0.0.1"}));
+  auto result = checker.Get(run.Token(), chunking.URL("/"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(result->Links.Links, (Links{"/one", "/two"}));
@@ -496,7 +498,7 @@ TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead)
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), hinting.URL("/x.png"), profileFor({"127.0.0.1"}));
+  auto result = checker.Get(run.Token(), hinting.URL("/x.png"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.StatusCode, 200);
   // The first Content-Type of the final head decides.
@@ -516,11 +518,90 @@ TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
   });
   HTTPChecker checker;
   CancelSource run;
-  auto result = checker.Get(run.Token(), zipping.URL("/"), profileFor({"127.0.0.1"}));
+  auto result = checker.Get(run.Token(), zipping.URL("/"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Links.Links, (Links{"/a", "b?x=1&y=2"}));
   zipping.Stop();
   EXPECT_EQ(acceptEncoding, "gzip");
+}
+
+// A page of a gigabyte of links, made piece by piece as it is sent; remembers how far it got.
+class PageOfLinks {
+ public:
+  static constexpr size_t kSize = size_t{1} << 30;
+
+  PageOfLinks() {
+    server_.Get("/links", [this](const LoopbackServer::Request&, LoopbackServer::Response& response) {
+      response.Stream(kSize, "text/html", [this](size_t offset, std::string& piece) {
+        sent_ = offset;
+        piece.clear();
+        for (size_t i = offset; piece.size() < (1 << 16); ++i) {
+          piece += "<a href=\"/p" + std::to_string(i) + "\"><img src=\"/i" + std::to_string(i) + ".png\"></a>\n";
+        }
+        piece.resize(std::min(piece.size(), kSize - offset));
+        return true;
+      });
+    });
+    server_.Start();
+  }
+
+  [[nodiscard]] std::string URL() const { return server_.URL("/links"); }
+  [[nodiscard]] size_t Sent() const { return sent_; }
+
+ private:
+  LoopbackServer server_;
+  std::atomic<size_t> sent_ = 0;
+};
+
+TEST(HostilePageTest, OnlyTheLinksWantedAreCollectedAndTheRestOfThePageIsNotRead) {
+  struct Case {
+    const char* Name;
+    ports::LinkWants Wants;
+    TextList AllowHosts;
+    size_t Links;
+    size_t ResourceLinks;
+  };
+  const TextList here{"127.0.0.1"};
+  const TextList elsewhere{"example.org"};
+  for (const Case& c : {
+           Case{"both lists capped", {.Links = 3, .ResourceLinks = 2}, here, 3, 2},
+           Case{"page links only", {.Links = 4, .ResourceLinks = 0}, here, 4, 0},
+           Case{"none wanted", {}, here, 0, 0},
+           Case{"external page", {.Links = 5, .ResourceLinks = 5}, elsewhere, 0, 0},
+           Case{"external page wanted", {.Links = 1, .ResourceLinks = 1, .OnExternalPages = true}, elsewhere, 1, 1},
+       }) {
+    PageOfLinks page;
+    HTTPChecker checker;
+    CancelSource run;
+    auto result = checker.Get(run.Token(), page.URL(), profileFor(c.AllowHosts, 30), c.Wants);
+    ASSERT_TRUE(result.has_value()) << c.Name;
+    EXPECT_EQ(result->Result.Result, "ok") << c.Name;
+    EXPECT_EQ(result->Links.Links.size(), c.Links) << c.Name;
+    EXPECT_EQ(result->Links.ResourceLinks.size(), c.ResourceLinks) << c.Name;
+    if (c.Links > 0) {
+      EXPECT_EQ(result->Links.Links.front(), "/p0") << c.Name;
+    }
+    // What the socket buffers took in before the reading stopped, not the gigabyte.
+    EXPECT_LT(page.Sent(), size_t{32} << 20) << c.Name;
+  }
+}
+
+TEST(HostilePageTest, AGzipBombYieldsNoMoreLinksThanWanted) {
+  std::string links;
+  for (int i = 0; links.size() < (size_t{16} << 20); ++i) links += "<a href=\"/p" + std::to_string(i % 1000) + "\">";
+  std::string compressed = gzipped(links);
+  RawServer zipping([&](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(
+        rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", compressed));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.Token(), zipping.URL("/"), profileFor({"127.0.0.1"}),
+                            ports::LinkWants{.Links = 500, .ResourceLinks = 500});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Links.Links.size(), 500u);
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ class CrawlEngine::CrawlRun {
       if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(url)) continue;
 
       bool expand = false;
-      RunState::Checked checked = state_.CheckAndRecord(url, [&](CheckResult& result) {
+      // Only internal pages above the depth limit are expanded.
+      ports::LinkWants wants = item.Depth < maxDepth_ ? pageLinkWants(profile_, false) : ports::LinkWants{};
+      RunState::Checked checked = state_.CheckAndRecord(url, wants, [&](CheckResult& result) {
         result.SourceURL = item.Source;
         result.Depth = item.Depth;
         result.IsCrawlTarget = result.URLType == kInternalHTML;

@@ -90,10 +90,11 @@ RunState::RunState(std::string runId, const qm::Profile& profile, const ports::E
                    const CancelToken& run)
     : Summary(newCheckSummary(runId, profile)), runId_(std::move(runId)), profile_(profile), ports_(ports), run_(run) {}
 
-RunState::Checked RunState::CheckAndRecord(const std::string& url, const std::function<void(CheckResult&)>& place) {
+RunState::Checked RunState::CheckAndRecord(const std::string& url, const ports::LinkWants& wants,
+                                           const std::function<void(CheckResult&)>& place) {
   ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
   ports_.Events.Emit(ports::kEventChecking, Json{{"run_id", runId_}, {"url", url}});
-  Result<ports::CheckOutcome> checked = ports_.Checker.Get(run_, url, profile_);
+  Result<ports::CheckOutcome> checked = ports_.Checker.Get(run_, url, profile_, wants);
   if (run_.stop_requested()) {
     StopManually();
     return {.Ended = Step::RunEnded, .Links = {}};
@@ -119,6 +120,11 @@ bool RunState::stopOnBlocked(const CheckResult& result, const std::string& url) 
   return true;
 }
 
+void RunState::RecordFound(CheckResult result) {
+  std::string target = result.TargetURL;
+  record(std::move(result), target);
+}
+
 void RunState::StopManually() {
   Summary.ExecutionStatus = kStatusStoppedManual;
   Summary.StopReason = kStopReasonManual;
@@ -126,6 +132,12 @@ void RunState::StopManually() {
 
 void RunState::Finish() {
   handleRunFinished(runId_, Summary, Results, ports_.Reports, profile_, ports_.Results, ports_.History, ports_.Events);
+}
+
+ports::LinkWants pageLinkWants(const Profile& profile, bool onExternalPages) {
+  auto limit = static_cast<size_t>(effectiveMaxLinksPerPage(profile.Check));
+  return {
+      .Links = limit, .ResourceLinks = profile.Check.NonHTMLResources ? limit : 0, .OnExternalPages = onExternalPages};
 }
 
 size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile) {

@@ -61,7 +61,11 @@ class RunState {
   // then `place` fills in where the target was found before the result is
   // counted, kept and announced ("run:progress"). A stop asked for meanwhile
   // discards the result; a blocked result ends the run when the profile says so.
-  Checked CheckAndRecord(const std::string& url, const std::function<void(CheckResult&)>& place);
+  // `wants` says which links of the page the engine takes.
+  Checked CheckAndRecord(const std::string& url, const ports::LinkWants& wants,
+                         const std::function<void(CheckResult&)>& place);
+  // Counts, keeps and announces a result found without a check of its own.
+  void RecordFound(CheckResult result);
   void StopManually();
   // Stores the results, writes the reports and the history row, emits the end event.
   void Finish();
@@ -78,6 +82,10 @@ class RunState {
   const ports::EnginePorts& ports_;
   const CancelToken& run_;
 };
+
+// The links of a page that a run takes: the first ones up to the per-page
+// limit, resource links only when the profile checks resources.
+[[nodiscard]] ports::LinkWants pageLinkWants(const Profile& profile, bool onExternalPages);
 
 // How many entries of a page's link list a run takes.
 [[nodiscard]] size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile);

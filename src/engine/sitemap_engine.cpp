@@ -19,19 +19,20 @@ class SitemapEngine::SitemapRun {
         maxChecks_(effectivePageLimit(profile)) {}
 
   void CarryOut() {
-    Result<std::vector<std::string>> pages =
-        engine_.ports_.Sitemaps.PageURLs(profile_.Sitemap.SitemapURL, maxChecks_, run_);
-    if (!pages) {
-      // A download aborted by a stop is a stop, not a broken sitemap.
-      if (run_.stop_requested()) {
-        state_.StopManually();
-      } else {
-        state_.Summary.ExecutionStatus = kStatusError;
-        state_.Summary.StopReason = pages.error().Message();
-      }
+    Result<ports::SitemapPages> read =
+        engine_.ports_.Sitemaps.PageURLs(profile_.Sitemap.SitemapURL, maxChecks_, run_,
+                                         [this] { engine_.ports_.Pauses.Wait(profile_.Request.IntervalSeconds); });
+    if (read) recordFailedSitemaps(read->FailedChildren);
+    if (run_.stop_requested()) {
+      // A stop while the sitemaps were read, or a download it aborted, is a stop, not a broken sitemap.
+      state_.StopManually();
+    } else if (!read) {
+      state_.Summary.ExecutionStatus = kStatusError;
+      state_.Summary.StopReason = read.error().Message();
     } else {
-      if (static_cast<int64_t>(pages->size()) > maxChecks_) pages->resize(static_cast<size_t>(maxChecks_));
-      checkPages(*pages);
+      std::vector<std::string>& pages = read->URLs;
+      if (static_cast<int64_t>(pages.size()) > maxChecks_) pages.resize(static_cast<size_t>(maxChecks_));
+      checkPages(pages);
       if (state_.Summary.ExecutionStatus.empty()) state_.Summary.ExecutionStatus = kStatusCompleted;
     }
     state_.Finish();
@@ -43,7 +44,7 @@ class SitemapEngine::SitemapRun {
       if (run_.stop_requested()) return state_.StopManually();
       // Listed pages are checked as listed: not normalised, not de-duplicated.
       bool isPage = false;
-      RunState::Checked checked = state_.CheckAndRecord(page, [&](CheckResult& result) {
+      RunState::Checked checked = state_.CheckAndRecord(page, pageLinkWants(profile_, true), [&](CheckResult& result) {
         result.IsCrawlTarget = true;
         isPage = isHTML(result.URLType);
       });
@@ -55,6 +56,18 @@ class SitemapEngine::SitemapRun {
         state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
       }
+    }
+  }
+
+  // Child sitemaps that could not be read are problems of the run, like broken links.
+  void recordFailedSitemaps(std::vector<CheckResult>& failed) {
+    for (CheckResult& result : failed) {
+      if (result.StatusCode != 0) {
+        Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(result.TargetURL, "", {});
+        bool internal = target && ports::isInternalHost(*target, profile_.Crawl.AllowHosts);
+        result.URLType = internal ? kInternalResource : kExternalResource;
+      }
+      state_.RecordFound(std::move(result));
     }
   }
 
@@ -77,7 +90,8 @@ class SitemapEngine::SitemapRun {
       if (!target || visited_.contains(target->Text)) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
       visited_.insert(target->Text);
-      RunState::Checked checked = state_.CheckAndRecord(target->Text, [&](CheckResult& result) {
+      // Link targets are checked, never followed: their links are not wanted.
+      RunState::Checked checked = state_.CheckAndRecord(target->Text, {}, [&](CheckResult& result) {
         result.SourceURL = page;
         result.IsCrawlTarget = false;
       });

@@ -140,8 +140,8 @@ TEST_F(SitemapRunTest, AnIndexIsReadUpToTheLimitAndTheListCutToIt) {
   std::vector<std::string> second;
   for (int i = 0; i < 30; ++i) first.push_back(site_.URL("/a" + std::to_string(i)));
   for (int i = 0; i < 30; ++i) second.push_back(site_.URL("/b" + std::to_string(i)));
-  site_.SitemapIndex("/index.xml", urls({"/one.xml", "/broken.xml", "/two.xml", "/three.xml"}));
-  site_.Sitemap("/one.xml", first).Status("/broken.xml", 500).Sitemap("/two.xml", second);
+  site_.SitemapIndex("/index.xml", urls({"/one.xml", "/two.xml", "/three.xml"}));
+  site_.Sitemap("/one.xml", first).Sitemap("/two.xml", second);
   site_.Sitemap("/three.xml", urls({"/c"}));
   Profile profile = harness_.SitemapProfile("/index.xml");
   profile.Sitemap.MaxPages = 40;
@@ -153,6 +153,37 @@ TEST_F(SitemapRunTest, AnIndexIsReadUpToTheLimitAndTheListCutToIt) {
   EXPECT_EQ(site_.Hits("/b10"), 0);
   EXPECT_EQ(site_.Hits("/three.xml"), 0);
   harness_.ExpectFinished(runId, kStatusLimitReached, "run:complete");
+}
+
+TEST_F(SitemapRunTest, FailedChildSitemapsAreProblemsAndTheRunGoesOn) {
+  site_.SitemapIndex("/index.xml", urls({"/broken.xml", "/one.xml", "/missing.xml"}));
+  site_.Status("/broken.xml", 500).Status("/missing.xml", 404);
+  site_.Sitemap("/one.xml", urls({"/p"}));
+  site_.Page("/p");
+  Profile profile = harness_.SitemapProfile("/index.xml");
+  profile.Request.IntervalSeconds = 0.25;
+  std::string runId = harness_.RunSitemap(profile);
+  EXPECT_EQ(harness_.StoredRows(runId),
+            (Rows{Row{"/broken.xml", "/index.xml", 0, kInternalResource, kLabel5xx, false},
+                  Row{"/missing.xml", "/index.xml", 0, kInternalResource, kLabel404, false}, listed("/p")}));
+  Json end = harness_.ExpectFinished(runId, kStatusCompleted, "run:complete");
+  EXPECT_EQ(end["summary"]["problem_urls_unique"], 2);
+  EXPECT_EQ(harness_.RateLimiter.Waits, (std::vector<double>{0.25, 0.25, 0.25, 0.25}))
+      << "a pause before each of the three children and before the page";
+}
+
+TEST_F(SitemapRunTest, AStopWhileAnIndexIsReadEndsAsStopped) {
+  CancelSource run;
+  site_.SitemapIndex("/index.xml", urls({"/index.xml", "/a.xml", "/b.xml"}));
+  site_.Sitemap("/b.xml", urls({"/q"}));
+  site_.Handle("/a.xml", [&](const LoopbackServer::Request&, LoopbackServer::Response& response) {
+    run.Cancel();
+    response.SetContent(TestSite::UrlsetXML(urls({"/p"})), "application/xml");
+  });
+  std::string runId = harness_.RunSitemap(harness_.SitemapProfile("/index.xml"), run.Token());
+  EXPECT_TRUE(harness_.StoredRows(runId).empty());
+  harness_.ExpectFinished(runId, kStatusStoppedManual, "run:stopped");
+  EXPECT_EQ(site_.Requests(), (std::vector<std::string>{"/index.xml", "/a.xml"}));
 }
 
 TEST_F(SitemapRunTest, NestingTooDeepContributesNothing) {

@@ -27,8 +27,16 @@ constexpr HtmlAttributeRead kLinkAttributes[] = {
 }  // namespace
 
 struct PageLinkExtractor::Impl final : HtmlTokenSink {
+  Impl(size_t maxLinks, size_t maxResourceLinks) : MaxLinks(maxLinks), MaxResourceLinks(maxResourceLinks) {}
+
+  const size_t MaxLinks;
+  const size_t MaxResourceLinks;
   PageLinks Links;
   HtmlTokenizer Tokenizer{*this};
+
+  [[nodiscard]] bool Full() const {
+    return Links.Links.size() >= MaxLinks && Links.ResourceLinks.size() >= MaxResourceLinks;
+  }
 
   [[nodiscard]] std::span<const HtmlAttributeRead> AttributesRead() const override { return kLinkAttributes; }
 
@@ -37,14 +45,19 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
     if (tag.Attributes.empty()) return;
     const std::string_view value = trimSpace(tag.Attributes.front().Value);
     if (!isUsableURL(value)) return;
-    (tag.Name == "a" ? Links.Links : Links.ResourceLinks).emplace_back(value);
+    const bool pageLink = tag.Name == "a";
+    std::vector<std::string>& list = pageLink ? Links.Links : Links.ResourceLinks;
+    if (list.size() < (pageLink ? MaxLinks : MaxResourceLinks)) list.emplace_back(value);
   }
 };
 
-PageLinkExtractor::PageLinkExtractor() : impl_(std::make_unique<Impl>()) {}
+PageLinkExtractor::PageLinkExtractor(size_t maxLinks, size_t maxResourceLinks)
+    : impl_(std::make_unique<Impl>(maxLinks, maxResourceLinks)) {}
 PageLinkExtractor::~PageLinkExtractor() = default;
 
 void PageLinkExtractor::Feed(std::string_view chunk) { impl_->Tokenizer.Feed(chunk); }
+
+bool PageLinkExtractor::Full() const { return impl_->Full(); }
 
 PageLinks PageLinkExtractor::Finish() {
   impl_->Tokenizer.Finish();

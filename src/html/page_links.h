@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,12 +21,15 @@ struct PageLinks {
 // the chunks are cut.
 class PageLinkExtractor {
  public:
-  PageLinkExtractor();
+  // Keeps at most `maxLinks` page links and `maxResourceLinks` resource links, the first ones of the page.
+  explicit PageLinkExtractor(size_t maxLinks = SIZE_MAX, size_t maxResourceLinks = SIZE_MAX);
   ~PageLinkExtractor();
   PageLinkExtractor(const PageLinkExtractor&) = delete;
   PageLinkExtractor& operator=(const PageLinkExtractor&) = delete;
 
   void Feed(std::string_view chunk);
+  // Both lists have reached their limits: the rest of the page adds nothing.
+  [[nodiscard]] bool Full() const;
   // The end of the stream (or a read error): returns the links. A tag cut off before its ">" is dropped.
   PageLinks Finish();
 

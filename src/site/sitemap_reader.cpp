@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "base/text.h"
+#include "checker/response_rules.h"
 #include "normalizer/url.h"
+#include "normalizer/url_normalizer.h"
 #include "site/site_file.h"
 
 namespace qm {
@@ -144,6 +146,34 @@ Result<SitemapDocument> decodeSitemap(const std::string& url, std::string_view b
   return document;
 }
 
+// A sitemap's identity within a run: its canonical address, or the text as
+// written when it does not normalise.
+std::string sitemapKey(const std::string& url) {
+  Result<ports::TargetURL> canonical = CanonicalURLNormalizer().Normalize(url, "", ExcludeConfig{});
+  return canonical ? canonical->Text : url;
+}
+
+// A child that could not be read, labelled as a checked URL would be: no
+// response is a timeout, an error status keeps its label, and an answer that
+// is no usable sitemap (cut short, too large, unparsable, another success
+// status) is a server fault with the reason as its detail.
+CheckResult failedChild(const std::string& child, const std::string& index, const SitemapFailure& failure) {
+  CheckResult result;
+  result.SourceURL = index;
+  result.TargetURL = child;
+  result.FinalURL = child;
+  result.StatusCode = failure.Status;
+  StatusVerdict verdict = classifyStatus(failure.Status);
+  if (failure.Status == 0 || failure.BodyBroke) {
+    verdict = {.Result = kLabelTimeout, .ResultDetail = kLabelTimeout};
+  } else if (verdict.Result == kLabelOK) {
+    verdict = {.Result = kLabel5xx, .ResultDetail = failure.Why.Message()};
+  }
+  result.Result = std::move(verdict.Result);
+  result.ResultDetail = std::move(verdict.ResultDetail);
+  return result;
+}
+
 }  // namespace
 
 Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
@@ -216,43 +246,76 @@ Result<std::string> gunzip(std::string_view bytes, size_t maxSize) {
   }
 }
 
-Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_t limit, int level,
-                                                  const CancelToken& cancel) {
-  if (level > kMaxSitemapLevel) return std::unexpected(Error("sitemap の入れ子が深すぎます: " + url));
+Result<std::vector<std::string>> SitemapWalk::Read(const std::string& url, int64_t limit, int level) {
+  std::expected<std::vector<std::string>, SitemapFailure> urls = read(url, limit, level);
+  if (!urls) return std::unexpected(std::move(urls.error().Why));
+  return std::move(*urls);
+}
+
+std::expected<std::vector<std::string>, SitemapFailure> SitemapWalk::read(const std::string& url, int64_t limit,
+                                                                          int level) {
+  if (level > kMaxSitemapLevel) return std::unexpected(SitemapFailure{Error("sitemap の入れ子が深すぎます: " + url)});
+  read_.insert(sitemapKey(url));
 
   std::string body;
   SiteFileDownload download =
-      downloadSiteFile(url, kSitemapTimeout, kMaxSitemapDownload, cancel, [&body](std::string_view chunk) {
+      downloadSiteFile(url, kSitemapTimeout, kMaxSitemapDownload, cancel_, [&body](std::string_view chunk) {
         body.append(chunk);
         return true;
       });
   const http::Exchange& exchange = download.Exchange;
-  if (!exchange.Head) return std::unexpected(Error::Wrap("sitemap の取得に失敗しました", Error(exchange.Failure)));
+  if (!exchange.Head) {
+    return std::unexpected(
+        SitemapFailure{.Why = Error::Wrap("sitemap の取得に失敗しました", Error(exchange.Failure)), .Requested = true});
+  }
+  SitemapFailure failure{.Why = Error(""), .Requested = true, .Status = exchange.Head->Status};
   if (exchange.Head->Status != 200) {
-    return std::unexpected(Error("sitemap が HTTP " + std::to_string(exchange.Head->Status) + " を返しました: " + url));
+    failure.Why = Error("sitemap が HTTP " + std::to_string(exchange.Head->Status) + " を返しました: " + url);
+    return std::unexpected(std::move(failure));
   }
   if (download.TooLarge) {
-    return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました",
-                                       Error("sitemap exceeds " + std::to_string(kMaxSitemapDownload) + " bytes")));
+    failure.Why = Error::Wrap("sitemap の読み込みに失敗しました",
+                              Error("sitemap exceeds " + std::to_string(kMaxSitemapDownload) + " bytes"));
+    return std::unexpected(std::move(failure));
   }
   if (exchange.Ended != http::Outcome::Completed) {
-    return std::unexpected(Error::Wrap("sitemap の読み込みに失敗しました", Error(exchange.Failure)));
+    failure.Why = Error::Wrap("sitemap の読み込みに失敗しました", Error(exchange.Failure));
+    failure.BodyBroke = true;
+    return std::unexpected(std::move(failure));
   }
 
   Result<SitemapDocument> document = decodeSitemap(url, body);
-  if (!document) return std::unexpected(document.error());
+  if (!document) {
+    failure.Why = document.error();
+    return std::unexpected(std::move(failure));
+  }
   if (!document->IsIndex) return std::move(document->Locs);
+  body = {};  // not kept while the children are read
 
   std::vector<std::string> collected;
   for (const std::string& child : document->Locs) {
-    if (cancel.stop_requested()) break;
-    Result<std::vector<std::string>> urls =
-        fetchSitemapURLs(child, limit - static_cast<int64_t>(collected.size()), level + 1, cancel);
-    if (!urls) continue;
+    if (read_.contains(sitemapKey(child))) continue;
+    if (beforeChild_) beforeChild_();
+    if (cancel_.stop_requested()) break;
+    std::expected<std::vector<std::string>, SitemapFailure> urls =
+        read(child, limit - static_cast<int64_t>(collected.size()), level + 1);
+    if (cancel_.stop_requested()) break;
+    if (!urls) {
+      if (urls.error().Requested) FailedChildren.push_back(failedChild(child, url, urls.error()));
+      continue;
+    }
     collected.insert(collected.end(), std::make_move_iterator(urls->begin()), std::make_move_iterator(urls->end()));
     if (static_cast<int64_t>(collected.size()) >= limit) break;
   }
   return collected;
+}
+
+Result<ports::SitemapPages> readSitemap(const std::string& url, int64_t limit, const CancelToken& cancel,
+                                        const std::function<void()>& beforeChild) {
+  SitemapWalk walk(cancel, beforeChild);
+  Result<std::vector<std::string>> urls = walk.Read(url, limit, 0);
+  if (!urls) return std::unexpected(urls.error());
+  return ports::SitemapPages{.URLs = std::move(*urls), .FailedChildren = std::move(walk.FailedChildren)};
 }
 
 }  // namespace qm

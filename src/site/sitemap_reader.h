@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/cancel.h"
 #include "base/error.h"
+#include "model/check_result.h"
 #include "ports/sitemap_source.h"
 
 namespace qm {
@@ -39,18 +44,49 @@ inline constexpr size_t kMaxSitemapDownload = 50 * 1024 * 1024;
 inline constexpr int kMaxSitemapLevel = 3;
 inline constexpr std::chrono::seconds kSitemapTimeout{30};
 
-// The page URLs of the sitemap at `url`, following an index down to level
-// 3. A child that fails is skipped; children are read until `limit` URLs are
-// collected (a child's list is not cut). Cancelling `cancel` aborts a download.
-[[nodiscard]] Result<std::vector<std::string>> fetchSitemapURLs(const std::string& url, int64_t limit, int level,
-                                                                const CancelToken& cancel);
+// Why one sitemap could not be read, and what its response was.
+struct SitemapFailure {
+  Error Why;
+  bool Requested = false;  // false: never asked for (nested too deep)
+  int64_t Status = 0;      // of the response; 0 when none arrived
+  bool BodyBroke = false;  // the body broke off (deadline, dropped connection)
+};
+
+// Reads the sitemaps of one run: each sitemap at most once (by its normalised
+// address, so an index that lists itself or its parent is not read again),
+// an index followed down to level 3, children read until `limit` URLs are
+// collected (a child's list is not cut). A child that fails is skipped and
+// kept as a problem in FailedChildren. Cancelling `cancel` aborts a download
+// and ends the reading.
+class SitemapWalk {
+ public:
+  SitemapWalk(const CancelToken& cancel, std::function<void()> beforeChild)
+      : cancel_(cancel), beforeChild_(std::move(beforeChild)) {}
+
+  // The page URLs of the sitemap at `url`, read at nesting `level` (0 for the profile's own).
+  [[nodiscard]] Result<std::vector<std::string>> Read(const std::string& url, int64_t limit, int level);
+
+  std::vector<CheckResult> FailedChildren;
+
+ private:
+  [[nodiscard]] std::expected<std::vector<std::string>, SitemapFailure> read(const std::string& url, int64_t limit,
+                                                                             int level);
+
+  const CancelToken& cancel_;
+  std::function<void()> beforeChild_;
+  std::unordered_set<std::string> read_;
+};
+
+// A whole sitemap read from the top level.
+[[nodiscard]] Result<ports::SitemapPages> readSitemap(const std::string& url, int64_t limit, const CancelToken& cancel,
+                                                      const std::function<void()>& beforeChild = {});
 
 // The sitemap source of the application: sitemaps read over HTTP from the top level.
 class SitemapReader : public ports::SitemapSource {
  public:
-  [[nodiscard]] Result<std::vector<std::string>> PageURLs(const std::string& url, int64_t limit,
-                                                          const CancelToken& run) override {
-    return fetchSitemapURLs(url, limit, 0, run);
+  [[nodiscard]] Result<ports::SitemapPages> PageURLs(const std::string& url, int64_t limit, const CancelToken& run,
+                                                     const std::function<void()>& beforeChild) override {
+    return readSitemap(url, limit, run, beforeChild);
   }
 };
 

@@ -172,7 +172,9 @@ class FetchSitemapURLs : public ::testing::Test {
   }
 
   Result<Locs> fetch(const std::string& path, int64_t limit = 10000) {
-    return fetchSitemapURLs(site_.URL(path), limit, 0, CancelToken{});
+    Result<ports::SitemapPages> read = readSitemap(site_.URL(path), limit, CancelToken{});
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->URLs);
   }
 
   TestSite site_;
@@ -197,14 +199,85 @@ TEST_F(FetchSitemapURLs, AURLSetIsReturnedWholeWhateverTheLimit) {
   EXPECT_EQ(fetch("/s.xml", 5).value().size(), 12u);
 }
 
-TEST_F(FetchSitemapURLs, FailingChildrenAreSkippedSilently) {
-  site_.SitemapIndex("/index.xml", {site_.URL("/ok.xml"), site_.URL("/broken.xml"), site_.URL("/feed.xml"),
-                                    "ftp://h/s.xml", site_.URL("/ok2.xml")});
+TEST_F(FetchSitemapURLs, FailingChildrenAreSkippedAndKeptAsProblems) {
+  int closedPort;
+  {
+    TestSite gone;
+    closedPort = gone.Port();
+  }
+  std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/s.xml";
+  site_.SitemapIndex("/index.xml", {site_.URL("/ok.xml"), site_.URL("/broken.xml"), site_.URL("/missing.xml"),
+                                    site_.URL("/feed.xml"), site_.URL("/cut.xml"), refused, site_.URL("/ok2.xml")});
   site_.Sitemap("/ok.xml", {site_.URL("/1")});
-  site_.Status("/broken.xml", 500);
+  site_.Status("/broken.xml", 500).Status("/missing.xml", 404);
   site_.File("/feed.xml", "<rss/>", "application/rss+xml");
+  site_.Handle("/cut.xml", [](const LoopbackServer::Request&, LoopbackServer::Response& response) {
+    response.Stream(100000, "application/xml", [](size_t offset, std::string& piece) {
+      piece = "<urlset>";
+      return offset == 0;
+    });
+  });
   site_.Sitemap("/ok2.xml", {site_.URL("/2")});
-  EXPECT_EQ(fetch("/index.xml").value(), (Locs{site_.URL("/1"), site_.URL("/2")}));
+
+  Result<ports::SitemapPages> read = readSitemap(site_.URL("/index.xml"), 10000, CancelToken{});
+  ASSERT_TRUE(read.has_value()) << read.error().Message();
+  EXPECT_EQ(read->URLs, (Locs{site_.URL("/1"), site_.URL("/2")}));
+  struct Problem {
+    std::string Target;
+    int64_t Status;
+    std::string Label;
+    std::string Detail;
+    bool operator==(const Problem&) const = default;
+  };
+  std::vector<Problem> problems;
+  for (const CheckResult& failed : read->FailedChildren) {
+    EXPECT_EQ(failed.SourceURL, site_.URL("/index.xml"));
+    EXPECT_EQ(failed.FinalURL, failed.TargetURL);
+    problems.push_back(
+        {failed.TargetURL, failed.StatusCode, failed.Result,
+         failed.ResultDetail.starts_with("sitemap のパースに失敗しました: ") ? "parse" : failed.ResultDetail});
+  }
+  EXPECT_EQ(problems, (std::vector<Problem>{{site_.URL("/broken.xml"), 500, kLabel5xx, "500"},
+                                            {site_.URL("/missing.xml"), 404, kLabel404, "404"},
+                                            {site_.URL("/feed.xml"), 200, kLabel5xx, "parse"},
+                                            {site_.URL("/cut.xml"), 200, kLabelTimeout, kLabelTimeout},
+                                            {refused, 0, kLabelTimeout, kLabelTimeout}}));
+}
+
+TEST_F(FetchSitemapURLs, EachSitemapIsReadOnceWithAPauseBeforeEachChild) {
+  // An index that lists itself fifty times, as written and spelled otherwise, and a child that lists the index back.
+  std::vector<std::string> children;
+  for (int i = 0; i < 50; ++i) {
+    children.push_back(i % 2 == 0
+                           ? site_.URL("/index.xml")
+                           : "HTTP://127.0.0.1:" + std::to_string(site_.Port()) + "/index.xml#" + std::to_string(i));
+  }
+  children.push_back(site_.URL("/back.xml"));
+  children.push_back(site_.URL("/leaf.xml"));
+  children.push_back(site_.URL("/leaf.xml"));
+  site_.SitemapIndex("/index.xml", children);
+  site_.SitemapIndex("/back.xml", {site_.URL("/index.xml"), site_.URL("/leaf.xml")});
+  site_.Sitemap("/leaf.xml", {site_.URL("/p")});
+
+  int pauses = 0;
+  Result<ports::SitemapPages> read = readSitemap(site_.URL("/index.xml"), 10000, CancelToken{}, [&] { ++pauses; });
+  ASSERT_TRUE(read.has_value()) << read.error().Message();
+  EXPECT_EQ(read->URLs, (Locs{site_.URL("/p")}));
+  EXPECT_TRUE(read->FailedChildren.empty());
+  EXPECT_EQ(site_.Requests(), (Locs{"/index.xml", "/back.xml", "/leaf.xml"}));
+  EXPECT_EQ(pauses, 2) << "one before each child download, none before the first";
+}
+
+TEST_F(FetchSitemapURLs, AStopEndsTheReadingOfAnIndex) {
+  CancelSource run;
+  site_.SitemapIndex("/index.xml", {site_.URL("/a.xml"), site_.URL("/b.xml")});
+  site_.Sitemap("/a.xml", {site_.URL("/1")}).Sitemap("/b.xml", {site_.URL("/2")});
+  int pauses = 0;
+  Result<ports::SitemapPages> read = readSitemap(site_.URL("/index.xml"), 10000, run.Token(), [&] {
+    if (++pauses == 2) run.Cancel();
+  });
+  EXPECT_EQ(read.value().URLs, (Locs{site_.URL("/1")}));
+  EXPECT_EQ(site_.Hits("/b.xml"), 0);
 }
 
 TEST_F(FetchSitemapURLs, IndexesNestDownToLevelThree) {
@@ -218,7 +291,8 @@ TEST_F(FetchSitemapURLs, IndexesNestDownToLevelThree) {
   EXPECT_EQ(fetch("/index0.xml").value(), (Locs{site_.URL("/level3")}));
   EXPECT_EQ(site_.Hits("/leaf4.xml"), 0);
 
-  Result<Locs> tooDeep = fetchSitemapURLs(site_.URL("/leaf4.xml"), 10, 4, CancelToken{});
+  CancelToken run;
+  Result<Locs> tooDeep = SitemapWalk(run, {}).Read(site_.URL("/leaf4.xml"), 10, 4);
   EXPECT_EQ(tooDeep.error().Message(), "sitemap の入れ子が深すぎます: " + site_.URL("/leaf4.xml"));
 }
 
@@ -247,7 +321,7 @@ TEST_F(FetchSitemapURLs, ErrorsNameWhatFailed) {
     TestSite gone;
     port = gone.Port();
   }
-  Result<Locs> refused = fetchSitemapURLs("http://127.0.0.1:" + std::to_string(port) + "/s.xml", 10, 0, {});
+  Result<ports::SitemapPages> refused = readSitemap("http://127.0.0.1:" + std::to_string(port) + "/s.xml", 10, {});
   EXPECT_TRUE(refused.error().Message().starts_with("sitemap の取得に失敗しました: "));
 }
 
