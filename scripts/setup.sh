@@ -8,7 +8,7 @@ debian_packages=(
   build-essential cmake ninja-build pkg-config clang
   clang-format-19 clang-tidy-19 clang-tools-19
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev zlib1g-dev libboost-dev libidn2-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev zlib1g-dev libboost-dev libidn2-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth x11-utils xdotool imagemagick xdg-utils libx11-dev
   chromium fonts-noto-cjk fonts-noto-color-emoji
