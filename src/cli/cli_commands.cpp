@@ -37,6 +37,7 @@ class RunWatcher : public ports::EventEmitter {
       if (drawProgress_) drawProgress(payload);
       return;
     }
+    if (!ports::isRunEndEvent(name)) return;
     std::lock_guard lock(mu_);
     endName_ = name;
     endPayload_ = payload;
