@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   profile.Crawl.AllowHosts = qm::TextList{argv[2]};
   profile.Crawl.MaxDepth = 2;
   profile.Crawl.MaxPages = 100000;
+  profile.Check.MaxLinksPerPage = 2000;  // the index of the largest site links to 1,000 sections
   profile.Check.NonHTMLResources = resources;
   profile.Check.RespectRobots = true;
   profile.Request.IntervalSeconds = 0;

@@ -7,11 +7,14 @@
 #
 # Needs nginx (Debian package nginx) and, for the comparison, linkchecker
 # (package linkchecker); install them by hand, they are not project
-# dependencies. Usage: bench/crawl_bench.sh [build folder]
+# dependencies. Usage: bench/crawl_bench.sh [build folder] [sections]
+# (100 sections of 100 URLs each by default; 500 and 1000 give 50,000 and
+# 100,000 URLs). An existing build folder is used as it is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="${1:-build/engine-bench}"
+sections="${2:-100}"
 nginx_bin="$(command -v nginx || true)"
 [ -n "$nginx_bin" ] || [ ! -x /usr/sbin/nginx ] || nginx_bin=/usr/sbin/nginx
 if [ -z "$nginx_bin" ]; then
@@ -23,8 +26,10 @@ if [ ! -x /usr/bin/time ]; then
   exit 1
 fi
 
-echo "== building crawl_bench (Release) in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_FRONTEND=OFF -DQM_BUILD_WINDOW=OFF >/dev/null
+echo "== building crawl_bench in $build"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_FRONTEND=OFF -DQM_BUILD_WINDOW=OFF >/dev/null
+fi
 ninja -C "$build" -j2 crawl_bench >/dev/null
 
 work="$(mktemp -d)"
@@ -35,14 +40,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 100 sections of 70 pages and 30 images each, under one index page. One
+# Sections (100 unless told) of 70 pages and 30 images each, under one index page. One
 # page link in 20 and one image in 15 point at nothing, and every page links
-# to 20 of its neighbours, so a depth-2 crawl checks about 10,100 URLs.
+# to 20 of its neighbours, so a depth-2 crawl of 100 sections checks about 10,100 URLs.
 echo "== generating the site in $work/site"
-python3 - "$work/site" <<'PY'
+python3 - "$work/site" "$sections" <<'PY'
 import os, sys
 root = sys.argv[1]
-sections, pages, images = 100, 70, 30
+sections, pages, images = int(sys.argv[2]), 70, 30
 
 def write(path, body):
     full = os.path.join(root, path.lstrip("/"))

@@ -71,7 +71,6 @@ class CrawlEngine::CrawlRun {
       CrawlItem item = std::move(queue_.front());
       queue_.pop_front();
       const std::string& url = item.Target.Text;
-      if (!visited_.insert(url).second) continue;
       if (ports::isExcluded(item.Target, profile_.Exclude)) continue;
       if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(url)) continue;
 
@@ -107,15 +106,14 @@ class CrawlEngine::CrawlRun {
     for (size_t i = 0; i < count; ++i) {
       Result<ports::TargetURL> target =
           engine_.ports_.Normalizer.Normalize(values[i], page.Target.Text, profile_.Exclude);
-      if (!target || visited_.contains(target->Text)) continue;
+      if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
       enqueue({std::move(*target), page.Depth + 1, page.Target.Text});
     }
   }
 
-  // A URL is queued only once: a later copy would sit behind the first and be
-  // dropped as visited when taken, so leaving it out changes nothing but the
-  // queue's size.
+  // A URL is queued only once, so it is taken and checked at most once, from
+  // its first discovery: the one set serves as the visited set too.
   void enqueue(CrawlItem item) {
     if (!queued_.insert(item.Target.Text).second) return;
     queue_.push_back(std::move(item));
@@ -129,7 +127,6 @@ class CrawlEngine::CrawlRun {
   const int64_t maxChecks_;
   std::deque<CrawlItem> queue_;
   std::unordered_set<std::string> queued_;
-  std::unordered_set<std::string> visited_;
 };
 
 void CrawlEngine::Run(const CancelToken& run, const Profile& profile, const std::string& runId) {

@@ -85,6 +85,23 @@ TEST(ExtractPageLinks, BrokenStreamKeepsTheLinksFoundSoFar) {
   EXPECT_EQ(extractor.Finish(), (PageLinks{{"/a", "/b"}, {"/i.png"}}));
 }
 
+TEST(PageLinkExtractor, KeepsTheFirstLinksUpToEachLimitAndSaysWhenBothAreFull) {
+  PageLinkExtractor extractor(2, 1);
+  extractor.Feed("<a href=/1><img src=/i1><a href=javascript:x>");
+  EXPECT_FALSE(extractor.Full()) << "one page link so far";
+  extractor.Feed("<a href=/2>");
+  EXPECT_TRUE(extractor.Full());
+  extractor.Feed("<a href=/3><img src=/i2>");
+  PageLinks links = extractor.Finish();
+  EXPECT_EQ(links.Links, (Strings{"/1", "/2"}));
+  EXPECT_EQ(links.ResourceLinks, Strings{"/i1"});
+
+  PageLinkExtractor noResources(1, 0);
+  noResources.Feed("<img src=/i><a href=/a>");
+  EXPECT_TRUE(noResources.Full());
+  EXPECT_TRUE(noResources.Finish().ResourceLinks.empty());
+}
+
 TEST(IsUsableURL, RejectsEmptyFragmentAndNonFetchableSchemes) {
   for (std::string_view value : {"", "#", "#top", "javascript:", "JavaScript:void(0)", "mailto:a@b", "MailTo:x",
                                  "tel:+81", "TEL:1", "data:image/png;base64,x", "DATA:,"}) {

@@ -38,14 +38,21 @@ std::string JsonRunResultStore::FilePath(const std::string& runId) const { retur
 
 Status JsonRunResultStore::Save(const std::string& runId, const std::vector<CheckResult>& results) {
   if (!store::isPlainFileId(runId)) return std::unexpected(kErrNotFound);
-  // Element by element: the same bytes as one array, without a tree of the whole run.
-  std::string bytes = "[";
-  for (const auto& result : results) {
-    if (bytes.size() > 1) bytes += ',';
-    bytes += writeJson(toJson(result), JsonStyle::Compact);
+  auto file = ReplacingFile::Create(FilePath(runId), store::kJsonFileMode);
+  if (!file) return std::unexpected(file.error());
+  // Element by element, written in pieces: the same bytes as one array, without the whole run in memory twice.
+  constexpr size_t kPieceSize = 64 * 1024;
+  std::string piece = "[";
+  for (size_t i = 0; i < results.size(); ++i) {
+    if (i > 0) piece += ',';
+    piece += writeJson(toJson(results[i]), JsonStyle::Compact);
+    if (piece.size() < kPieceSize) continue;
+    if (auto written = file->Write(piece); !written) return written;
+    piece.clear();
   }
-  bytes += ']';
-  return store::writeJsonFile(FilePath(runId), bytes);
+  piece += ']';
+  if (auto written = file->Write(piece); !written) return written;
+  return file->Commit();
 }
 
 Result<ports::ResultPage> JsonRunResultStore::Get(const std::string& runId, int64_t offset, int64_t limit) const {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/file_io.h"
+#include "model/json.h"
 #include "store/store_errors.h"
 #include "store/store_files.h"
 #include "testing/temp_dir.h"
@@ -91,6 +92,18 @@ TEST_F(RunResultStoreTest, RunWithoutResultsIsTheEmptyArray) {
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->Results.empty());
   EXPECT_EQ(page->Total, 0);
+}
+
+TEST_F(RunResultStoreTest, ALargeRunIsWrittenInPiecesAsOneArray) {
+  std::vector<CheckResult> many = results(3000);  // several write pieces
+  ASSERT_TRUE(store_->Save("large", many));
+  Json whole = Json::array();
+  for (const CheckResult& r : many) whole.push_back(toJson(r));
+  EXPECT_EQ(*readWholeFile(store_->FilePath("large")), writeJson(whole, JsonStyle::Compact));
+  auto page = store_->Get("large", 2990, 100);
+  ASSERT_TRUE(page) << page.error().Message();
+  EXPECT_EQ(page->Total, 3000);
+  EXPECT_EQ(page->Results.back(), many.back());
 }
 
 TEST_F(RunResultStoreTest, Paging) {

@@ -71,6 +71,8 @@ template Result<Profile> parseRecord(std::string_view);
 template Result<std::vector<CheckResult>> parseList(std::string_view);
 template Result<std::vector<RunHistory>> parseList(std::string_view);
 
-Status writeJsonFile(const std::string& path, std::string_view bytes) { return writeFileAtomically(path, bytes, 0644); }
+Status writeJsonFile(const std::string& path, std::string_view bytes) {
+  return writeFileAtomically(path, bytes, kJsonFileMode);
+}
 
 }  // namespace qm::store

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_io.h"
 #include "model/json.h"
 
 // Pieces shared by the three stores.
@@ -37,7 +38,10 @@ template <class Record>
 template <class Record>
 [[nodiscard]] Result<std::vector<Record>> parseList(std::string_view text);
 
-// Writes a JSON file whole with mode 0644, replacing any earlier one through
+// The access mode of every stored JSON file.
+inline constexpr mode_t kJsonFileMode = 0644;
+
+// Writes a JSON file whole with mode kJsonFileMode, replacing any earlier one through
 // a temporary file so that a crash never leaves it truncated.
 [[nodiscard]] Status writeJsonFile(const std::string& path, std::string_view bytes);
 
