@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -180,6 +181,8 @@ struct App::Impl {
 
   // ---- runs
 
+  std::mutex StartMu;
+
   Json StartCrawl(const std::string& profileId) { return StartRun(profileId, kModeCrawl); }
   Json StartSitemap(const std::string& profileId) { return StartRun(profileId, kModeSitemap); }
 
@@ -193,6 +196,9 @@ struct App::Impl {
     if (Run.Busy()) return errorEnvelope(kCodeConflict, messages::kRunUnderWay);
     auto profile = w->ProfileStore->Get(profileId);
     if (!profile) return storeErrorEnvelope(profile.error());
+    // One start at a time in this program: a refused lock then means a run of
+    // this program (the slot is taken) or of another one.
+    std::lock_guard starting(StartMu);
     auto runLock = FileLock::TryAcquire(runLockPath(DataDir));
     if (!runLock) return errorEnvelope(kCodeInternal, runLock.error().Message());
     if (!*runLock) {
