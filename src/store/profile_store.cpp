@@ -57,6 +57,15 @@ bool isNewer(const Timestamp& a, const Timestamp& b) {
   return a.UnixSeconds != b.UnixSeconds ? a.UnixSeconds > b.UnixSeconds : a.Nanos > b.Nanos;
 }
 
+// The position after the last one; 1 when the folder could not be read.
+int64_t nextSortOrder(const Result<std::vector<Profile>>& profiles) {
+  int64_t largest = 0;
+  if (profiles) {
+    for (const auto& p : *profiles) largest = std::max(largest, p.SortOrder);
+  }
+  return largest + 1;
+}
+
 ProfileSummary summaryOf(const Profile& p) {
   return ProfileSummary{p.ID, p.ProfileName, p.Memo, p.Mode, p.UpdatedAt, p.SortOrder};
 }
@@ -106,14 +115,6 @@ Result<std::vector<Profile>> ProfileStore::readAll() const {
     if (auto profile = readFile(dir_ + "/" + name)) profiles.push_back(std::move(*profile));
   }
   return profiles;
-}
-
-int64_t ProfileStore::nextSortOrder() const {
-  int64_t largest = 0;
-  if (auto profiles = readAll()) {
-    for (const auto& p : *profiles) largest = std::max(largest, p.SortOrder);
-  }
-  return largest + 1;
 }
 
 Result<FileLock> ProfileStore::lockAcrossProcesses() const {
@@ -166,19 +167,19 @@ Result<Profile> ProfileStore::Save(Profile profile) const {
   std::lock_guard lock(mu_);
   auto held = lockAcrossProcesses();
   if (!held) return std::unexpected(held.error());
-  return saveLocked(std::move(profile));
+  return saveLocked(std::move(profile), readAll());
 }
 
-Result<Profile> ProfileStore::saveLocked(Profile profile) const {
+Result<Profile> ProfileStore::saveLocked(Profile profile, const Result<std::vector<Profile>>& others) const {
   if (profile.ID.empty()) {
     profile.ID = newUuid();
-    profile.SortOrder = nextSortOrder();
+    profile.SortOrder = nextSortOrder(others);
   } else if (!store::isPlainFileId(profile.ID)) {
     return std::unexpected(kErrNotFound);
   }
 
   // An unreadable folder skips the check; the write then tells what is wrong.
-  if (auto others = readAll()) {
+  if (others) {
     for (const auto& other : *others) {
       if (other.ProfileName == profile.ProfileName && other.ID != profile.ID) {
         return std::unexpected(Error::WithCause(
@@ -200,8 +201,9 @@ Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
   auto source = getLocked(id);
   if (!source) return source;
 
+  auto profiles = readAll();
   std::unordered_set<std::string> taken;
-  if (auto profiles = readAll()) {
+  if (profiles) {
     for (const auto& p : *profiles) taken.insert(p.ProfileName);
   }
   const std::string base = source->ProfileName + std::string(kCopySuffix);
@@ -212,7 +214,7 @@ Result<Profile> ProfileStore::Duplicate(const std::string& id) const {
   copy.ID.clear();
   copy.ProfileName = std::move(name);
   copy.SortOrder = 0;
-  return saveLocked(std::move(copy));
+  return saveLocked(std::move(copy), profiles);
 }
 
 Status ProfileStore::Reorder(const std::vector<std::string>& ids) const {

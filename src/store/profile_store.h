@@ -42,10 +42,10 @@ class ProfileStore {
  private:
   // Every readable profile in file-name order; fails only when the folder cannot be read.
   [[nodiscard]] Result<std::vector<Profile>> readAll() const;
-  [[nodiscard]] int64_t nextSortOrder() const;
   [[nodiscard]] Result<Profile> readFile(const std::string& path) const;
   [[nodiscard]] Result<Profile> getLocked(const std::string& id) const;
-  [[nodiscard]] Result<Profile> saveLocked(Profile profile) const;
+  // `others`: the folder's profiles as read under the same lock.
+  [[nodiscard]] Result<Profile> saveLocked(Profile profile, const Result<std::vector<Profile>>& others) const;
   [[nodiscard]] Status writeFile(const Profile& profile) const;
   // The lock shared with other processes, waited for at most kStoreLockWait.
   [[nodiscard]] Result<FileLock> lockAcrossProcesses() const;
