@@ -35,6 +35,13 @@ Error fileTooLarge(const std::string& path) {
   return Error::WithCause(systemError("read", path, EFBIG).Message(), kErrFileTooLarge);
 }
 
+bool nothingAt(const std::string& path) {
+  // Only "no such file": below a file ("not a directory") a name is not free.
+  std::error_code error;
+  (void)fs::status(pathFromUtf8(path), error);
+  return error == std::errc::no_such_file_or_directory;
+}
+
 void removeStaleTemporaries(const std::string& dir, std::chrono::seconds minAge) {
   std::error_code error;
   const auto cutoff = fs::file_time_type::clock::now() - minAge;

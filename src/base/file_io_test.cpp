@@ -124,7 +124,16 @@ TEST(FileIoTest, CreateDirectoriesRefusesAFileInTheWay) {
   auto made = createDirectories(file);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().Message(), "mkdir " + file + ": not a directory");
-  EXPECT_FALSE(createDirectories(file + "/below"));
+  auto below = createDirectories(file + "/below");
+  ASSERT_FALSE(below);
+  EXPECT_NE(below.error().Message().find(": not a directory"), std::string::npos) << below.error().Message();
+}
+
+TEST(FileIoTest, ReadingAFolderSaysItIsOne) {
+  TestFolder dir;
+  auto read = readWholeFile(dir.Path());
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().Message().find(dir.Path() + ": is a directory"), std::string::npos) << read.error().Message();
 }
 
 }  // namespace

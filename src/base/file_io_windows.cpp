@@ -92,6 +92,11 @@ size_t rootLength(std::string_view path) {
   return separatorAt(0) ? 1 : 0;
 }
 
+bool isFolder(const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 struct ReplacingFile::Handle {
@@ -174,6 +179,8 @@ Status createDirectories(const std::string& path) {
       auto wide = widePath("mkdir", prefix);
       if (!wide) return std::unexpected(wide.error());
       DWORD code = ::CreateDirectoryW(wide->c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
+      if (code == ERROR_ALREADY_EXISTS && !isFolder(*wide))
+        return std::unexpected(systemError("mkdir", prefix, ENOTDIR));
       if (code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS)
         return std::unexpected(windowsError("mkdir", prefix, code));
     }
@@ -181,9 +188,10 @@ Status createDirectories(const std::string& path) {
   }
   auto wide = widePath("mkdir", path);
   if (!wide) return std::unexpected(wide.error());
-  DWORD attributes = ::GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(windowsError("mkdir", path, ::GetLastError()));
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::unexpected(systemError("mkdir", path, ENOTDIR));
+  if (::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return std::unexpected(windowsError("mkdir", path, ::GetLastError()));
+  }
+  if (!isFolder(*wide)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
   return {};
 }
 
@@ -204,7 +212,12 @@ Result<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
   // Shared for deleting too, so that a reader never stops the file from being replaced.
   OwnedHandle file{::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.Value == INVALID_HANDLE_VALUE) return std::unexpected(windowsError("open", path, ::GetLastError()));
+  if (file.Value == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    // Windows refuses a folder as it refuses a file without the right to read it.
+    if (code == ERROR_ACCESS_DENIED && isFolder(*wide)) return std::unexpected(systemError("open", path, EISDIR));
+    return std::unexpected(windowsError("open", path, code));
+  }
   std::string content;
   LARGE_INTEGER size;
   if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) {
