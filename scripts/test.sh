@@ -24,6 +24,7 @@ scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
 
+# About 6 minutes on 2 cores from an empty folder (Wine's first start included), most of it compiling.
 echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
 scripts/build-windows.sh build/windows
 ctest --test-dir build/windows --output-on-failure -j2 --timeout 600
