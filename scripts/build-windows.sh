@@ -9,7 +9,7 @@ dir=${1:-build/windows}
 shift || true
 
 scripts/install-packages.sh cmake ninja-build g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest \
-  nlohmann-json3-dev
+  nlohmann-json3-dev libboost-dev
 
 cmake -S . -B "$dir" -G Ninja --toolchain cmake/toolchains/windows-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DQM_WERROR=ON "$@" >/dev/null

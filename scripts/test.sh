@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quillmarsh, runs the linters (scripts/lint.sh)
 # and every test: the C++ tests (also under AddressSanitizer and
-# UndefinedBehaviorSanitizer), the Debian package's checks, the front end's unit
-# tests and the end-to-end tests in Chromium.
+# UndefinedBehaviorSanitizer), the Debian package's checks, the Windows port's
+# tests under Wine, the front end's unit tests and the end-to-end tests in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,11 @@ echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD_WINDOW=OFF -DQM_BUILD_FRONTEND=OFF -DQM_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
+
+# About 6 minutes on 2 cores from an empty folder (Wine's first start included), most of it compiling.
+echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
+scripts/build-windows.sh build/windows
+ctest --test-dir build/windows --output-on-failure -j2 --timeout 600
 
 if [ -f frontend/package.json ]; then
   echo "== Front-end unit tests"

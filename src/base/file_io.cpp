@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/path_text.h"
+
 namespace qm {
 namespace {
 
@@ -33,14 +35,20 @@ Error fileTooLarge(const std::string& path) {
   return Error::WithCause(systemError("read", path, EFBIG).Message(), kErrFileTooLarge);
 }
 
+bool nothingAt(const std::string& path) {
+  // Only "no such file": below a file ("not a directory") a name is not free.
+  std::error_code error;
+  (void)fs::status(pathFromUtf8(path), error);
+  return error == std::errc::no_such_file_or_directory;
+}
+
 void removeStaleTemporaries(const std::string& dir, std::chrono::seconds minAge) {
   std::error_code error;
   const auto cutoff = fs::file_time_type::clock::now() - minAge;
-  fs::directory_iterator it(fs::path(std::u8string(dir.begin(), dir.end())), error);
+  fs::directory_iterator it(pathFromUtf8(dir), error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const fs::directory_entry& entry = *it;
-    std::u8string name = entry.path().filename().u8string();
-    if (!isTemporaryName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) continue;
+    if (!isTemporaryName(utf8FromPath(entry.path().filename()))) continue;
     std::error_code fileError;
     if (!entry.is_regular_file(fileError)) continue;
     auto modified = entry.last_write_time(fileError);

@@ -60,6 +60,10 @@ void removeStaleTemporaries(const std::string& dir, std::chrono::seconds minAge)
 // `to` was taken.
 [[nodiscard]] Result<bool> renameIfFree(const std::string& from, const std::string& to);
 
+// True when the system says that nothing is at `path`; a path it cannot look
+// at (no permission, a file where a folder should be) counts as taken.
+[[nodiscard]] bool nothingAt(const std::string& path);
+
 // Creates `path` and its missing parents with mode 0755 (less the umask).
 [[nodiscard]] Status createDirectories(const std::string& path);
 

@@ -20,7 +20,7 @@ TEST(FileIoTest, ReplacesWholeFileWithExactBytesLeavingNoTemporary) {
   ASSERT_TRUE(writeFileAtomically(path, "old content that is longer", 0644));
   ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
   EXPECT_EQ(*readWholeFile(path), std::string("new\0bytes", 9));
-  EXPECT_EQ(std::distance(fs::directory_iterator(fsPath(dir.Path())), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pathFromUtf8(dir.Path())), fs::directory_iterator()), 1);
 }
 
 TEST(FileIoTest, FailureLeavesTheOldFileAndReportsThePath) {
@@ -47,29 +47,37 @@ TEST(FileIoTest, ReadingStopsAtTheCap) {
 
 TEST(FileIoTest, StaleTemporariesAreRemovedAndNothingElse) {
   TestFolder dir;
-  const std::vector<std::string> kept = {"a.json", "a.json.tmp-12345", "a.json.tmp-1234567", ".tmp-abcdef",
-                                         "fresh.json.tmp-Ab12Cd"};
+  const std::vector<std::string> kept = {"a.json", "a.json.tmp-12345", "a.json.tmp-1234567", ".tmp-abcdef"};
+  const std::string fresh = "fresh.json.tmp-Ab12Cd";
   const std::vector<std::string> stale = {"a.json.tmp-Ab12Cd", "run_history.json.tmp-zzzzzz"};
   auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
   for (const auto& name : kept) ASSERT_TRUE(writeFileAtomically(dir / name, "x", 0644));
   for (const auto& name : stale) ASSERT_TRUE(writeFileAtomically(dir / name, "x", 0644));
-  for (const auto& name : kept) {
-    if (name != "fresh.json.tmp-Ab12Cd") fs::last_write_time(fsPath(dir / name), old);
-  }
-  for (const auto& name : stale) fs::last_write_time(fsPath(dir / name), old);
+  ASSERT_TRUE(writeFileAtomically(dir / fresh, "x", 0644));
+  for (const auto& name : kept) fs::last_write_time(pathFromUtf8(dir / name), old);
+  for (const auto& name : stale) fs::last_write_time(pathFromUtf8(dir / name), old);
   ASSERT_TRUE(createDirectories(dir / "folder.tmp-abcdef"));
-  fs::last_write_time(fsPath(dir / "folder.tmp-abcdef"), old);
-
-  removeStaleTemporaries(dir.Path(), std::chrono::seconds(60));
-
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(fsPath(dir.Path())))
-    left.push_back(utf8Path(entry.path().filename()));
-  std::ranges::sort(left);
+  auto namesLeft = [&] {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(pathFromUtf8(dir.Path())))
+      left.push_back(utf8FromPath(entry.path().filename()));
+    std::ranges::sort(left);
+    return left;
+  };
   std::vector<std::string> expected = kept;
   expected.push_back("folder.tmp-abcdef");
+
+  // Only the old ones go.
+  removeStaleTemporaries(dir.Path(), std::chrono::seconds(60));
+  expected.push_back(fresh);
   std::ranges::sort(expected);
-  EXPECT_EQ(left, expected);
+  EXPECT_EQ(namesLeft(), expected);
+
+  // With no minimum age the fresh one goes too; a folder never does.
+  removeStaleTemporaries(dir.Path(), std::chrono::seconds(0));
+  std::erase(expected, fresh);
+  EXPECT_EQ(namesLeft(), expected);
+
   removeStaleTemporaries(dir / "missing", std::chrono::seconds(60));  // no folder: nothing to do
 }
 
@@ -85,9 +93,10 @@ TEST(FileIoTest, JapaneseNamesReachTheDiskAsTheyAre) {
 
   // The system lists the same names, and nothing else was left behind.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fsPath(folder))) names.push_back(utf8Path(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(pathFromUtf8(folder)))
+    names.push_back(utf8FromPath(entry.path().filename()));
   EXPECT_EQ(names, std::vector<std::string>{"データ.json"});
-  EXPECT_TRUE(fs::is_directory(fsPath(dir / "日本語のフォルダ")));
+  EXPECT_TRUE(fs::is_directory(pathFromUtf8(dir / "日本語のフォルダ")));
 }
 
 TEST(FileIoTest, UniqueDirectoriesAreNewFoldersNamedAfterThePrefix) {
@@ -100,7 +109,7 @@ TEST(FileIoTest, UniqueDirectoriesAreNewFoldersNamedAfterThePrefix) {
   for (const std::string& made : {*first, *second}) {
     EXPECT_EQ(made.substr(0, prefix.size()), prefix);
     EXPECT_EQ(made.size(), prefix.size() + 6) << made;
-    EXPECT_TRUE(fs::is_directory(fsPath(made))) << made;
+    EXPECT_TRUE(fs::is_directory(pathFromUtf8(made))) << made;
   }
 
   auto missingParent = createUniqueDirectory(dir / "missing/実行-");
@@ -115,7 +124,16 @@ TEST(FileIoTest, CreateDirectoriesRefusesAFileInTheWay) {
   auto made = createDirectories(file);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().Message(), "mkdir " + file + ": not a directory");
-  EXPECT_FALSE(createDirectories(file + "/below"));
+  auto below = createDirectories(file + "/below");
+  ASSERT_FALSE(below);
+  EXPECT_NE(below.error().Message().find(": not a directory"), std::string::npos) << below.error().Message();
+}
+
+TEST(FileIoTest, ReadingAFolderSaysItIsOne) {
+  TestFolder dir;
+  auto read = readWholeFile(dir.Path());
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().Message().find(dir.Path() + ": is a directory"), std::string::npos) << read.error().Message();
 }
 
 }  // namespace

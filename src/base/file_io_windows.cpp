@@ -9,44 +9,13 @@
 #include "base/file_io.h"
 #include "base/random_bytes.h"
 #include "base/utf8.h"
+#include "base/windows_text.h"
 
 namespace qm {
 namespace {
 
 constexpr std::string_view kSeparators = "/\\";
 constexpr int kNameAttempts = 100;
-
-// A Windows error in the words the other platforms use where they mean the
-// same, else in the system's own.
-Error windowsError(std::string_view op, std::string_view path, DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return systemError(op, path, ENOENT);
-    case ERROR_ACCESS_DENIED: return systemError(op, path, EACCES);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return systemError(op, path, EEXIST);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return systemError(op, path, ENOSPC);
-    default: break;
-  }
-  wchar_t* text = nullptr;
-  DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = length > 0 ? utf16ToUtf8(std::u16string(text, text + length)) : "error " + std::to_string(code);
-  ::LocalFree(text);
-  // The system's sentences end with a full stop and a line break.
-  while (!reason.empty() && (reason.back() == '.' || std::isspace(static_cast<unsigned char>(reason.back())))) {
-    reason.pop_back();
-  }
-  return systemError(op, path, std::move(reason));
-}
-
-Result<std::wstring> widePath(std::string_view op, const std::string& path) {
-  auto wide = utf8ToUtf16(path);
-  if (!wide) return std::unexpected(systemError(op, path, EINVAL));
-  return std::wstring(wide->begin(), wide->end());
-}
 
 std::string narrowPath(const std::wstring& path) { return utf16ToUtf8(std::u16string(path.begin(), path.end())); }
 
@@ -90,6 +59,11 @@ size_t rootLength(std::string_view path) {
   }
   if (path.size() >= 2 && path[1] == ':') return separatorAt(2) ? 3 : 2;
   return separatorAt(0) ? 1 : 0;
+}
+
+bool isFolder(const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
@@ -174,6 +148,8 @@ Status createDirectories(const std::string& path) {
       auto wide = widePath("mkdir", prefix);
       if (!wide) return std::unexpected(wide.error());
       DWORD code = ::CreateDirectoryW(wide->c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
+      if (code == ERROR_ALREADY_EXISTS && !isFolder(*wide))
+        return std::unexpected(systemError("mkdir", prefix, ENOTDIR));
       if (code != ERROR_SUCCESS && code != ERROR_ALREADY_EXISTS)
         return std::unexpected(windowsError("mkdir", prefix, code));
     }
@@ -181,9 +157,10 @@ Status createDirectories(const std::string& path) {
   }
   auto wide = widePath("mkdir", path);
   if (!wide) return std::unexpected(wide.error());
-  DWORD attributes = ::GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::unexpected(windowsError("mkdir", path, ::GetLastError()));
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::unexpected(systemError("mkdir", path, ENOTDIR));
+  if (::GetFileAttributesW(wide->c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return std::unexpected(windowsError("mkdir", path, ::GetLastError()));
+  }
+  if (!isFolder(*wide)) return std::unexpected(systemError("mkdir", path, ENOTDIR));
   return {};
 }
 
@@ -204,7 +181,12 @@ Result<std::string> readWholeFile(const std::string& path, size_t maxBytes) {
   // Shared for deleting too, so that a reader never stops the file from being replaced.
   OwnedHandle file{::CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.Value == INVALID_HANDLE_VALUE) return std::unexpected(windowsError("open", path, ::GetLastError()));
+  if (file.Value == INVALID_HANDLE_VALUE) {
+    DWORD code = ::GetLastError();
+    // Windows refuses a folder as it refuses a file without the right to read it.
+    if (code == ERROR_ACCESS_DENIED && isFolder(*wide)) return std::unexpected(systemError("open", path, EISDIR));
+    return std::unexpected(windowsError("open", path, code));
+  }
   std::string content;
   LARGE_INTEGER size;
   if (::GetFileSizeEx(file.Value, &size) && size.QuadPart > 0) {

@@ -14,7 +14,7 @@ namespace qm {
 // when missing and never removed: removing it could let two processes hold
 // locks on two different files of one name. Two holders in one process
 // exclude each other like two processes do. Released when the object goes.
-// POSIX: flock(2) (file_lock_posix.cpp); Windows: LockFileEx, to be written.
+// POSIX: flock(2); Windows: LockFileEx on the whole file.
 class FileLock {
  public:
   // Waits until the lock is free, at most `wait`; fails with kErrLockBusy
@@ -27,11 +27,19 @@ class FileLock {
   FileLock& operator=(FileLock&&) noexcept;
   ~FileLock();
 
-  struct Handle;  // the platform's open, locked file
+  struct Handle;  // the platform's open lock file
+  struct HandleCloser {
+    void operator()(Handle* handle) const;  // closing the file releases its lock
+  };
+  using HandlePtr = std::unique_ptr<Handle, HandleCloser>;
 
  private:
-  explicit FileLock(std::unique_ptr<Handle> handle);
-  std::unique_ptr<Handle> handle_;
+  explicit FileLock(HandlePtr handle);
+  // The platform's part: open (creating) the lock file; take its lock, false when another holder has it.
+  static Result<HandlePtr> OpenHandle(const std::string& path);
+  static Result<bool> TryLock(Handle& handle, const std::string& path);
+
+  HandlePtr handle_;
 };
 
 // What Acquire fails with (`Is`) when another holder kept the lock past the wait.

@@ -1,10 +1,9 @@
 #include "report/report_paths.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "base/file_io.h"
 
 namespace qm::report {
 namespace {
@@ -16,11 +15,6 @@ std::string joinClean(std::string_view base, std::string_view rest) {
   std::string joined = std::filesystem::path(text).lexically_normal().string();
   if (joined.size() > 1 && joined.back() == '/') joined.pop_back();
   return joined.empty() ? "." : joined;
-}
-
-bool nothingAt(const std::string& path) {
-  struct stat info{};
-  return ::stat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/file_io.h"
+#include "testing/environment.h"
 #include "testing/temp_dir.h"
 
 namespace qm::report {
@@ -14,31 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets $HOME for one test and puts the old value back.
-class HomeFolder {
- public:
-  explicit HomeFolder(const char* value) {
-    if (const char* old = std::getenv("HOME")) saved_ = old;
-    if (value != nullptr) {
-      ::setenv("HOME", value, 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-  ~HomeFolder() {
-    if (saved_) {
-      ::setenv("HOME", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST(ExpandDirTest, HomeFolderAndDefaults) {
-  HomeFolder home("/home/tester");
+  ScopedEnvironmentVariable home("HOME", "/home/tester");
   struct Case {
     std::string Configured, Expanded;
   };
@@ -63,7 +41,7 @@ TEST(ExpandDirTest, HomeFolderAndDefaults) {
 }
 
 TEST(ExpandDirTest, UnknownHomeFolderFailsOnlyWhereItIsNeeded) {
-  HomeFolder home(nullptr);
+  ScopedEnvironmentVariable home("HOME", std::nullopt);
   EXPECT_FALSE(expandDir("~/x"));
   EXPECT_FALSE(expandDir(""));
   EXPECT_EQ(*expandDir("/srv/reports"), "/srv/reports");

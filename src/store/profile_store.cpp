@@ -1,15 +1,12 @@
 #include "store/profile_store.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <filesystem>
 #include <unordered_set>
 
 #include "base/file_io.h"
 #include "base/file_lock.h"
+#include "base/path_text.h"
 #include "base/uuid.h"
 #include "model/json.h"
 #include "store/store_errors.h"
@@ -29,26 +26,21 @@ bool hasJsonExtension(std::string_view name) {
   return name.substr(dot) == ".json";
 }
 
-bool isFolder(const std::string& dir, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
-  struct stat info{};
-  std::string path = dir + "/" + entry.d_name;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The names of the profile files, sorted like the platform's listing.
 Result<std::vector<std::string>> profileFileNames(const std::string& dir) {
-  DIR* folder = ::opendir(dir.c_str());
-  if (folder == nullptr) return std::unexpected(systemError("open", dir, errno));
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(pathFromUtf8(dir), error);
+  if (error) return std::unexpected(systemError("open", dir, error.message()));
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (hasJsonExtension(entry->d_name) && !isFolder(dir, *entry)) names.emplace_back(entry->d_name);
-    errno = 0;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    std::string name = utf8FromPath(it->path().filename());
+    // A link is not followed: only what is a folder itself is left out.
+    std::error_code typeError;
+    bool folder = it->symlink_status(typeError).type() == fs::file_type::directory;
+    if (hasJsonExtension(name) && !folder) names.push_back(std::move(name));
   }
-  int readError = errno;
-  ::closedir(folder);
-  if (readError != 0) return std::unexpected(systemError("readdirent", dir, readError));
+  if (error) return std::unexpected(systemError("readdirent", dir, error.message()));
   std::sort(names.begin(), names.end());
   return names;
 }

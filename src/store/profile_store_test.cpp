@@ -1,7 +1,6 @@
 #include "store/profile_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "base/file_io.h"
 #include "model/json.h"
 #include "store/store_errors.h"
+#include "testing/file_mode.h"
 #include "testing/temp_dir.h"
 
 namespace qm {
@@ -87,10 +87,8 @@ TEST(NewProfileStoreTest, CreatesTheFolderWithItsParents) {
   auto dataDir = temp.Path() / "a" / "b";
   auto store = newProfileStore(dataDir.string());
   ASSERT_TRUE(store) << store.error().Message();
-  struct stat info{};
-  ASSERT_EQ(::stat((dataDir / "profiles").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_TRUE(std::filesystem::is_directory(dataDir / "profiles"));
+  EXPECT_TRUE(hasFileMode((dataDir / "profiles").string(), 0755));
 }
 
 TEST(NewProfileStoreTest, AFileWhereTheFolderBelongsFails) {
@@ -122,9 +120,7 @@ TEST_F(ProfileStoreTest, SavedFileHasTheExactFormatAndReadsBack) {
   std::string golden = readText(QM_SOURCE_DIR "/src/store/testdata/profile.json");
   golden.replace(golden.find("UPDATED_AT"), 10, saved->UpdatedAt.ToRfc3339());
   EXPECT_EQ(readText(fileOf(p.ID)), golden);
-  struct stat info{};
-  ASSERT_EQ(::stat(fileOf(p.ID).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_TRUE(hasFileMode(fileOf(p.ID).string(), 0644));
 
   auto loaded = store_->Get(p.ID);
   ASSERT_TRUE(loaded) << loaded.error().Message();
@@ -179,8 +175,9 @@ TEST_F(ProfileStoreTest, CorruptFileIsSkippedByListAndALoadFailureForGet) {
     ASSERT_FALSE(loaded) << id;
     EXPECT_TRUE(loaded.error().Is(kErrLoadFailure)) << id;
     EXPECT_FALSE(loaded.error().Is(kErrNotFound)) << id;
-    std::string prefix = id == std::string("huge") ? "load-failure: read " + fileOf(id).string() + ": file too large"
-                                                   : std::string("load-failure: JSON パースに失敗 (") + id + ".json): ";
+    std::string prefix = id == std::string("huge")
+                             ? "load-failure: read " + temp_.Path().string() + "/profiles/huge.json: file too large"
+                             : std::string("load-failure: JSON パースに失敗 (") + id + ".json): ";
     EXPECT_EQ(loaded.error().Message().rfind(prefix, 0), 0u) << loaded.error().Message();
     EXPECT_GE(loaded.error().Message().size(), prefix.size());
   }

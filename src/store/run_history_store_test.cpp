@@ -1,12 +1,12 @@
 #include "store/run_history_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "base/file_io.h"
+#include "testing/file_mode.h"
 #include "testing/temp_dir.h"
 
 namespace qm {
@@ -72,9 +72,7 @@ TEST_F(RunHistoryStoreTest, FileAppearsWithTheFirstRunInTheExactFormat) {
   auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/history.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*readWholeFile(historyFile().string()), *golden);
-  struct stat info{};
-  ASSERT_EQ(::stat(historyFile().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_TRUE(hasFileMode(historyFile().string(), 0644));
 
   auto rows = store_->List(50);
   ASSERT_TRUE(rows);
@@ -127,7 +125,8 @@ TEST_F(RunHistoryStoreTest, ListingSetsAnUnusableFileAsideToo) {
     EXPECT_FALSE(fs::exists(historyFile()));
   }
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(temp_.Path() / "data")) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(temp_.Path() / "data"))
+    names.push_back(entry.path().filename().string());
   EXPECT_EQ(names.size(), 2u);
   EXPECT_TRUE(store_->TakeSetAsideName());
 }

@@ -1,7 +1,6 @@
 #include "store/run_result_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include "model/json.h"
 #include "store/store_errors.h"
 #include "store/store_files.h"
+#include "testing/file_mode.h"
 #include "testing/temp_dir.h"
 
 namespace qm {
@@ -75,9 +75,7 @@ TEST_F(RunResultStoreTest, FileIsOneCompactArray) {
   auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/results.json");
   ASSERT_TRUE(golden);
   EXPECT_EQ(*readWholeFile(store_->FilePath("run-1")), *golden);
-  struct stat info{};
-  ASSERT_EQ(::stat(store_->FilePath("run-1").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_TRUE(hasFileMode(store_->FilePath("run-1"), 0644));
 
   auto page = store_->Get("run-1", 0, 5000);
   ASSERT_TRUE(page) << page.error().Message();

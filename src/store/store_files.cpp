@@ -1,9 +1,5 @@
 #include "store/store_files.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "base/file_io.h"
 #include "store/store_errors.h"
 
@@ -48,8 +44,7 @@ std::string jsonFilePath(const std::string& dir, std::string_view id) {
 Result<std::string> readStoredFile(const std::string& path, size_t maxBytes) {
   auto bytes = readWholeFile(path, maxBytes);
   if (bytes) return bytes;
-  struct stat info{};
-  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::unexpected(kErrNotFound);
+  if (nothingAt(path)) return std::unexpected(kErrNotFound);
   return bytes;
 }
 

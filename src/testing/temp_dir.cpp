@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/file_io.h"
+#include "base/path_text.h"
+
 namespace qm {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillmarsh-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
+  auto made = createUniqueDirectory(utf8FromPath(std::filesystem::temp_directory_path() / "quillmarsh-test-"));
+  if (!made) std::abort();
+  path_ = pathFromUtf8(*made);
 }
 
 TempDir::~TempDir() {
