@@ -10,9 +10,9 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 Result<std::optional<FileLock>> FileLock::TryAcquire(const std::string& path) {
-  auto handle = OpenHandle(path);
+  auto handle = openHandle(path);
   if (!handle) return std::unexpected(handle.error());
-  auto taken = TryLock(**handle, path);
+  auto taken = tryLock(**handle, path);
   if (!taken) return std::unexpected(taken.error());
   if (!*taken) return std::optional<FileLock>();
   return std::optional<FileLock>(FileLock(std::move(*handle)));

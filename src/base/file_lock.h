@@ -36,8 +36,8 @@ class FileLock {
  private:
   explicit FileLock(HandlePtr handle);
   // The platform's part: open (creating) the lock file; take its lock, false when another holder has it.
-  static Result<HandlePtr> OpenHandle(const std::string& path);
-  static Result<bool> TryLock(Handle& handle, const std::string& path);
+  static Result<HandlePtr> openHandle(const std::string& path);
+  static Result<bool> tryLock(Handle& handle, const std::string& path);
 
   HandlePtr handle_;
 };

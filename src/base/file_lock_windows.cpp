@@ -16,18 +16,18 @@ void FileLock::HandleCloser::operator()(Handle* handle) const {
 
 // Shared, so that other holders can open the file to wait their turn; not
 // inherited by programs started later.
-Result<FileLock::HandlePtr> FileLock::OpenHandle(const std::string& path) {
+Result<FileLock::HandlePtr> FileLock::openHandle(const std::string& path) {
   auto wide = widePath("open", path);
   if (!wide) return std::unexpected(wide.error());
-  HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(windowsError("open", path, ::GetLastError()));
   return HandlePtr(new Handle{file});
 }
 
 // LockFileEx locks belong to a handle: two handles of one file exclude each other, in one process as in two.
-Result<bool> FileLock::TryLock(Handle& handle, const std::string& path) {
+Result<bool> FileLock::tryLock(Handle& handle, const std::string& path) {
   OVERLAPPED whole{};
   if (::LockFileEx(handle.File, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
     return true;

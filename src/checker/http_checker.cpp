@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "checker/page_encoding.h"
 #include "checker/url_parts.h"
 #include "normalizer/url_scope.h"
 
@@ -49,6 +50,15 @@ bool linksWanted(const ResponseHead& head, const ports::LinkWants& wants, const 
   if (wants.OnExternalPages) return true;
   Result<ports::TargetURL> page = parseTargetURL(head.FinalURL);
   return page && ports::isInternalHost(*page, allowHosts);
+}
+
+// The links of a page in a legacy encoding, in the form browsers request them.
+PageLinks linksAsRequested(PageLinks links, TextEncoding encoding) {
+  if (encoding == TextEncoding::UTF8) return links;
+  for (auto* list : {&links.Links, &links.ResourceLinks}) {
+    for (std::string& link : *list) link = linkAsRequested(link, encoding);
+  }
+  return links;
 }
 
 // Reads and drops up to `limit` bytes of a body, then stops reading it.
@@ -102,10 +112,13 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
 
     // Only the body of an "ok" HTML page whose links are wanted is tokenised, and only until they are found.
     std::unique_ptr<PageLinkExtractor> extractor;
+    std::optional<PageEncodingSniffer> encoding;
     auto onHead = [&](const http::ResponseHead& head) -> http::BodySink {
       if (!linksWanted(checkedHead(head), wants, allowHosts)) return drainUpTo(kMaxDrainedBody);
       extractor = std::make_unique<PageLinkExtractor>(wants.Links, wants.ResourceLinks);
-      return [&extractor, expiry](std::string_view chunk) {
+      encoding.emplace(head.ContentType);
+      return [&extractor, &encoding, expiry](std::string_view chunk) {
+        encoding->Feed(chunk);
         extractor->Feed(chunk);
         return !extractor->Full() && std::chrono::steady_clock::now() < expiry;
       };
@@ -124,7 +137,7 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
       }
     }
     CheckedResponse response{.Head = checkedHead(*exchange.Head), .Links = {}};
-    if (extractor) response.Links = extractor->Finish();
+    if (extractor) response.Links = linksAsRequested(extractor->Finish(), encoding->Encoding());
     return response;
   }
 }

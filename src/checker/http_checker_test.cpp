@@ -27,6 +27,10 @@ using Links = std::vector<std::string>;
 constexpr const char* kPage =
     R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
 
+// <a href="/ソ/表?q=検索"> in Shift_JIS, declared by a <meta>.
+constexpr std::string_view kShiftJisQuery = "?q=\x8C\x9F\x8D\xF5";
+constexpr const char* kShiftJisPage = "<meta charset=shift_jis><a href=\"/\x83\x5C/\x95\x5C?q=\x8C\x9F\x8D\xF5\">x</a>";
+
 Profile profileFor(TextList allowHosts, int64_t timeoutSeconds = 1, int64_t retries = 0) {
   Profile profile;
   profile.Crawl.AllowHosts = std::move(allowHosts);
@@ -94,6 +98,9 @@ class SiteTest : public testing::Test {
     http.Get("/xhtml", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
       res.SetContent(kPage, "application/xhtml+xml");
     });
+    http.Get("/sjis", [](const LoopbackServer::Request&, LoopbackServer::Response& res) {
+      res.SetContent(kShiftJisPage, "text/html");
+    });
     http.Get("/two words",
              [](const LoopbackServer::Request&, LoopbackServer::Response& res) { res.SetContent(kPage, "text/html"); });
     server_.Start();
@@ -130,6 +137,13 @@ TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
   EXPECT_EQ(result->Links, (ports::PageLinks{.Links = {"/a", "b?x=1&y=2"}, .ResourceLinks = {"/i.png"}}));
   std::lock_guard lock(mutex_);
   EXPECT_EQ(userAgents_, std::set<std::string>{"Quillmarsh/1.0"});
+}
+
+// The path as UTF-8, the query as written: what a browser requests.
+TEST_F(SiteTest, LinksOfAShiftJisPageAreRequestedAsBrowsersDo) {
+  auto result = checker_.Get(run_.Token(), url("/sjis"), profileFor({"127.0.0.1"}), ports::kEveryLink);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Links.Links, Links{"/ソ/表" + std::string(kShiftJisQuery)});
 }
 
 TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {

@@ -78,8 +78,8 @@ std::optional<std::string> idnaToAscii(std::string_view utf8Host) {
     while (end < host.size() && !isLabelSeparator(host[end])) ++end;
     std::u16string_view label = host.substr(start, end - start);
     auto ascii = std::any_of(label.begin(), label.end(), isDeviation) ? labelKeepingDeviations(label)
-                 : label.empty()                                        ? std::optional<std::string>("")
-                                                                        : systemToAscii(label);
+                 : label.empty()                                      ? std::optional<std::string>("")
+                                                                      : systemToAscii(label);
     if (!ascii) return std::nullopt;
     out += *ascii;
     if (end < host.size()) out += '.';
