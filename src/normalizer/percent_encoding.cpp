@@ -1,5 +1,6 @@
 #include "normalizer/percent_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -96,14 +97,14 @@ Status appendEscaped(std::string& out, std::string_view text, URLComponent compo
 std::string percentDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    int byte = text[i] == '%' ? escapeAt(text, i) : -1;
-    if (byte < 0) {
-      out += text[i];
-      continue;
-    }
-    out += static_cast<char>(byte);
-    i += 2;
+  // Runs without a "%" are copied whole.
+  for (size_t i = 0; i < text.size();) {
+    const size_t percent = std::min(text.find('%', i), text.size());
+    out.append(text.substr(i, percent - i));
+    if (percent == text.size()) break;
+    const int byte = escapeAt(text, percent);
+    out += byte < 0 ? '%' : static_cast<char>(byte);
+    i = percent + (byte < 0 ? 1 : 3);
   }
   return out;
 }

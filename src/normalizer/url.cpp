@@ -1,6 +1,7 @@
 #include "normalizer/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "normalizer/host.h"
@@ -27,12 +28,16 @@ struct Landmarks {
 };
 
 Landmarks findLandmarks(std::string_view text) {
+  // The bytes that matter here; the rest is skipped with one table look-up each.
+  static constexpr auto kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (unsigned char c : std::string_view("\t\n\r\\?#")) marks[c] = true;
+    return marks;
+  }();
   Landmarks marks;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (!kMarks[static_cast<unsigned char>(text[i])]) continue;
     switch (text[i]) {
-      case '\t':
-      case '\n':
-      case '\r': marks.TabOrNewline = true; break;
       case '\\':
         if (marks.Question == kNpos && marks.Hash == kNpos) marks.BackslashBeforeQuery = true;
         break;
@@ -42,7 +47,7 @@ Landmarks findLandmarks(std::string_view text) {
       case '#':
         if (marks.Hash == kNpos) marks.Hash = i;
         break;
-      default: break;
+      default: marks.TabOrNewline = true; break;
     }
   }
   return marks;
@@ -219,31 +224,45 @@ void removeDotSegments(std::string& path) {
   path.resize(written);
 }
 
-URL resolveReference(URL base, URL reference) {
+URL resolveReference(const URL& base, URL reference) {
   if (!reference.Scheme.empty() || reference.HasAuthority) {
-    if (reference.Scheme.empty()) reference.Scheme = std::move(base.Scheme);
+    if (reference.Scheme.empty()) reference.Scheme = base.Scheme;
     removeDotSegments(reference.Path);
     return reference;
   }
-  URL target = std::move(base);
-  target.Fragment = std::move(reference.Fragment);
-  target.HasFragment = reference.HasFragment;
+  // The base's scheme and authority, and its query only when the reference keeps it.
+  URL target{.Scheme = base.Scheme,
+             .Userinfo = base.Userinfo,
+             .Host = base.Host,
+             .Port = base.Port,
+             .Path = {},
+             .Query = {},
+             .Fragment = std::move(reference.Fragment),
+             .HasAuthority = base.HasAuthority,
+             .HasUserinfo = base.HasUserinfo,
+             .HasPort = base.HasPort,
+             .HasQuery = reference.HasQuery,
+             .HasFragment = reference.HasFragment};
   if (reference.Path.empty()) {
+    target.Path = base.Path;
     if (reference.HasQuery) {
       target.Query = std::move(reference.Query);
-      target.HasQuery = true;
+    } else {
+      target.Query = base.Query;
+      target.HasQuery = base.HasQuery;
     }
     return target;
   }
   target.Query = std::move(reference.Query);
-  target.HasQuery = reference.HasQuery;
   if (reference.Path.starts_with('/')) {
     target.Path = std::move(reference.Path);
-  } else if (target.HasAuthority && target.Path.empty()) {
+  } else if (target.HasAuthority && base.Path.empty()) {
     target.Path = "/" + reference.Path;
   } else {
-    const size_t slash = target.Path.rfind('/');
-    target.Path.erase(slash == std::string::npos ? 0 : slash + 1);
+    const size_t slash = base.Path.rfind('/');
+    std::string_view directory = std::string_view(base.Path).substr(0, slash == std::string::npos ? 0 : slash + 1);
+    target.Path.reserve(directory.size() + reference.Path.size());
+    target.Path = directory;
     target.Path += reference.Path;
   }
   removeDotSegments(target.Path);

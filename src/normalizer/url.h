@@ -49,7 +49,7 @@ struct URL {
 // The target of `reference` seen from `base` (reference resolution with
 // dot-segment removal; a reference with a scheme keeps its own parts).
 // Taken by value so that a caller done with its records can move them in.
-[[nodiscard]] URL resolveReference(URL base, URL reference);
+[[nodiscard]] URL resolveReference(const URL& base, URL reference);
 
 // Applies the "." and ".." segments of `path`, in place.
 void removeDotSegments(std::string& path);

@@ -1,6 +1,7 @@
 #include "normalizer/url_normalizer.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "normalizer/percent_encoding.h"
@@ -68,16 +69,31 @@ Error parseFailure(const char* what, std::string_view text, const Error& cause) 
   return Error::WithCause(std::move(message), cause);
 }
 
+// The parsed address of the page whose links are being normalised. A page's
+// links come one after another on one thread, so each page is parsed once.
+const Result<URL>& parsedBase(std::string_view base) {
+  struct LastBase {
+    std::optional<std::string> Text;
+    Result<URL> Parsed;
+  };
+  thread_local LastBase last;
+  if (!last.Text || *last.Text != base) {
+    last.Text = base;
+    last.Parsed = parseURLReference(base);
+  }
+  return last.Parsed;
+}
+
 }  // namespace
 
 Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw, std::string_view base,
                                                            const ExcludeConfig& exclude) const {
-  auto baseURL = parseURLReference(base);
+  const Result<URL>& baseURL = parsedBase(base);
   if (!baseURL) return std::unexpected(parseFailure("invalid base URL", base, baseURL.error()));
   auto reference = parseURLReference(raw);
   if (!reference) return std::unexpected(parseFailure("invalid URL", raw, reference.error()));
 
-  URL target = resolveReference(std::move(*baseURL), std::move(*reference));
+  URL target = resolveReference(*baseURL, std::move(*reference));
   if (target.Scheme != "http" && target.Scheme != "https") {
     return std::unexpected(Error("unsupported scheme " + quoteText(target.Scheme) + " in " + quoteText(raw)));
   }

@@ -26,7 +26,7 @@ std::optional<std::string> resolveRedirect(std::string_view base, std::string_vi
   Result<URL> from = parseURLReference(base);
   Result<URL> reference = parseURLReference(location);
   if (!from || !reference || from->Scheme.empty() || !from->HasAuthority) return std::nullopt;
-  URL target = resolveReference(std::move(*from), std::move(*reference));
+  URL target = resolveReference(*from, std::move(*reference));
   if (!target.HasAuthority || target.Host.empty()) return std::nullopt;
   return serialize(target);
 }
