@@ -10,6 +10,7 @@
 # dependencies. Usage: bench/crawl_bench.sh [build folder] [sections]
 # (100 sections of 100 URLs each by default; 500 and 1000 give 50,000 and
 # 100,000 URLs). An existing build folder is used as it is configured.
+# With CRAWL_PERF=<file> (and perf installed), the crawl is profiled as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -129,6 +130,11 @@ echo
 echo "== Quillmarsh crawl engine (sequential, interval 0, resources on)"
 /usr/bin/time -v -o "$work/quillmarsh.time" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources
 time_figures "$work/quillmarsh.time"
+if [ -n "${CRAWL_PERF:-}" ]; then
+  # CRAWL_PERF=<file>: crawls again under perf and prints where the CPU time went, by library.
+  perf record -q -g -o "$CRAWL_PERF" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources >/dev/null
+  perf report -i "$CRAWL_PERF" --no-children --sort dso --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -12
+fi
 echo "target: at least 1000 URLs/s and under 100 MB peak memory"
 
 echo
