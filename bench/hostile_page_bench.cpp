@@ -1,6 +1,6 @@
 // One check of a hostile page served from 127.0.0.1: a gigabyte of links made
-// as it is sent (never held), and a gzip body that expands to two gigabytes of
-// links. Prints, for each case, the links kept, how many bytes the server got
+// as it is sent (never held), one link a gigabyte long, and a gzip body that
+// expands to two gigabytes of links. Prints, for each case, the links kept, how many bytes the server got
 // to send, the wall time and the peak memory of the process during the check.
 //
 //   hostile_page_bench
@@ -86,6 +86,14 @@ int main() {
       return true;
     });
   });
+  server.Get("/one-href", [&sent](const qm::LoopbackServer::Request&, qm::LoopbackServer::Response& response) {
+    response.Stream(kPageSize, "text/html", [&sent](size_t offset, std::string& piece) {
+      sent = offset;
+      piece = offset == 0 ? "<a href=\"/" : "";
+      piece.resize(std::min(size_t{1} << 16, kPageSize - offset), 'x');
+      return true;
+    });
+  });
   server.Get("/bomb", [&](const qm::LoopbackServer::Request&, qm::LoopbackServer::Response& response) {
     sent = bomb.size();
     response.SetContent(bomb, "text/html");
@@ -98,6 +106,7 @@ int main() {
   const Case cases[] = {
       {"1 GiB page, internal", "/links", {"127.0.0.1"}, crawlPage},
       {"1 GiB page, external", "/links", {"example.org"}, crawlPage},
+      {"1 GiB href, internal", "/one-href", {"127.0.0.1"}, crawlPage},
       {"gzip bomb, internal", "/bomb", {"127.0.0.1"}, crawlPage},
   };
   std::printf("gzip body: %zu bytes, inflating to %zu\n", bomb.size(), kInflatedSize);

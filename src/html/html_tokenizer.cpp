@@ -196,10 +196,15 @@ constexpr ByteSet<']'> kCDATAStops;
 
 using namespace std::string_view_literals;
 
-// Appends [p, stop) to out with ASCII upper case lowered; returns stop.
+// Appends to a tag or attribute name, which is cut at kMaxNameOrValueBytes.
+void appendCapped(std::string& out, std::string_view s) {
+  if (out.size() < kMaxNameOrValueBytes) out.append(s.substr(0, kMaxNameOrValueBytes - out.size()));
+}
+
+// Appends [p, stop) to out with ASCII upper case lowered, cut like appendCapped; returns stop.
 const char* appendLowered(std::string& out, const char* p, const char* stop) {
   const std::size_t start = out.size();
-  out.append(p, static_cast<std::size_t>(stop - p));
+  appendCapped(out, std::string_view(p, static_cast<std::size_t>(stop - p)));
   for (char& ch : std::span(out).subspan(start)) ch = toAsciiLower(static_cast<unsigned char>(ch));
   return stop;
 }
@@ -424,7 +429,7 @@ void HtmlTokenizer::Finish() {
     }
     if (attribute_ != nullptr) {
       if (kValueSpecials.Find(p, valueEnd) != valueEnd) return nullptr;
-      attribute_->Value.assign(p, valueEnd);
+      appendToValue(std::string_view(p, static_cast<std::size_t>(valueEnd - p)));
     }
     p = next;
   }
@@ -537,8 +542,16 @@ bool HtmlTokenizer::readsAttribute(std::span<const AttributeRead> ofTag, std::st
                              [&](const AttributeRead& read) { return equalsIgnoringAsciiCase(read.second, name); });
 }
 
+// A value that grows past kMaxNameOrValueBytes is dropped whole and the rest of it skipped.
 void HtmlTokenizer::appendToValue(std::string_view s) {
-  if (attribute_ != nullptr) attribute_->Value += s;
+  if (attribute_ == nullptr) return;
+  if (attribute_->Value.size() + s.size() > kMaxNameOrValueBytes) {
+    attribute_->Value.clear();
+    attribute_->Value.shrink_to_fit();
+    attribute_ = nullptr;
+    return;
+  }
+  attribute_->Value += s;
 }
 
 bool HtmlTokenizer::isDuplicateAttributeName() {
@@ -1013,7 +1026,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           CONSUME;
         }
         if (c == '\0') {
-          tagName_ += kReplacement;
+          appendCapped(tagName_, kReplacement);
           CONSUME;
         }
         if (c == kEof) EMIT_EOF;
@@ -1165,7 +1178,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
           SWITCH_TO(BeforeAttributeValue);
         }
         if (c == '\0') {
-          attribute_->Name += kReplacement;
+          appendCapped(attribute_->Name, kReplacement);
           CONSUME;
         }
         p = appendLowered(attribute_->Name, p, kAttributeNameStops.Find(p, end));

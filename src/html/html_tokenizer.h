@@ -13,9 +13,15 @@
 
 namespace qm {
 
+// A hostile page can write names and values of any length; no real one comes
+// near this. Longer tag and attribute names are cut (no sink reads names that
+// long); a longer value is dropped, left empty (a cut link would be another
+// link, and no server takes a request line this long).
+inline constexpr std::size_t kMaxNameOrValueBytes = 64 * 1024;
+
 struct HtmlAttribute {
   std::string Name;   // lower case
-  std::string Value;  // character references decoded
+  std::string Value;  // character references decoded; empty when longer than kMaxNameOrValueBytes
   bool operator==(const HtmlAttribute&) const = default;
 };
 

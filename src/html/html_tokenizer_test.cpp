@@ -214,6 +214,35 @@ TEST(HtmlTokenizer, LowersTagAndAttributeNamesOfAnyLength) {
   }
 }
 
+// A hostile page's endless name or value holds no more than the cap: names are
+// cut, a longer value is dropped and the tag's other attributes still read,
+// whether the tag comes whole or in pieces.
+TEST(HtmlTokenizer, NamesAndValuesPastTheCapAreCutOrDropped) {
+  const std::string atCap(kMaxNameOrValueBytes, 'v');
+  const std::string pastCap(kMaxNameOrValueBytes + 1, 'v');
+  const std::string longName(3 * kMaxNameOrValueBytes, 'N');
+  const std::string nulName = "x" + std::string(kMaxNameOrValueBytes, '\0');
+  const std::string cutNul = "x" + [] {
+    std::string s;
+    while (s.size() + 3 <= kMaxNameOrValueBytes - 1) s += "\xEF\xBF\xBD";
+    return s;
+  }();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<a href=\"" + atCap + "\" id=1>", "<a href=\"" + atCap + "\" id=\"1\">"},
+      {"<a href=\"" + pastCap + "\" id=1>", "<a href=\"\" id=\"1\">"},
+      {"<a href=" + pastCap + "&amp; id=1>", "<a href=\"\" id=\"1\">"},
+      {"<" + longName + " " + longName + "=1>",
+       "<" + std::string(kMaxNameOrValueBytes, 'n') + " " + std::string(kMaxNameOrValueBytes, 'n') + "=\"1\">"},
+      {"<a " + nulName + "=1>", "<a " + cutNul + "=\"1\">"},
+  };
+  for (const auto& [html, expected] : cases) {
+    EXPECT_EQ(tokenize(html), Tokens{expected}) << html.substr(0, 40);
+    std::vector<std::string_view> pieces;
+    for (std::size_t i = 0; i < html.size(); i += 1000) pieces.push_back(std::string_view(html).substr(i, 1000));
+    EXPECT_EQ(tokenizeInChunks(pieces), Tokens{expected}) << html.substr(0, 40) << " in pieces";
+  }
+}
+
 // Bytes that are not UTF-8 are passed on as they are, in text and in attribute values.
 TEST(HtmlTokenizer, PassesInvalidUtf8Through) {
   const std::string html = "\xFF\xC3<a href=\"/\xE2\x82\">\xED\xA0\x80";
