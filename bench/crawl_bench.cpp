@@ -6,8 +6,6 @@
 //
 //   crawl_bench <start URL> <allowed host> [--resources]
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "site/sitemap_reader.h"
 #include "store/run_history_store.h"
 #include "store/run_result_store.h"
+#include "testing/process_usage.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -42,13 +41,6 @@ class EndWatcher : public qm::ports::EventEmitter {
   std::string Status;
   qm::Json Summary;
 };
-
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 }  // namespace
 
@@ -98,11 +90,11 @@ int main(int argc, char** argv) {
   profile.Output.CSV = true;
   profile.Output.OutputDir = (dataDir.Path() / "reports").string();
 
-  double cpuBefore = cpuSeconds();
+  double cpuBefore = qm::processCpuSeconds();
   auto started = std::chrono::steady_clock::now();
   engine.Run(qm::CancelToken{}, profile, qm::newUuid());
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  double cpu = cpuSeconds() - cpuBefore;
+  double cpu = qm::processCpuSeconds() - cpuBefore;
 
   long checked = events.Summary.value("total_checked", 0L);
   std::printf("status            %s\n", events.Status.c_str());

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "checker/http_checker.h"
 #include "testing/loopback_server.h"
+#include "testing/process_usage.h"
 
 namespace {
 
@@ -51,18 +51,6 @@ std::string gzipBomb(size_t size) {
   }
   deflateEnd(&stream);
   return out;
-}
-
-// The process's peak resident size is set back to its current size (Linux).
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-long peakMemoryKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
 }
 
 struct Case {
@@ -118,14 +106,14 @@ int main() {
     profile.Crawl.AllowHosts = c.AllowHosts;
     profile.Request.TimeoutSeconds = 10;
     sent = 0;
-    resetPeakMemory();
+    qm::resetPeakResident();
     auto start = std::chrono::steady_clock::now();
     auto result = checker.Get(run.Token(), server.URL(c.Path), profile, c.Wants);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!result) return 1;
     std::printf("%-24s %8zu %10zu %14zu %10.3f %12.1f   %s\n", c.Name, result->Links.Links.size(),
                 result->Links.ResourceLinks.size(), sent.load(), took.count(),
-                static_cast<double>(peakMemoryKiB()) / 1024.0, result->Result.Result.c_str());
+                static_cast<double>(qm::peakResidentKiB()) / 1024.0, result->Result.Result.c_str());
   }
   return 0;
 }

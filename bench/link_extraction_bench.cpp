@@ -4,7 +4,6 @@
 // come to less than 20 MB, every iteration runs over them several times (the
 // "passes" counter says how many).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "html/html_tokenizer.h"
 #include "html/page_links.h"
+#include "testing/process_usage.h"
 
 namespace {
 
@@ -129,12 +129,6 @@ void BM_TokenizeEverything(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeEverything)->Unit(benchmark::kMillisecond);
 
-long maxResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 // All pages fed to one tokenizer as a single stream of 10 times the corpus:
 // the peak resident size must not grow with the length of the page. Tags are
 // counted, not kept, so only the tokenizer's own memory is measured.
@@ -145,7 +139,7 @@ void BM_OneHugePageMemory(benchmark::State& state) {
     return;
   }
   constexpr std::size_t kRepeats = 10;
-  const long before = maxResidentKiB();
+  const long before = qm::peakResidentKiB();
   std::size_t tokens = 0;
   for (auto _ : state) {
     CountingSink sink(0);
@@ -161,7 +155,7 @@ void BM_OneHugePageMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.Bytes * kRepeats));
   state.counters["page_MB"] = static_cast<double>(c.Bytes * kRepeats) / 1e6;
   state.counters["tags_and_attributes"] = static_cast<double>(tokens);
-  state.counters["peak_rss_growth_KiB"] = static_cast<double>(maxResidentKiB() - before);
+  state.counters["peak_rss_growth_KiB"] = static_cast<double>(qm::peakResidentKiB() - before);
 }
 BENCHMARK(BM_OneHugePageMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
