@@ -11,12 +11,12 @@ BodySink stopReading() {
 }
 
 Exchange ExchangeClient::Get(const Request& request, const CancelToken& cancel, const HeadHandler& onHead) {
-  return Perform(request, nullptr, cancel, onHead);
+  return perform(request, nullptr, cancel, onHead);
 }
 
 Result<int64_t> ExchangeClient::Post(const Request& request, std::string_view contentType, std::string_view body) {
   Upload upload{.ContentType = contentType, .Body = body};
-  Exchange exchange = Perform(request, &upload, CancelToken{}, HeadHandler{});
+  Exchange exchange = perform(request, &upload, CancelToken{}, HeadHandler{});
   if (exchange.Ended != Outcome::Completed || !exchange.Head) return std::unexpected(Error(exchange.Failure));
   return exchange.Head->Status;
 }

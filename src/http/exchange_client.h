@@ -13,7 +13,7 @@ struct Upload {
 };
 
 // A Client on a platform's HTTP library, which runs a GET and a POST as one
-// kind of exchange: the library's file implements Perform alone.
+// kind of exchange: the library's file implements perform alone.
 class ExchangeClient : public Client {
  public:
   Exchange Get(const Request& request, const CancelToken& cancel, const HeadHandler& onHead) final;
@@ -21,7 +21,7 @@ class ExchangeClient : public Client {
 
  protected:
   // A GET, or a POST of `upload` (never cancelled, its body dropped).
-  virtual Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+  virtual Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                            const HeadHandler& onHead) = 0;
 };
 

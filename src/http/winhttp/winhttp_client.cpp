@@ -263,7 +263,8 @@ class WinHttpClient final : public ExchangeClient {
     }
   }
 
-  Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+ protected:
+  Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                    const HeadHandler& onHead) override;
 
  private:
@@ -309,7 +310,7 @@ std::optional<URL> redirectTarget(const URL& from, std::string_view location) {
   return target;
 }
 
-Exchange WinHttpClient::Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+Exchange WinHttpClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                                 const HeadHandler& onHead) {
   Exchange exchange;
   auto fail = [&exchange](Outcome ended, std::string why) {
