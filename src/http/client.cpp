@@ -11,6 +11,9 @@ BodySink stopReading() {
 }
 
 Exchange ExchangeClient::Get(const Request& request, const CancelToken& cancel, const HeadHandler& onHead) {
+  // Cancelled already: nothing is sent.
+  if (cancel.stop_requested())
+    return Exchange{.Ended = Outcome::Cancelled, .Head = std::nullopt, .Failure = "request cancelled"};
   return perform(request, nullptr, cancel, onHead);
 }
 

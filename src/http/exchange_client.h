@@ -20,7 +20,7 @@ class ExchangeClient : public Client {
   Result<int64_t> Post(const Request& request, std::string_view contentType, std::string_view body) final;
 
  protected:
-  // A GET, or a POST of `upload` (never cancelled, its body dropped).
+  // A GET whose token was not cancelled yet, or a POST of `upload` (never cancelled, its body dropped).
   virtual Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                            const HeadHandler& onHead) = 0;
 };

@@ -196,7 +196,6 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
     exchange.Failure = std::move(why);
     return exchange;
   };
-  if (cancel.stop_requested()) return fail(Outcome::Cancelled, "request cancelled");
 
   SlotPool::Lease lease = pool_.Borrow();
   Slot* slot = lease.Get();

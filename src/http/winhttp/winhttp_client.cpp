@@ -333,7 +333,6 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
     exchange.Failure = std::move(why);
     return exchange;
   };
-  if (cancel.stop_requested()) return fail(Outcome::Cancelled, "request cancelled");
   const Clock::time_point deadline = Clock::now() + request.Timeout;
   // WinHTTP's own limits per step stay beyond the whole exchange's deadline, which is kept here.
   const int stepMillis = static_cast<int>(std::min<int64_t>(request.Timeout.count() + 1000, INT32_MAX));
