@@ -263,7 +263,8 @@ class WinHttpClient final : public ExchangeClient {
     }
   }
 
-  Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+ protected:
+  Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                    const HeadHandler& onHead) override;
 
  private:
@@ -274,9 +275,20 @@ class WinHttpClient final : public ExchangeClient {
   HINTERNET system_ = nullptr;
 };
 
+// Whether the machine has a WinHTTP proxy of its own ("netsh winhttp set proxy").
+bool machineProxyConfigured() {
+  WINHTTP_PROXY_INFO info{};
+  if (!::WinHttpGetDefaultProxyConfiguration(&info)) return false;
+  bool named = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy != nullptr;
+  ::GlobalFree(info.lpszProxy);
+  ::GlobalFree(info.lpszProxyBypass);
+  return named;
+}
+
 // The session for that kind of proxy use, opened on first use; it keeps the
-// open connections. The system's proxy: its automatic settings where the
-// system has them, else the configured default proxy.
+// open connections. The system's proxy: the machine's WinHTTP proxy where one
+// is configured, else the user's settings and automatic detection (Windows 8.1
+// and later), else none.
 HINTERNET WinHttpClient::session(ProxyUse proxy) {
   std::lock_guard lock(mutex_);
   HINTERNET& slot = proxy == ProxyUse::Direct ? direct_ : system_;
@@ -284,9 +296,13 @@ HINTERNET WinHttpClient::session(ProxyUse proxy) {
   auto open = [](DWORD access) {
     return ::WinHttpOpen(nullptr, access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   };
-  HINTERNET opened =
-      proxy == ProxyUse::Direct ? open(WINHTTP_ACCESS_TYPE_NO_PROXY) : open(WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
-  if (opened == nullptr && proxy == ProxyUse::System) opened = open(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY);
+  HINTERNET opened = nullptr;
+  if (proxy == ProxyUse::Direct) {
+    opened = open(WINHTTP_ACCESS_TYPE_NO_PROXY);
+  } else {
+    opened = open(machineProxyConfigured() ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
+    if (opened == nullptr) opened = open(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY);
+  }
   if (opened == nullptr) return nullptr;
   if (::WinHttpSetStatusCallback(opened, &onStatus,
                                  WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
@@ -309,7 +325,7 @@ std::optional<URL> redirectTarget(const URL& from, std::string_view location) {
   return target;
 }
 
-Exchange WinHttpClient::Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+Exchange WinHttpClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                                 const HeadHandler& onHead) {
   Exchange exchange;
   auto fail = [&exchange](Outcome ended, std::string why) {
@@ -317,7 +333,6 @@ Exchange WinHttpClient::Perform(const Request& request, const Upload* upload, co
     exchange.Failure = std::move(why);
     return exchange;
   };
-  if (cancel.stop_requested()) return fail(Outcome::Cancelled, "request cancelled");
   const Clock::time_point deadline = Clock::now() + request.Timeout;
   // WinHTTP's own limits per step stay beyond the whole exchange's deadline, which is kept here.
   const int stepMillis = static_cast<int>(std::min<int64_t>(request.Timeout.count() + 1000, INT32_MAX));
