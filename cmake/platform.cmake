@@ -46,6 +46,10 @@ set_source_files_properties(${qm_embedded_asm} PROPERTIES OBJECT_DEPENDS "${qm_p
 qm_module(platform DEPS qm_base qm_model qm_ports qm_app qm_asio TEST_DEPS qm_testing)
 target_sources(qm_platform PRIVATE ${qm_embedded_asm} ${qm_embedded_table})
 target_include_directories(qm_platform_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# A browser's stand-in for the window's tests.
+add_executable(qm_stand_in tests/stand_in_program.cpp)
+add_dependencies(qm_platform_tests qm_stand_in)
+target_compile_definitions(qm_platform_tests PRIVATE QM_STAND_IN_PATH="$<TARGET_FILE:qm_stand_in>")
 
 if(QM_BUILD_WINDOW)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)

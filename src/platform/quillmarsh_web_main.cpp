@@ -60,8 +60,6 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   auto options = qm::parseWebOptions(arguments);
   if (!options) return fail(options.error());
-  auto token = qm::newAccessToken();
-  if (!token) return fail(token.error());
 
   StopSignals stopSignals;
 
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
   qm::EventHub events;
   qm::WebServer server({
       .Port = options->Port,
-      .Token = *token,
+      .Token = qm::newAccessToken(),
       .Dispatch = [&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); },
       .Events = &events,
   });
