@@ -73,6 +73,14 @@ if(QM_BUILD_WINDOW)
   set_tests_properties(window_test PROPERTIES SKIP_RETURN_CODE 77 LABELS platform)
 endif()
 
+if(WIN32)
+  # Quillmarsh.exe: the page in an app window of Microsoft Edge; a GUI program without a console.
+  add_executable(quillmarsh WIN32 src/platform/quillmarsh_windows_main.cpp)
+  set_target_properties(quillmarsh PROPERTIES OUTPUT_NAME Quillmarsh)
+  target_link_libraries(quillmarsh PRIVATE qm_app qm_platform)
+  target_compile_definitions(quillmarsh PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
+endif()
+
 add_executable(quillmarsh-web src/platform/quillmarsh_web_main.cpp)
 target_link_libraries(quillmarsh-web PRIVATE qm_app qm_platform)
 target_compile_definitions(quillmarsh-web PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")

@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
       out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size())) << '\n';
     }
     out.close();
-    fs::rename(part, record);
+    std::error_code ignored;  // the test may be over and its folder gone
+    fs::rename(part, record, ignored);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms != nullptr ? std::atoi(ms) : 0));
-  if (open != nullptr) fs::remove(open);
+  std::error_code ignored;
+  if (open != nullptr) fs::remove(open, ignored);
   return 0;
 }

@@ -50,7 +50,7 @@ TEST_F(WindowsAppDirTest, DataBesideTheExecutableElseAppDataElseTheCurrentFolder
   std::string blocked = placeExecutable(u8"読み取り専用");
   std::ofstream(root_ / u8"読み取り専用" / L"data") << "a file where the folder should be";
   EXPECT_EQ(resolve(blocked), "C:\\users\\someone\\AppData\\Roaming\\Quillmarsh");
-  EXPECT_EQ(resolve(utf8FromPath(root_ / L"Temp" / L"Quillmarsh.exe")),
+  EXPECT_EQ(resolve(utf8FromPath(root_ / L"Temp" / L"x" / L"Quillmarsh.exe")),
             "C:\\users\\someone\\AppData\\Roaming\\Quillmarsh");
 
   appData_.Set(std::nullopt);

@@ -15,7 +15,7 @@ constexpr DWORD kValueLimit = 32768 * sizeof(wchar_t);
 
 std::optional<std::wstring> defaultValue(HKEY root, const std::wstring& key) {
   DWORD bytes = 0;
-  DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;  // expanded by the call itself
+  DWORD flags = RRF_RT_REG_SZ;  // also takes REG_EXPAND_SZ, expanded by the call itself
   if (::RegGetValueW(root, key.c_str(), nullptr, flags, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
       bytes > kValueLimit) {
     return std::nullopt;
