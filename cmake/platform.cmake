@@ -85,7 +85,11 @@ add_executable(quillmarsh-web src/platform/quillmarsh_web_main.cpp)
 target_link_libraries(quillmarsh-web PRIVATE qm_app qm_platform)
 target_compile_definitions(quillmarsh-web PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
 
-# The browser mode's contract, tested on the real program.
+# The browser mode's contract, tested on the real program (started the POSIX way; on Windows
+# the end-to-end journeys start it).
+if(WIN32)
+  return()
+endif()
 add_executable(qm_web_mode_tests tests/web_mode_test.cpp)
 target_link_libraries(qm_web_mode_tests PRIVATE qm_testing qm_model GTest::gtest GTest::gtest_main)
 target_include_directories(qm_web_mode_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
