@@ -47,7 +47,8 @@ qm_module(platform DEPS qm_base qm_model qm_ports qm_app qm_asio TEST_DEPS qm_te
 target_sources(qm_platform PRIVATE ${qm_embedded_asm} ${qm_embedded_table})
 target_include_directories(qm_platform_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # A browser's stand-in for the window's tests.
-add_executable(qm_stand_in tests/stand_in_program.cpp)
+add_executable(qm_stand_in tests/stand_in_program.cpp
+                           tests/stand_in_arguments_$<IF:$<PLATFORM_ID:Windows>,windows,posix>.cpp)
 add_dependencies(qm_platform_tests qm_stand_in)
 target_compile_definitions(qm_platform_tests PRIVATE QM_STAND_IN_PATH="$<TARGET_FILE:qm_stand_in>")
 
@@ -86,8 +87,11 @@ target_link_libraries(quillmarsh-web PRIVATE qm_app qm_platform)
 target_compile_definitions(quillmarsh-web PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
 
 # The browser mode's contract, tested on the real program (started the POSIX way; on Windows
-# the end-to-end journeys start it).
+# the end-to-end journeys start it, through build/windows/quillmarsh-web, which runs it under Wine).
 if(WIN32)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/quillmarsh-web
+       CONTENT "#!/bin/sh\nexec '${PROJECT_SOURCE_DIR}/cmake/toolchains/wine-program.sh' '${PROJECT_BINARY_DIR}/wine-prefix' '$<TARGET_FILE:quillmarsh-web>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   return()
 endif()
 add_executable(qm_web_mode_tests tests/web_mode_test.cpp)

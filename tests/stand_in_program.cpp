@@ -9,32 +9,10 @@
 #include <string>
 #include <thread>
 #include <vector>
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, whose types it uses.
-#include <shellapi.h>
-#endif
+
+#include "stand_in_arguments.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The arguments as the system's own parser reads them; UTF-8 paths on Windows.
-std::vector<fs::path> arguments(int argc, char** argv) {
-#ifdef _WIN32
-  (void)argc;
-  (void)argv;
-  int count = 0;
-  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  std::vector<fs::path> result(wide + 1, wide + count);
-  ::LocalFree(wide);
-  return result;
-#else
-  return {argv + 1, argv + argc};
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const char* record = std::getenv("QM_STAND_IN_RECORD");
@@ -45,7 +23,7 @@ int main(int argc, char** argv) {
   {
     fs::path part = std::string(record) + ".part";
     std::ofstream out(part, std::ios::binary);
-    for (const fs::path& argument : arguments(argc, argv)) {
+    for (const fs::path& argument : standInArguments(argc, argv)) {
       std::u8string text = argument.u8string();
       out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size())) << '\n';
     }
