@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "normalizer/percent_encoding.h"
+#include "testing/environment.h"
 #include "testing/gzip.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_server.h"
+#include "testing/wine.h"
 
 namespace qm {
 namespace {
@@ -324,9 +326,12 @@ TEST_F(SiteTest, ConcurrentChecksAreSafe) {
 
 TEST_F(SiteTest, ProxyEnvironmentIsIgnored) {
   RawServer proxy([](RawConnection& connection) { connection.ReadRequestHead(); });
-  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.URL().c_str(), 1);
-  auto result = checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}), ports::kEveryLink);
-  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  auto result = [&] {
+    ScopedEnvironmentVariable http("http_proxy", proxy.URL());
+    ScopedEnvironmentVariable https("HTTPS_PROXY", proxy.URL());
+    ScopedEnvironmentVariable all("ALL_PROXY", proxy.URL());
+    return checker_.Get(run_.Token(), url("/page"), profileFor({"127.0.0.1"}), ports::kEveryLink);
+  }();
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Result.Result, "ok");
   EXPECT_EQ(proxy.AcceptedConnections(), 0);
@@ -488,6 +493,7 @@ TEST(MisbehavingServerTest, ChunkedPageIsTokenisedAcrossChunks) {
 }
 
 TEST(MisbehavingServerTest, InterimResponsesAndTrailersDoNotReplaceTheFinalHead) {
+  if (runningUnderWine()) GTEST_SKIP() << "Wine's WinHTTP takes a 103 response for the final one; Windows' does not";
   RawServer hinting([](RawConnection& connection) {
     connection.ReadRequestHead();
     connection.Send(

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
+#include "http/client_test_fixture.h"
 #include "testing/gzip.h"
 #include "testing/loopback_server.h"
 #include "testing/raw_server.h"
@@ -18,59 +18,6 @@ namespace qm::http {
 namespace {
 
 using std::chrono::seconds;
-
-// What one GET brought back.
-struct Fetched {
-  http::Exchange Exchange;
-  std::vector<ResponseHead> Heads;  // every head the handler was told
-  std::string Body;
-};
-
-// Reads the whole body; `keepReading` false stops at the first chunk.
-Fetched get(Client& client, const Request& request, const CancelToken& cancel = {}, bool keepReading = true) {
-  Fetched fetched;
-  fetched.Exchange = client.Get(request, cancel, [&fetched, keepReading](const ResponseHead& head) -> BodySink {
-    fetched.Heads.push_back(head);
-    return [&fetched, keepReading](std::string_view chunk) {
-      fetched.Body.append(chunk);
-      return keepReading;
-    };
-  });
-  return fetched;
-}
-
-Request following(std::string url, int maxRedirects = 10) {
-  return Request{.URL = std::move(url), .Timeout = seconds(10), .FollowRedirects = true, .MaxRedirects = maxRedirects};
-}
-
-Request manual(std::string url) { return Request{.URL = std::move(url), .Timeout = seconds(10)}; }
-
-// The value of a field in a raw request head; "<none>" when it is absent.
-std::string headerValue(std::string_view head, std::string_view name) {
-  std::string key = "\r\n" + std::string(name) + ": ";
-  size_t at = head.find(key);
-  if (at == std::string_view::npos) return "<none>";
-  at += key.size();
-  return std::string(head.substr(at, head.find("\r\n", at) - at));
-}
-
-std::string rawResponse(std::string_view statusLine, std::string_view headers, std::string_view body) {
-  return std::string(statusLine) + "\r\n" + std::string(headers) + "Content-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + std::string(body);
-}
-
-// A URL on 127.0.0.1 where nothing listens.
-std::string refusedURL() {
-  RawServer gone([](RawConnection&) {});
-  return gone.URL("/x");
-}
-
-// The client goes first, so that no server waits for its idle connections to time out.
-class ClientTest : public ::testing::Test {
- protected:
-  TestSite site_;
-  std::unique_ptr<Client> client_ = makeClient();
-};
 
 TEST_F(ClientTest, ManualRedirectsHandEachResponseToTheCaller) {
   site_.Redirect("/a", "/b?x", 301).File("/b", "final", "text/plain", 203);
@@ -237,49 +184,14 @@ TEST_F(ClientTest, CancellingAbortsATransferInFlightAndPreventsTheNext) {
 }
 
 TEST_F(ClientTest, RequestsOneAfterAnotherReuseOneConnection) {
-  std::mutex mutex;
-  std::set<int> clientPorts;
-  LoopbackServer server;
-  server.Get("/", [&](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
-    {
-      std::lock_guard lock(mutex);
-      clientPorts.insert(request.RemotePort);
-    }
-    response.SetContent("ok", "text/plain");
-  });
-  server.Start();
+  PortNotingServer server;
   std::unique_ptr<Client> client = makeClient();
   for (int round = 0; round < 3; ++round) {
     std::thread([&] {
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(get(*client, manual(server.URL("/"))).Body, "ok");
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(get(*client, manual(server.URL())).Body, "ok");
     }).join();
   }
-  EXPECT_EQ(clientPorts.size(), 1u) << "one client, one connection";
-  std::unique_ptr<Client> other = makeClient();
-  EXPECT_EQ(get(*other, manual(server.URL("/"))).Body, "ok");
-  EXPECT_EQ(clientPorts.size(), 2u) << "clients share no connections";
-}
-
-TEST_F(ClientTest, ProxyEnvironmentCountsOnlyWhenTheSystemsProxyIsAsked) {
-  site_.File("/", "from the site", "text/plain");
-  std::string proxied;
-  RawServer proxy([&](RawConnection& connection) {
-    proxied = connection.ReadRequestHead();
-    connection.Send(rawResponse("HTTP/1.1 200 OK", "", "from the proxy"));
-  });
-  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.URL().c_str(), 1);
-  ::unsetenv("no_proxy");
-  ::unsetenv("NO_PROXY");
-  Request direct = manual(site_.URL("/"));
-  Request system = direct;
-  system.Proxy = ProxyUse::System;
-  std::string directBody = get(*client_, direct).Body;
-  std::string systemBody = get(*client_, system).Body;
-  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
-  EXPECT_EQ(directBody, "from the site");
-  EXPECT_EQ(systemBody, "from the proxy");
-  proxy.Stop();
-  EXPECT_TRUE(proxied.starts_with("GET " + site_.URL("/") + " HTTP/1.1\r\n")) << proxied;
+  EXPECT_EQ(server.Connections(), 1u) << "one client, one connection";
 }
 
 TEST_F(ClientTest, PostSendsItsBodyAndAnswersTheFinalStatus) {

@@ -39,5 +39,14 @@ TEST_F(GeneratorTest, FailedDetailReportKeepsTheProblemReportPath) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outDir()), fs::directory_iterator()), 1);
 }
 
+// Without a configured folder the reports go to Downloads in the home folder.
+TEST_F(GeneratorTest, EmptyOutputFolderIsDownloadsInTheHomeFolder) {
+  output_.OutputDir = "";
+  auto saved = save({result("", "https://shop.example/", kInternalHTML, "ok", "200", 0, true)});
+  ASSERT_FALSE(saved.Err) << saved.Err->Message();
+  EXPECT_EQ(saved.Paths, std::vector<std::string>{(temp_.Path() / "Downloads" / "Shop_20250301_detail.csv").string()});
+  EXPECT_TRUE(fs::exists(saved.Paths[0]));
+}
+
 }  // namespace
 }  // namespace qm

@@ -69,17 +69,18 @@ TEST_F(GeneratorTest, ProfileNameIsMadeSafeForFileNames) {
 
 TEST_F(GeneratorTest, OutputFolderFromTheHomeFolder) {
   auto results = std::vector<CheckResult>{result("", "https://shop.example/", kInternalHTML, "ok", "200", 0, true)};
-  const std::string home = temp_.Path().string();
+  const fs::path home = temp_.Path();
   struct Case {
-    std::string Configured, Folder;
+    std::string Configured;
+    fs::path Folder;
   };
-  for (const auto& c : {Case{"", home + "/Downloads"}, Case{"~/reports/../csv/", home + "/csv"}, Case{"~/", home}}) {
+  for (const auto& c : {Case{"~/reports/../csv/", home / "csv"}, Case{"~/", home}}) {
     output_.OutputDir = c.Configured;
     auto saved = save(results);
     ASSERT_FALSE(saved.Err) << c.Configured << ": " << saved.Err->Message();
     ASSERT_EQ(saved.Paths.size(), 1u);
-    EXPECT_EQ(saved.Paths[0], c.Folder + "/Shop_20250301_detail.csv") << c.Configured;
-    EXPECT_TRUE(fs::exists(saved.Paths[0]));
+    EXPECT_EQ(saved.Paths[0], utf8FromPath(c.Folder / "Shop_20250301_detail.csv")) << c.Configured;
+    EXPECT_TRUE(fs::exists(pathFromUtf8(saved.Paths[0])));
   }
 
   home_.Set(std::nullopt);
@@ -91,7 +92,7 @@ TEST_F(GeneratorTest, OutputFolderFromTheHomeFolder) {
 
 TEST_F(GeneratorTest, OutputFolderThatCannotBeMadeWritesNothing) {
   ASSERT_TRUE(writeFileAtomically(outDir(), "a file", 0644));
-  output_.OutputDir = outDir() + "/sub";
+  output_.OutputDir = inOut("sub");
   auto saved = save(goldenResults());
   ASSERT_TRUE(saved.Err);
   EXPECT_TRUE(saved.Paths.empty());

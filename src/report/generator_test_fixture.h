@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/path_text.h"
 #include "report/generator.h"
+#include "report/user_folders.h"
 #include "testing/environment.h"
 #include "testing/temp_dir.h"
 
@@ -67,15 +69,15 @@ class GeneratorTest : public ::testing::Test {
     output_.OutputDir = outDir();
   }
 
-  std::string outDir() const { return (temp_.Path() / "out").string(); }
-  std::string inOut(const std::string& name) const { return outDir() + "/" + name; }
+  std::string outDir() const { return utf8FromPath(temp_.Path() / "out"); }
+  std::string inOut(const std::string& name) const { return utf8FromPath(temp_.Path() / "out" / pathFromUtf8(name)); }
 
   ports::SavedReports save(const std::vector<CheckResult>& results) {
     return generator_.Save("run-id", summary_, results, output_);
   }
 
   TempDir temp_;
-  ScopedEnvironmentVariable home_{"HOME", temp_.Path().string()};
+  ScopedEnvironmentVariable home_{report::kHomeVariable, utf8FromPath(temp_.Path())};
   Generator generator_;
   CheckSummary summary_;
   OutputConfig output_;

@@ -1,30 +1,31 @@
 #include "report/report_paths.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "base/file_io.h"
+#include "base/path_text.h"
+#include "report/user_folders.h"
 
 namespace qm::report {
-namespace {
 
-// Joins and cleans lexically: no "." or ".." steps, no doubled or trailing slash.
 std::string joinClean(std::string_view base, std::string_view rest) {
   // Joined as text: a rest that starts with "/" stays below the base.
   std::string text = base.empty() ? std::string(rest) : std::string(base) + "/" + std::string(rest);
-  std::string joined = std::filesystem::path(text).lexically_normal().string();
-  if (joined.size() > 1 && joined.back() == '/') joined.pop_back();
-  return joined.empty() ? "." : joined;
+  std::filesystem::path joined = pathFromUtf8(text).lexically_normal();
+  std::string cleaned = utf8FromPath(joined);
+  auto separator = [](char c) {
+    return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
+  };
+  if (cleaned.size() > 1 && separator(cleaned.back()) && joined != joined.root_path()) cleaned.pop_back();
+  return cleaned.empty() ? "." : cleaned;
 }
 
-}  // namespace
-
 Result<std::string> expandDir(std::string_view configured) {
-  if (configured.empty()) configured = "~/Downloads";
+  if (configured.empty()) return downloadsFolder();
   if (!configured.starts_with("~/")) return std::string(configured);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::unexpected(Error("$HOME is not defined"));
-  return joinClean(home, configured.substr(2));
+  auto home = homeFolder();
+  if (!home) return home;
+  return joinClean(*home, configured.substr(2));
 }
 
 std::string sanitizeFilename(std::string_view name) {

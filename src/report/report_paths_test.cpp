@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "base/file_io.h"
-#include "testing/environment.h"
+#include "base/path_text.h"
 #include "testing/temp_dir.h"
 
 namespace qm::report {
@@ -15,36 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ExpandDirTest, HomeFolderAndDefaults) {
-  ScopedEnvironmentVariable home("HOME", "/home/tester");
-  struct Case {
-    std::string Configured, Expanded;
-  };
-  const Case cases[] = {
-      {"", "/home/tester/Downloads"},
-      {"~/", "/home/tester"},
-      {"~/reports", "/home/tester/reports"},
-      {"~/a//b/./c/../d/", "/home/tester/a/b/d"},
-      {"~//srv/reports", "/home/tester/srv/reports"},  // still inside the home folder
-      {"~/../../..", "/"},
-      {"~", "~"},
-      {"~\\reports", "~\\reports"},
-      {"~user/x", "~user/x"},
-      {"relative/dir", "relative/dir"},
-      {"/srv/reports/", "/srv/reports/"},
-  };
-  for (const auto& c : cases) {
-    auto expanded = expandDir(c.Configured);
-    ASSERT_TRUE(expanded) << c.Configured;
-    EXPECT_EQ(*expanded, c.Expanded) << c.Configured;
-  }
-}
-
-TEST(ExpandDirTest, UnknownHomeFolderFailsOnlyWhereItIsNeeded) {
-  ScopedEnvironmentVariable home("HOME", std::nullopt);
-  EXPECT_FALSE(expandDir("~/x"));
-  EXPECT_FALSE(expandDir(""));
-  EXPECT_EQ(*expandDir("/srv/reports"), "/srv/reports");
+// A name in a folder, with the platform's separator.
+std::string in(const std::string& dir, const std::string& name) {
+  return utf8FromPath(pathFromUtf8(dir) / pathFromUtf8(name));
 }
 
 TEST(SanitizeFilenameTest, ReplacesTheTenCharacters) {
@@ -56,22 +27,12 @@ TEST(SanitizeFilenameTest, ReplacesTheTenCharacters) {
 
 TEST(UniquePathTest, NumbersTakenNames) {
   TempDir temp;
-  const std::string dir = temp.Path().string();
-  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), dir + "/r.csv");
-  ASSERT_TRUE(writeFileAtomically(dir + "/r.csv", "", 0644));
-  fs::create_directory(dir + "/r(1).csv");  // a folder takes a name too
-  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), dir + "/r(2).csv");
-  EXPECT_EQ(*uniquePath(dir + "/", "r", ".csv"), dir + "/r(2).csv");
-}
-
-TEST(UniquePathTest, GivesUpWhenNoNameCanBeChecked) {
-  TempDir temp;
-  // Below a file every status query fails with "not a directory": every name counts as taken.
-  const std::string file = (temp.Path() / "file").string();
-  ASSERT_TRUE(writeFileAtomically(file, "", 0644));
-  auto path = uniquePath(file, "r", ".csv", 3);
-  ASSERT_FALSE(path);
-  EXPECT_NE(path.error().Message().find(file + "/r.csv"), std::string::npos) << path.error().Message();
+  const std::string dir = utf8FromPath(temp.Path());
+  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), in(dir, "r.csv"));
+  ASSERT_TRUE(writeFileAtomically(in(dir, "r.csv"), "", 0644));
+  fs::create_directory(temp.Path() / "r(1).csv");  // a folder takes a name too
+  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), in(dir, "r(2).csv"));
+  EXPECT_EQ(*uniquePath(dir + "/", "r", ".csv"), in(dir, "r(2).csv"));
 }
 
 }  // namespace

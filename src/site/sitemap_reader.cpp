@@ -1,13 +1,9 @@
 #include "site/sitemap_reader.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "base/text.h"
@@ -18,113 +14,6 @@
 
 namespace qm {
 namespace {
-
-// What the SAX callbacks build while the document streams through.
-struct SitemapSax {
-  xmlParserCtxtPtr Context = nullptr;
-  SitemapDocument Document;
-  std::string EntryName;  // "url" or "sitemap", once the root is known
-  int Depth = 0;
-  bool InEntry = false;
-  bool InLoc = false;
-  std::string EntryLoc;
-  std::string Text;
-  std::optional<std::string> Failure;
-
-  void Fail(std::string message) {
-    if (Failure) return;
-    Failure = std::move(message);
-    xmlStopParser(Context);
-  }
-};
-
-SitemapSax& state(void* user) { return *static_cast<SitemapSax*>(user); }
-
-std::string_view text(const xmlChar* chars) { return reinterpret_cast<const char*>(chars); }
-
-void onStartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**, int,
-                    int, const xmlChar**) {
-  SitemapSax& sax = state(user);
-  std::string_view name = text(localName);
-  ++sax.Depth;
-  if (sax.Depth == 1) {
-    if (name == "sitemapindex") {
-      sax.Document.IsIndex = true;
-      sax.EntryName = "sitemap";
-    } else if (name == "urlset") {
-      sax.EntryName = "url";
-    } else {
-      sax.Fail("unexpected root element <" + std::string(name) + ">, expected <urlset> or <sitemapindex>");
-    }
-  } else if (sax.Depth == 2 && name == sax.EntryName) {
-    sax.InEntry = true;
-    sax.EntryLoc.clear();
-  } else if (sax.Depth == 3 && sax.InEntry && name == "loc") {
-    // A repeated "loc" replaces the earlier one.
-    sax.InLoc = true;
-    sax.Text.clear();
-  }
-}
-
-void onEndElement(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
-  SitemapSax& sax = state(user);
-  if (sax.Depth == 3 && sax.InLoc) {
-    // Addresses are often written on lines of their own; the blanks around them are not part of them.
-    sax.EntryLoc = trimSpace(sax.Text);
-    sax.InLoc = false;
-  } else if (sax.Depth == 2 && sax.InEntry) {
-    sax.Document.Locs.push_back(sax.EntryLoc);
-    sax.InEntry = false;
-  }
-  --sax.Depth;
-}
-
-// Only the loc element's own text counts, not that of elements inside it.
-void onCharacters(void* user, const xmlChar* chars, int length) {
-  SitemapSax& sax = state(user);
-  if (sax.InLoc && sax.Depth == 3) sax.Text.append(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
-}
-
-// Only the predefined entities exist; the document's own declarations are never recorded.
-xmlEntityPtr onGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
-
-void onReference(void* user, const xmlChar* name) {
-  state(user).Fail("undefined entity &" + std::string(text(name)) + ";");
-}
-
-void onError(void* user, xmlErrorPtr error) {
-  if (error == nullptr || error->level < XML_ERR_ERROR) return;
-  // Elements bind by local name whatever their namespace, so an undeclared
-  // prefix (generators forget xmlns:image) does not spoil the document.
-  if (error->domain == XML_FROM_NAMESPACE) return;
-  std::string message = error->message != nullptr ? std::string(trimSpace(error->message)) : "malformed XML";
-  if (error->line > 0) message = "line " + std::to_string(error->line) + ": " + message;
-  state(user).Fail(std::move(message));
-}
-
-xmlSAXHandler sitemapHandler() {
-  xmlSAXHandler handler{};
-  handler.initialized = XML_SAX2_MAGIC;
-  handler.startElementNs = onStartElement;
-  handler.endElementNs = onEndElement;
-  handler.characters = onCharacters;
-  handler.ignorableWhitespace = onCharacters;
-  handler.cdataBlock = onCharacters;
-  handler.getEntity = onGetEntity;
-  handler.reference = onReference;
-  handler.serror = onError;
-  // No internalSubset, externalSubset, entityDecl or resolveEntity: nothing of
-  // a DTD is stored or loaded.
-  return handler;
-}
-
-struct ParserDeleter {
-  void operator()(xmlParserCtxtPtr context) const {
-    // The parser keeps entity declarations in a document of its own even in SAX mode (never consulted here).
-    if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
-    xmlFreeParserCtxt(context);
-  }
-};
 
 bool pathEndsWithTxt(const std::string& url) {
   Result<URL> parsed = parseURLReference(url);
@@ -175,32 +64,6 @@ CheckResult failedChild(const std::string& child, const std::string& index, cons
 }
 
 }  // namespace
-
-Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
-  if (bytes.empty()) return std::unexpected(Error("empty document"));
-  static std::once_flag initOnce;
-  std::call_once(initOnce, [] { xmlInitParser(); });
-
-  xmlSAXHandler handler = sitemapHandler();
-  SitemapSax sax;
-  std::unique_ptr<xmlParserCtxt, ParserDeleter> context(xmlCreatePushParserCtxt(&handler, &sax, nullptr, 0, nullptr));
-  if (!context) return std::unexpected(Error("cannot create an XML parser"));
-  sax.Context = context.get();
-  xmlCtxtUseOptions(context.get(), XML_PARSE_NONET);
-
-  constexpr size_t kChunk = 1 << 16;
-  do {
-    size_t size = std::min(kChunk, bytes.size());
-    bool last = size == bytes.size();
-    xmlParseChunk(context.get(), bytes.data(), static_cast<int>(size), last ? 1 : 0);
-    bytes.remove_prefix(size);
-    if (last) break;
-  } while (!sax.Failure);
-
-  if (sax.Failure) return std::unexpected(Error(*sax.Failure));
-  if (!context->wellFormed) return std::unexpected(Error("malformed XML"));
-  return std::move(sax.Document);
-}
 
 std::vector<std::string> parseTextSitemap(std::string_view bytes) {
   std::vector<std::string> urls;

@@ -7,6 +7,8 @@
 #include <boost/asio/write.hpp>
 #include <cstdlib>
 
+#include "testing/blocked_socket.h"
+
 namespace qm {
 
 namespace net = boost::asio;
@@ -119,8 +121,7 @@ void RawServer::Stop() {
     if (stopping_.exchange(true)) return;
     // Wakes blocked reads and writes; the handlers then close their sockets.
     for (Served& served : served_) {
-      boost::system::error_code ignored;
-      if (!served.Done) served.Socket->Stream.shutdown(Tcp::socket::shutdown_both, ignored);
+      if (!served.Done) wakeBlockedSocket(static_cast<std::uintptr_t>(served.Socket->Stream.native_handle()));
     }
   }
   stopped_.notify_all();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "http/client.h"
+#include "http/exchange_client.h"
 #include "http/head_reader.h"
 
 namespace qm::http {
@@ -87,12 +88,6 @@ class SlotPool {
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Slot>> idle_;
-};
-
-// What a POST sends.
-struct Upload {
-  std::string_view ContentType;
-  std::string_view Body;
 };
 
 // One exchange while libcurl drives it.
@@ -181,28 +176,18 @@ std::optional<CURLcode> finishedResult(CURLM* multi) {
   return std::nullopt;
 }
 
-class CurlClient final : public Client {
+class CurlClient final : public ExchangeClient {
  public:
   CurlClient() { initCurlOnce(); }
 
-  Exchange Get(const Request& request, const CancelToken& cancel, const HeadHandler& onHead) override {
-    return perform(request, nullptr, cancel, onHead);
-  }
-
-  Result<int64_t> Post(const Request& request, std::string_view contentType, std::string_view body) override {
-    Upload upload{.ContentType = contentType, .Body = body};
-    Exchange exchange = perform(request, &upload, CancelToken{}, HeadHandler{});
-    if (exchange.Ended != Outcome::Completed || !exchange.Head) return std::unexpected(Error(exchange.Failure));
-    return exchange.Head->Status;
-  }
+  Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+                   const HeadHandler& onHead) override;
 
  private:
-  Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel, const HeadHandler& onHead);
-
   SlotPool pool_;
 };
 
-Exchange CurlClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+Exchange CurlClient::Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                              const HeadHandler& onHead) {
   Exchange exchange;
   auto fail = [&exchange](Outcome ended, std::string why) {

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/file_io.h"
+#include "report/report_paths.h"
+#include "testing/environment.h"
+#include "testing/temp_dir.h"
+
+namespace qm::report {
+namespace {
+
+TEST(ExpandDirTest, HomeFolderAndDefaults) {
+  ScopedEnvironmentVariable home("HOME", "/home/tester");
+  struct Case {
+    std::string Configured, Expanded;
+  };
+  const Case cases[] = {
+      {"", "/home/tester/Downloads"},
+      {"~/", "/home/tester"},
+      {"~/reports", "/home/tester/reports"},
+      {"~/a//b/./c/../d/", "/home/tester/a/b/d"},
+      {"~//srv/reports", "/home/tester/srv/reports"},  // still inside the home folder
+      {"~/../../..", "/"},
+      {"~", "~"},
+      {"~\\reports", "~\\reports"},
+      {"~user/x", "~user/x"},
+      {"relative/dir", "relative/dir"},
+      {"/srv/reports/", "/srv/reports/"},
+  };
+  for (const auto& c : cases) {
+    auto expanded = expandDir(c.Configured);
+    ASSERT_TRUE(expanded) << c.Configured;
+    EXPECT_EQ(*expanded, c.Expanded) << c.Configured;
+  }
+}
+
+TEST(ExpandDirTest, UnknownHomeFolderFailsOnlyWhereItIsNeeded) {
+  ScopedEnvironmentVariable home("HOME", std::nullopt);
+  EXPECT_FALSE(expandDir("~/x"));
+  EXPECT_FALSE(expandDir(""));
+  EXPECT_EQ(*expandDir("/srv/reports"), "/srv/reports");
+}
+
+TEST(UniquePathTest, GivesUpWhenNoNameCanBeChecked) {
+  TempDir temp;
+  // Below a file every status query fails with "not a directory": every name counts as taken.
+  const std::string file = (temp.Path() / "file").string();
+  ASSERT_TRUE(writeFileAtomically(file, "", 0644));
+  auto path = uniquePath(file, "r", ".csv", 3);
+  ASSERT_FALSE(path);
+  EXPECT_NE(path.error().Message().find(file + "/r.csv"), std::string::npos) << path.error().Message();
+}
+
+}  // namespace
+}  // namespace qm::report

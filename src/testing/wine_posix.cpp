@@ -1,0 +1,7 @@
+#include "testing/wine.h"
+
+namespace qm {
+
+bool runningUnderWine() { return false; }
+
+}  // namespace qm
