@@ -35,7 +35,7 @@ add_custom_command(
   OUTPUT ${qm_embedded_asm} ${qm_embedded_table}
   COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${QM_FRONTEND_DIST}
           -DPLACEHOLDER_DIR=${PROJECT_SOURCE_DIR}/cmake/frontend_placeholder
-          -DASM_FILE=${qm_embedded_asm} -DTABLE_FILE=${qm_embedded_table}
+          -DASM_FILE=${qm_embedded_asm} -DTABLE_FILE=${qm_embedded_table} -DPE=${WIN32}
           -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
   DEPENDS ${qm_page_files} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
   COMMENT "Embedding the page"
