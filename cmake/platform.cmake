@@ -80,6 +80,10 @@ if(WIN32)
   set_target_properties(quillmarsh PROPERTIES OUTPUT_NAME Quillmarsh)
   target_link_libraries(quillmarsh PRIVATE qm_app qm_platform)
   target_compile_definitions(quillmarsh PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
+  add_test(NAME windows_program_test
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_program_test.sh $<TARGET_FILE:quillmarsh>
+                   $<TARGET_FILE:qm_stand_in> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows_program_test PROPERTIES LABELS platform)
 endif()
 
 add_executable(quillmarsh-web src/platform/quillmarsh_web_main.cpp)
