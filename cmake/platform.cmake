@@ -35,7 +35,7 @@ add_custom_command(
   OUTPUT ${qm_embedded_asm} ${qm_embedded_table}
   COMMAND ${CMAKE_COMMAND} -DDIST_DIR=${QM_FRONTEND_DIST}
           -DPLACEHOLDER_DIR=${PROJECT_SOURCE_DIR}/cmake/frontend_placeholder
-          -DASM_FILE=${qm_embedded_asm} -DTABLE_FILE=${qm_embedded_table}
+          -DASM_FILE=${qm_embedded_asm} -DTABLE_FILE=${qm_embedded_table} -DPE=${WIN32}
           -P ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
   DEPENDS ${qm_page_files} ${PROJECT_SOURCE_DIR}/cmake/embed_files.cmake
   COMMENT "Embedding the page"
@@ -46,6 +46,11 @@ set_source_files_properties(${qm_embedded_asm} PROPERTIES OBJECT_DEPENDS "${qm_p
 qm_module(platform DEPS qm_base qm_model qm_ports qm_app qm_asio TEST_DEPS qm_testing)
 target_sources(qm_platform PRIVATE ${qm_embedded_asm} ${qm_embedded_table})
 target_include_directories(qm_platform_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# A browser's stand-in for the window's tests.
+add_executable(qm_stand_in tests/stand_in_program.cpp
+                           tests/stand_in_arguments_$<IF:$<PLATFORM_ID:Windows>,windows,posix>.cpp)
+add_dependencies(qm_platform_tests qm_stand_in)
+target_compile_definitions(qm_platform_tests PRIVATE QM_STAND_IN_PATH="$<TARGET_FILE:qm_stand_in>")
 
 if(QM_BUILD_WINDOW)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
@@ -69,11 +74,30 @@ if(QM_BUILD_WINDOW)
   set_tests_properties(window_test PROPERTIES SKIP_RETURN_CODE 77 LABELS platform)
 endif()
 
+if(WIN32)
+  # Quillmarsh.exe: the page in an app window of Microsoft Edge; a GUI program without a console.
+  add_executable(quillmarsh WIN32 src/platform/quillmarsh_windows_main.cpp)
+  set_target_properties(quillmarsh PROPERTIES OUTPUT_NAME Quillmarsh)
+  target_link_libraries(quillmarsh PRIVATE qm_app qm_platform)
+  target_compile_definitions(quillmarsh PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
+  add_test(NAME windows_program_test
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_program_test.sh $<TARGET_FILE:quillmarsh>
+                   $<TARGET_FILE:qm_stand_in> ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows_program_test PROPERTIES LABELS platform)
+endif()
+
 add_executable(quillmarsh-web src/platform/quillmarsh_web_main.cpp)
 target_link_libraries(quillmarsh-web PRIVATE qm_app qm_platform)
 target_compile_definitions(quillmarsh-web PRIVATE QM_FEEDBACK_URL="${QM_FEEDBACK_URL}")
 
-# The browser mode's contract, tested on the real program.
+# The browser mode's contract, tested on the real program (started the POSIX way; on Windows
+# the end-to-end journeys start it, through build/windows/quillmarsh-web, which runs it under Wine).
+if(WIN32)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/quillmarsh-web
+       CONTENT "#!/bin/sh\nexec '${PROJECT_SOURCE_DIR}/cmake/toolchains/wine-program.sh' '${PROJECT_BINARY_DIR}/wine-prefix' '$<TARGET_FILE:quillmarsh-web>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  return()
+endif()
 add_executable(qm_web_mode_tests tests/web_mode_test.cpp)
 target_link_libraries(qm_web_mode_tests PRIVATE qm_testing qm_model GTest::gtest GTest::gtest_main)
 target_include_directories(qm_web_mode_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -30,6 +30,12 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
 scripts/build-windows.sh build/windows
 ctest --test-dir build/windows --output-on-failure -j2 --timeout 600
+if [ -f e2e/package.json ]; then
+  echo "== Windows port: journeys in Chromium against quillmarsh-web.exe under Wine"
+  # A profile made in the editor and run, a crawl's result screen, its CSV files (about a minute).
+  (cd e2e && QUILLMARSH_WEB=../build/windows/quillmarsh-web QUILLMARSH_WEB_WINDOWS=1 node --test --test-concurrency=1 \
+    tests/profile_and_run.test.mjs tests/result_screen.test.mjs tests/reports.test.mjs)
+fi
 
 if [ -f frontend/package.json ]; then
   echo "== Front-end unit tests"

@@ -12,6 +12,9 @@ export const webProgram = process.env.QUILLMARSH_WEB
   ? resolve(process.env.QUILLMARSH_WEB)
   : resolve(e2eDir, "../build/release/quillmarsh-web");
 
+/** The program is the Windows one under Wine ($QUILLMARSH_WEB_WINDOWS=1), which shows paths with backslashes. */
+const windowsProgram = process.env.QUILLMARSH_WEB_WINDOWS === "1";
+
 const startLimitMs = 30_000;
 const stopLimitMs = 30_000;
 
@@ -40,7 +43,8 @@ function readStartupLines(child) {
       buffered += chunk;
       let end;
       while ((end = buffered.indexOf("\n")) >= 0) {
-        lines.push(buffered.slice(0, end));
+        // The Windows program ends its lines with CR LF.
+        lines.push(buffered.slice(0, end).replace(/\r$/, ""));
         buffered = buffered.slice(end + 1);
       }
       if (lines.some((line) => line.startsWith("[info] url: "))) {
@@ -66,6 +70,11 @@ export class RunningApp {
     this.origin = address.origin;
     this.token = address.searchParams.get("token");
     this.exit = new Promise((done) => child.once("exit", (code, signal) => done({ code, signal })));
+  }
+
+  /** A path of this system as the program shows it. */
+  shownPath(path) {
+    return windowsProgram ? path.replaceAll("/", "\\") : path;
   }
 
   /** Calls one command as the page does; answers its data or throws the envelope's error. */

@@ -38,7 +38,7 @@ test("a run writes its CSV reports into the output folder and the result screen 
     const [row] = await app.call("GetRunHistory");
     const day = row.started_at.slice(0, 10).replaceAll("-", "");
     const base = join(app.outputDir, `Shop_サイト_本番_${day}`);
-    assert.deepEqual(firstFiles, [`${base}.csv`, `${base}_detail.csv`]);
+    assert.deepEqual(firstFiles, [`${base}.csv`, `${base}_detail.csv`].map((path) => app.shownPath(path)));
     assert.deepEqual(row.saved_files, firstFiles);
 
     const at = web.url;
@@ -63,7 +63,7 @@ test("a run writes its CSV reports into the output folder and the result screen 
     await page.getByRole("button", { name: "← 戻る" }).click();
     await screenTitle(page, "Quillmarsh");
     const secondFiles = await runAndListReports(page);
-    assert.deepEqual(secondFiles, [`${base}(1).csv`, `${base}_detail(1).csv`]);
+    assert.deepEqual(secondFiles, [`${base}(1).csv`, `${base}_detail(1).csv`].map((path) => app.shownPath(path)));
     assert.deepEqual((await readdir(app.outputDir)).sort(), [
       `Shop_サイト_本番_${day}(1).csv`,
       `Shop_サイト_本番_${day}.csv`,

@@ -9,12 +9,12 @@ namespace qm {
 // Where the running executable lives; empty when it cannot be told.
 using ExecutablePathFn = std::function<std::optional<std::string>()>;
 
-// The executable's path as the kernel reports it (/proc/self/exe).
+// The executable's path as the system reports it (/proc/self/exe, GetModuleFileNameW).
 std::optional<std::string> currentExecutablePath();
 
 // Chooses the data folder: "data" beside the executable when the executable is
 // neither in a temporary folder, in a development checkout nor installed, and
-// "data" can be written; otherwise "Quillmarsh" in the user's configuration folder.
+// "data" can be written; otherwise userAppDir().
 std::string resolveAppDir(const ExecutablePathFn& executablePath = currentExecutablePath);
 
 bool isInTempDir(const std::string& path);
@@ -24,7 +24,12 @@ bool isDevCheckoutDir(const std::string& path);
 // writable): any folder below /usr, and any folder whose path ends like `installBinDir`, the
 // build's folder for installed programs, which also covers the package unpacked below another root.
 bool isInstalledDir(const std::string& path, const std::string& installBinDir);
+
+// The platform's part (app_dir_posix.cpp, app_dir_windows.cpp):
 // Creates `dir` if needed and proves that a file can be created in it.
 bool canWrite(const std::string& dir);
+// "Quillmarsh" in the user's own folder for application data: $XDG_CONFIG_HOME, else
+// ~/.config; on Windows %AppData%. "./Quillmarsh" when the system names none.
+std::string userAppDir();
 
 }  // namespace qm

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 // What the command line needs of the operating system's console.
-// POSIX: console_posix.cpp; Windows (SetConsoleCtrlHandler, _isatty): to be written.
+// POSIX: console_posix.cpp; Windows: console_windows.cpp.
 namespace qm::cli {
 
 // The standard output as it was at the start, for the program's own output; from here on

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-Status DesktopServices::OpenFolder(const std::string& path) { return launchDetached("xdg-open", path); }
+Status DesktopServices::OpenFolder(const std::string& path) { return showFolder(path); }
 
 Result<std::optional<std::string>> DesktopServices::SelectFolder(const std::string& title) { return picker_(title); }
 

@@ -7,12 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "app/app_dir.h"
 #include "platform/desktop_services.h"
-#include "platform/event_hub.h"
+#include "platform/served_app.h"
 #include "platform/web_options.h"
-#include "platform/web_server.h"
 #ifdef QM_WITH_WINDOW
 #include "platform/window/folder_dialog.h"
 #endif
@@ -60,8 +58,6 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   auto options = qm::parseWebOptions(arguments);
   if (!options) return fail(options.error());
-  auto token = qm::newAccessToken();
-  if (!token) return fail(token.error());
 
   StopSignals stopSignals;
 
@@ -74,41 +70,20 @@ int main(int argc, char** argv) {
   });
 #endif
 
-  qm::App app;
-  qm::CancelSource stop;
-  qm::EventHub events;
-  qm::WebServer server({
-      .Port = options->Port,
-      .Token = *token,
-      .Dispatch = [&app](std::string_view method, const qm::Json& args) { return app.Dispatch(method, args); },
-      .Events = &events,
-  });
-
   auto dataDir = options->DataDir;
-  app.Startup(qm::AppContext{
-      .Stop = stop.Token(),
-      .Emitter = &events,
-      .Platform = &services,
+  qm::ServedApp served({
+      .Port = options->Port,
       .ResolveDataDir = [dataDir] { return dataDir ? *dataDir : qm::resolveAppDir(); },
       .FeedbackURL = options->FeedbackURL.value_or(QM_FEEDBACK_URL),
+      .Platform = &services,
   });
-
-  if (auto started = server.Start(); !started) {
-    app.Shutdown();
-    return fail(started.error());
-  }
-  std::printf("[info] url: %s\n", server.PageURL().c_str());
-  std::fflush(stdout);
+  if (auto started = served.Start(); !started) return fail(started.error());
 
   stopSignals.Wait();
 
-  // As when the window closes: the run under way stops and finishes, its
-  // last events still reach the listeners, then the server ends.
-  stop.Cancel();
 #ifdef QM_WITH_WINDOW
   chooser.Close();
 #endif
-  app.Shutdown();
-  server.Stop();
+  served.Stop();
   return 0;
 }

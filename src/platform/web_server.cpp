@@ -1,7 +1,5 @@
 #include "platform/web_server.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -12,11 +10,11 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <cerrno>
 #include <limits>
 #include <optional>
 #include <thread>
 
+#include "base/random_bytes.h"
 #include "platform/embedded_files.h"
 #include "platform/worker_pool.h"
 
@@ -428,17 +426,9 @@ void WebServerCore::Accept() {
   });
 }
 
-Result<std::string> newAccessToken() {
+std::string newAccessToken() {
   unsigned char bytes[16];
-  size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(systemError("getrandom", "", errno));
-    }
-    filled += static_cast<size_t>(got);
-  }
+  fillRandomBytes(bytes);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string token;
   for (unsigned char byte : bytes) {

@@ -14,7 +14,7 @@ namespace qm {
 class WebServerCore;
 
 // 128 random bits as 32 lower-case hex digits.
-[[nodiscard]] Result<std::string> newAccessToken();
+[[nodiscard]] std::string newAccessToken();
 
 // What a browser-mode client may send or keep open, and the threads for commands.
 struct WebServerLimits {

@@ -310,12 +310,11 @@ TEST_F(WebServerTest, StoppingDeliversTheLastEventsAndEndsTheStream) {
 }
 
 TEST(AccessTokenTest, IsFreshHexOf128Bits) {
-  auto first = newAccessToken();
-  auto second = newAccessToken();
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->size(), 32u);
-  EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(*first, *second);
+  std::string first = newAccessToken();
+  std::string second = newAccessToken();
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(first, second);
 }
 
 TEST(ServerSentEventTest, OneEventIsOneDataLine) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/bridge_core.h"
+
 extern char** environ;
 
 namespace qm {
@@ -92,6 +94,13 @@ Status launchDetached(std::string_view program, const std::string& argument) {
   close(report[0]);
   if (code != 0) return std::unexpected(systemError("start", *path, code));
   return {};
+}
+
+Status showFolder(const std::string& path) { return launchDetached("xdg-open", path); }
+
+Status openAddress(const std::string& url) {
+  if (!isWebAddress(url)) return std::unexpected(Error("開けないアドレスです: " + url));
+  return launchDetached("xdg-open", url);
 }
 
 }  // namespace qm

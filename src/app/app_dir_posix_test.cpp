@@ -1,5 +1,3 @@
-#include "app/app_dir.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_dir.h"
 #include "app/build_info.h"
 
 namespace qm {
