@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/path_text.h"
 #include "base/uuid.h"
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
@@ -52,10 +53,10 @@ int main(int argc, char** argv) {
   bool resources = argc > 3 && std::strcmp(argv[3], "--resources") == 0;
 
   qm::TempDir dataDir;
-  auto resultStore = qm::newRunResultStore(dataDir.Path().string());
-  auto historyStore = qm::newRunHistoryStore(dataDir.Path().string());
+  auto resultStore = qm::newRunResultStore(qm::utf8FromPath(dataDir.Path()));
+  auto historyStore = qm::newRunHistoryStore(qm::utf8FromPath(dataDir.Path()));
   if (!resultStore || !historyStore) {
-    std::fprintf(stderr, "crawl_bench: cannot open the stores in %s\n", dataDir.Path().c_str());
+    std::fprintf(stderr, "crawl_bench: cannot open the stores in %s\n", qm::utf8FromPath(dataDir.Path()).c_str());
     return 1;
   }
   qm::HTTPChecker checker;
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   profile.Request.IntervalSeconds = 0;
   profile.Request.TimeoutSeconds = 10;
   profile.Output.CSV = true;
-  profile.Output.OutputDir = (dataDir.Path() / "reports").string();
+  profile.Output.OutputDir = qm::utf8FromPath(dataDir.Path() / "reports");
 
   double cpuBefore = qm::processCpuSeconds();
   auto started = std::chrono::steady_clock::now();

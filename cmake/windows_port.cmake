@@ -28,6 +28,5 @@ set_property(TARGET Boost::headers PROPERTY INTERFACE_COMPILE_DEFINITIONS _WIN32
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
-# No GTK window (Quillmarsh.exe shows the page through Edge) and no benchmarks yet.
+# No GTK window: Quillmarsh.exe shows the page through Edge.
 set(QM_BUILD_WINDOW OFF CACHE BOOL "" FORCE)
-set(QM_BUILD_BENCH OFF CACHE BOOL "" FORCE)

@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # 2 cores shared with other builds (load about 6): 13.5 minutes compiling, 23 s for the eleven test
 # programs under Wine (http, checker, report, site and engines among them).
 echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
-scripts/build-windows.sh build/windows
+scripts/build-windows.sh build/windows -DQM_BUILD_BENCH=OFF
 ctest --test-dir build/windows --output-on-failure -j2 --timeout 600
 if [ -f e2e/package.json ]; then
   echo "== Windows port: journeys in Chromium against quillmarsh-web.exe under Wine"
