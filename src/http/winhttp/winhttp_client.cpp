@@ -275,20 +275,9 @@ class WinHttpClient final : public ExchangeClient {
   HINTERNET system_ = nullptr;
 };
 
-// Whether the machine has a WinHTTP proxy of its own ("netsh winhttp set proxy").
-bool machineProxyConfigured() {
-  WINHTTP_PROXY_INFO info{};
-  if (!::WinHttpGetDefaultProxyConfiguration(&info)) return false;
-  bool named = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy != nullptr;
-  ::GlobalFree(info.lpszProxy);
-  ::GlobalFree(info.lpszProxyBypass);
-  return named;
-}
-
 // The session for that kind of proxy use, opened on first use; it keeps the
-// open connections. The system's proxy: the machine's WinHTTP proxy where one
-// is configured, else the user's settings and automatic detection (Windows 8.1
-// and later), else none.
+// open connections. The system's proxy: its automatic settings where the
+// system has them, else the configured default proxy.
 HINTERNET WinHttpClient::session(ProxyUse proxy) {
   std::lock_guard lock(mutex_);
   HINTERNET& slot = proxy == ProxyUse::Direct ? direct_ : system_;
@@ -296,13 +285,9 @@ HINTERNET WinHttpClient::session(ProxyUse proxy) {
   auto open = [](DWORD access) {
     return ::WinHttpOpen(nullptr, access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   };
-  HINTERNET opened = nullptr;
-  if (proxy == ProxyUse::Direct) {
-    opened = open(WINHTTP_ACCESS_TYPE_NO_PROXY);
-  } else {
-    opened = open(machineProxyConfigured() ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
-    if (opened == nullptr) opened = open(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY);
-  }
+  HINTERNET opened =
+      proxy == ProxyUse::Direct ? open(WINHTTP_ACCESS_TYPE_NO_PROXY) : open(WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY);
+  if (opened == nullptr && proxy == ProxyUse::System) opened = open(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY);
   if (opened == nullptr) return nullptr;
   if (::WinHttpSetStatusCallback(opened, &onStatus,
                                  WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
