@@ -1,5 +1,3 @@
-#include "platform/process_launch.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/bridge_core.h"
+#include "platform/process_launch.h"
 
 extern char** environ;
 

@@ -1,5 +1,3 @@
-#include "platform/process_launch.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 
 #include "base/file_io.h"
 #include "platform/desktop_services.h"
+#include "platform/process_launch.h"
 #include "testing/temp_dir.h"
 
 namespace qm {
