@@ -28,6 +28,8 @@ namespace qm {
 namespace {
 
 constexpr int64_t kMaxPageSize = 5000;
+// The references to one URL that one command answers at most.
+constexpr int64_t kMaxReferencePage = static_cast<int64_t>(kMaxReferencesPerURL);
 constexpr int kHistoryRows = 50;
 
 Json storeErrorEnvelope(const Error& error) { return errorEnvelope(storeErrToIpc(error)); }
@@ -41,6 +43,15 @@ std::string folderOf(const std::string& file) {
 // Held by the process whose run is under way in the data folder: one run per data folder,
 // whichever program (the window, the browser mode, the command line) starts it.
 std::string runLockPath(const std::string& dataDir) { return dataDir + "/run.lock"; }
+
+// A run's reference count and first redirect status of a result, beside the record's own keys.
+void addLinkTotals(Json& json, const LinkTotals& totals, const std::string& target) {
+  auto count = totals.ReferenceCounts.find(target);
+  json["referrer_count"] = count == totals.ReferenceCounts.end() ? 0 : count->second;
+  if (auto status = totals.RedirectStatuses.find(target); status != totals.RedirectStatuses.end()) {
+    json["redirect_status"] = status->second;
+  }
+}
 
 }  // namespace
 
@@ -142,14 +153,43 @@ struct App::Impl {
       if (page.error().Is(kErrNotFound)) return errorEnvelope(kCodeNotFound, messages::kRunNotFound);
       return errorEnvelope(kCodeInternal, page.error().Message());
     }
+    // A run that stored its links adds the reference count and the first redirect
+    // status of each result beside the record's own keys.
+    auto totals = w->ResultStore->GetLinkTotals(runId);
     Json results = Json::array();
-    for (const auto& result : page->Results) results.push_back(toJson(result));
+    for (const auto& result : page->Results) {
+      Json json = toJson(result);
+      if (totals) addLinkTotals(json, *totals, result.TargetURL);
+      results.push_back(std::move(json));
+    }
     Json data = Json::object();
     data["results"] = std::move(results);
     data["total"] = page->Total;
     data["limit"] = limit;
     data["has_more"] =
         offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
+    return dataEnvelope(std::move(data));
+  }
+
+  // The pages that link to `target` with their link texts, a page at a time;
+  // "stored" is false for a run stored before references were kept.
+  Json GetReferences(const std::string& runId, const std::string& target, int64_t offset, int64_t limit) {
+    auto w = Parts();
+    if (!w || !w->ResultStore) return errorEnvelope(kCodeInternal, messages::kStoreMissing);
+    if (limit < 1 || limit > kMaxReferencePage) limit = kMaxReferencePage;
+    if (offset < 0) offset = 0;
+    auto page = w->ResultStore->GetReferences(runId, target, offset, limit);
+    if (!page && !page.error().Is(kErrNotFound)) return errorEnvelope(kCodeInternal, page.error().Message());
+    Json references = Json::array();
+    if (page) {
+      for (const LinkReference& reference : page->References) {
+        references.push_back(Json{{"source_url", reference.SourceURL}, {"link_text", reference.LinkText}});
+      }
+    }
+    Json data = Json::object();
+    data["references"] = std::move(references);
+    data["total"] = page ? page->Total : 0;
+    data["stored"] = page.has_value();
     return dataEnvelope(std::move(data));
   }
 
@@ -258,6 +298,7 @@ std::span<const App::Impl::Command> App::Impl::Commands() {
       {"GetRunHistory", Handle<&Impl::GetRunHistory>},
       {"GetHistoryNotice", Handle<&Impl::GetHistoryNotice>},
       {"GetRunResult", Handle<&Impl::GetRunResult>},
+      {"GetReferences", Handle<&Impl::GetReferences>},
       {"OpenOutputFolder", Handle<&Impl::OpenOutputFolder>},
       {"SelectOutputFolder", Handle<&Impl::SelectOutputFolder>},
       {"StartCrawl", Handle<&Impl::StartCrawl>},

@@ -195,6 +195,42 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
             R"({"error":{"code":"NOT_FOUND","message":"指定された実行IDが見つかりません"}})");
 }
 
+// A run that stored its links answers each result's reference count and
+// redirect status and its references page by page; an older run answers none.
+TEST_F(AppTest, ReferencesOfARunAndOfARunStoredBeforeThem) {
+  start();
+  std::vector<CheckResult> results(2);
+  results[0].TargetURL = "http://h/moved";
+  results[1].TargetURL = "http://h/linked";
+  LinkLedger ledger;
+  ledger.SetRedirectStatus("http://h/moved", 308);
+  for (int i = 0; i < 150; ++i) ledger.AddReference("http://h/linked", "http://h/p" + std::to_string(i), "text");
+  JsonRunResultStore store(dataDir() + "/results");
+  ASSERT_TRUE(store.Save("new-run", results));
+  ASSERT_TRUE(store.SaveLinks("new-run", results, ledger));
+  ASSERT_TRUE(store.Save("old-run", results));
+
+  Json page = callJson("GetRunResult", {"new-run", 0, 10})["data"]["results"];
+  EXPECT_EQ(page[0]["referrer_count"], 0);
+  EXPECT_EQ(page[0]["redirect_status"], 308);
+  EXPECT_EQ(page[1]["referrer_count"], 150);
+  EXPECT_FALSE(page[1].contains("redirect_status"));
+  EXPECT_EQ(page[1].begin().key(), "source_url") << "the record's keys come first, in their order";
+
+  Json references = callJson("GetReferences", {"new-run", "http://h/linked", 98, 1000})["data"];
+  EXPECT_EQ(references["total"], 150);
+  EXPECT_EQ(references["stored"], true);
+  EXPECT_EQ(
+      references["references"],
+      Json::parse(
+          R"([{"source_url":"http://h/p98","link_text":"text"},{"source_url":"http://h/p99","link_text":"text"}])"));
+
+  Json old = callJson("GetRunResult", {"old-run", 0, 10})["data"]["results"];
+  EXPECT_FALSE(old[1].contains("referrer_count"));
+  EXPECT_EQ(call("GetReferences", {"old-run", "http://h/linked", 0, 10}),
+            R"({"data":{"references":[],"total":0,"stored":false}})");
+}
+
 TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   start();
   JsonRunHistoryStore history(dataDir() + "/run_history.json");

@@ -86,8 +86,7 @@ Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::
   result.URLType =
       urlTypeFor(isHTMLResponse(response->Head), reached && ports::isInternalHost(*reached, profile.Crawl.AllowHosts));
   return ports::CheckOutcome{
-      .Result = std::move(result),
-      .Links = {.Links = std::move(response->Links.Links), .ResourceLinks = std::move(response->Links.ResourceLinks)}};
+      .Result = std::move(result), .Links = std::move(response->Links), .RedirectStatus = response->RedirectStatus};
 }
 
 Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::string& url,
@@ -96,6 +95,7 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
   auto expiry = std::chrono::steady_clock::now() + deadline;
   // A listed address may hold blanks and the like, which the HTTP client refuses as they stand.
   std::string requestURL = escapeLooseCharacters(url);
+  int64_t redirectStatus = 0;
   for (int request = 1;; ++request) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(expiry - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) return std::unexpected(Error("deadline expired before " + requestURL));
@@ -119,11 +119,12 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
       std::optional<std::string> next = resolveRedirect(requestURL, exchange.Head->Location);
       if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Head->Location + "\""));
       if (request < kMaxRequestsPerChain) {
+        if (redirectStatus == 0) redirectStatus = exchange.Head->Status;
         requestURL = std::move(*next);
         continue;
       }
     }
-    CheckedResponse response{.Head = checkedHead(*exchange.Head), .Links = {}};
+    CheckedResponse response{.Head = checkedHead(*exchange.Head), .Links = {}, .RedirectStatus = redirectStatus};
     if (extractor) response.Links = extractor->Finish();
     return response;
   }

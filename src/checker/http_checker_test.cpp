@@ -127,7 +127,11 @@ TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
   expected.Result = "ok";
   expected.ResultDetail = "200";
   EXPECT_EQ(result->Result, expected);
-  EXPECT_EQ(result->Links, (ports::PageLinks{.Links = {"/a", "b?x=1&y=2"}, .ResourceLinks = {"/i.png"}}));
+  EXPECT_EQ(result->Links, (ports::PageLinks{.Links = {"/a", "b?x=1&y=2"},
+                                             .ResourceLinks = {"/i.png"},
+                                             .LinkTexts = {"A", "B"},
+                                             .ResourceLinkTexts = {"img src"}}));
+  EXPECT_EQ(result->RedirectStatus, 0);
   std::lock_guard lock(mutex_);
   EXPECT_EQ(userAgents_, std::set<std::string>{"Quillmarsh/1.0"});
 }
@@ -194,6 +198,7 @@ TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
     EXPECT_EQ(four->Result.Result, "ok") << code;
     EXPECT_EQ(four->Result.StatusCode, 200);
     EXPECT_EQ(four->Result.FinalURL, url(prefix + "0"));
+    EXPECT_EQ(four->RedirectStatus, code);
     EXPECT_EQ(four->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 
     for (int length : {5, 7}) {

@@ -10,6 +10,7 @@ const names = [
   "GetRunHistory",
   "GetHistoryNotice",
   "GetRunResult",
+  "GetReferences",
   "OpenOutputFolder",
   "SelectOutputFolder",
   "StartCrawl",
