@@ -111,6 +111,19 @@ export interface CheckResult {
   anchor_text: string;
 }
 
+/** A page that links to a checked URL, and the link's text there. */
+export interface LinkReference {
+  source_url: string;
+  link_text: string;
+}
+
+/** One URL's references as GetReferences answers: `stored` is false for a run stored before references were kept. */
+export interface ReferencePage {
+  references: LinkReference[];
+  total: number;
+  stored: boolean;
+}
+
 export interface RunResultPage {
   results: CheckResult[];
   total: number;

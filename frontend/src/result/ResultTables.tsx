@@ -2,6 +2,7 @@ import { memo } from "react";
 import { Badge } from "../ui/Badge";
 import { DataTable, type Column, type DataTableProps } from "../ui/DataTable";
 import { ResultBadge } from "./ResultBadge";
+import { ReferencesButton } from "./References";
 import { RowMenuButton } from "./RowMenu";
 import { urlTypeLabel } from "./findings";
 import { otherReferrerCount, redirectNote } from "./optionalFields";
@@ -87,6 +88,18 @@ const sourceColumn: Column<ResultRow> = {
   },
 };
 
+/** The first linking page and, for a problem, the button that lists every page linking to it. */
+const problemSourceColumn: Column<ResultRow> = {
+  ...sourceColumn,
+  className: undefined,
+  cell: (r) => (
+    <div className="flex items-center">
+      <span className={`min-w-0 flex-1 ${greyText}`}>{textsOf(r.result).source}</span>
+      <ReferencesButton result={r.result} />
+    </div>
+  ),
+};
+
 const anchorColumn: Column<ResultRow> = {
   header: "アンカー",
   share: 0.6,
@@ -137,7 +150,7 @@ const problemColumns = [
   typeColumn,
   urlColumn("問題URL"),
   resultColumn("結果"),
-  sourceColumn,
+  problemSourceColumn,
   withRowMenu(anchorColumn),
 ];
 const comparedProblemColumns = [
@@ -145,7 +158,7 @@ const comparedProblemColumns = [
   urlColumn("問題URL"),
   resultColumn("結果"),
   changeColumn,
-  sourceColumn,
+  problemSourceColumn,
   withRowMenu(anchorColumn),
 ];
 const allColumns = [typeColumn, urlColumn("URL"), resultColumn("結果"), depthColumn, withRowMenu(sourceColumn)];

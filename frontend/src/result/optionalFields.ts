@@ -33,6 +33,16 @@ export function otherReferrerCount(result: CheckResult & ResultExtras): number {
   return positiveInteger(result.referrer_count) ? Math.max(0, result.referrer_count - 1) : 0;
 }
 
+/**
+ * How many references the run recorded to the target; a run stored before they were kept
+ * knows the one linking page of the row, if any.
+ */
+export function referenceCount(result: CheckResult & ResultExtras): number {
+  const count = result.referrer_count;
+  if (Number.isInteger(count) && (count as number) >= 0) return count as number;
+  return result.source_url !== "" ? 1 : 0;
+}
+
 /** A history row's text field, or undefined when it is absent or not text. */
 export function historyText(row: HistoryRow, key: keyof HistoryRowExtras): string | undefined {
   const value = row[key];

@@ -487,6 +487,86 @@ describe("ResultScreen", () => {
     });
   });
 
+  describe("the pages that link to a problem", () => {
+    const linked = result("https://a.example/%E6%97%A7", "404", "404", {
+      anchor_text: "旧ページ",
+      referrer_count: 3,
+    } as Partial<CheckResult>);
+    const stored = {
+      references: [
+        { source_url: "https://a.example/", link_text: "旧ページ" },
+        { source_url: "https://a.example/news/%E4%B8%80", link_text: "" },
+      ],
+      total: 3,
+      stored: true,
+    };
+
+    it("lists each linking page with its link text and opens one from its menu", async () => {
+      const { bridge } = await showResult({ executionStatus: "completed" }, [okResult, linked], (b) =>
+        b.answer("GetReferences", { data: stored }),
+      );
+      const user = userEvent.setup();
+      await user.click(screen.getByRole("button", { name: "リンク元 3件" }));
+      const dialog = await screen.findByRole("dialog", { name: "リンク元（3件）" });
+      expect(bridge.callsOf("GetReferences")).toEqual([["r1", "https://a.example/%E6%97%A7", 0, 100]]);
+      const rows = within(dialog).getAllByRole("row").slice(1);
+      expect(
+        rows.map((row) =>
+          within(row)
+            .getAllByRole("cell")
+            .map((cell) => cell.textContent),
+        ),
+      ).toEqual([
+        ["https://a.example/", "旧ページ"],
+        ["https://a.example/news/一", "—"],
+      ]);
+      expect(within(dialog).getByText("最初の2件を表示しています（ほか1件）")).toBeInTheDocument();
+
+      await user.click(within(dialog).getByRole("button", { name: "https://a.example/news/一 の操作" }));
+      expect(screen.getByRole("menuitem", { name: "リンク元をブラウザで開く" })).toHaveFocus();
+      await user.keyboard("{Enter}");
+      expect(bridge.opened).toEqual(["https://a.example/news/%E4%B8%80"]);
+
+      const writeText = vi.spyOn(navigator.clipboard, "writeText");
+      await user.click(within(dialog).getByRole("button", { name: "https://a.example/ の操作" }));
+      await user.click(screen.getByRole("menuitem", { name: "リンク先URLをコピー" }));
+      expect(writeText).toHaveBeenCalledWith("https://a.example/%E6%97%A7");
+
+      // Escape closes a menu first, then the list, and the focus goes back to the row's button.
+      await user.click(within(dialog).getByRole("button", { name: "https://a.example/ の操作" }));
+      await user.keyboard("{Escape}");
+      expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+      expect(screen.getByRole("dialog")).toBeInTheDocument();
+      await user.keyboard("{Escape}");
+      expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+      expect(screen.getByRole("button", { name: "リンク元 3件" })).toHaveFocus();
+    });
+
+    it("shows the row's own linking page for a run stored before references were kept", async () => {
+      const old = result("https://a.example/old", "404", "404", { anchor_text: "" });
+      await showResult({ executionStatus: "completed" }, [old], (b) =>
+        b.answer("GetReferences", { data: { references: [], total: 0, stored: false } }),
+      );
+      await userEvent.click(screen.getByRole("button", { name: "リンク元 1件" }));
+      const dialog = await screen.findByRole("dialog", { name: "リンク元（1件）" });
+      await within(dialog).findByRole("table");
+      expect(
+        within(dialog)
+          .getAllByRole("cell")
+          .map((cell) => cell.textContent),
+      ).toEqual(["https://a.example/", "—"]);
+    });
+
+    it("offers no list for a start URL that nothing links to", async () => {
+      const start = result("https://a.example/", "5xx", "500", {
+        source_url: "",
+        referrer_count: 0,
+      } as Partial<CheckResult>);
+      await showResult({ executionStatus: "completed" }, [start]);
+      expect(screen.queryByRole("button", { name: /^リンク元 \d/ })).not.toBeInTheDocument();
+    });
+  });
+
   it("moves between the tabs with the arrow keys, Home and End, with only the chosen tab in the Tab order", async () => {
     await showResult({});
     const [problemsTab, allTab] = screen.getAllByRole("tab");

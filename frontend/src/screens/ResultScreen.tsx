@@ -14,6 +14,7 @@ import {
   type ResultTab,
 } from "../result/findings";
 import { historyText, type HistoryRow } from "../result/optionalFields";
+import { ReferencesDialog, ShowReferencesContext } from "../result/References";
 import { pathOf, withExcludedPath } from "../result/rerun";
 import { RowMenuHost, type RowActions } from "../result/RowMenu";
 import { TabList, TabPanel } from "../result/ResultTabs";
@@ -88,6 +89,7 @@ export function ResultScreen({
   const [opening, setOpening] = useState(false);
   const [rerunning, setRerunning] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
+  const [referencesOf, setReferencesOf] = useState<CheckResult | null>(null);
   const idPrefix = useId();
   const { copied, copy } = useCopy(useCallback(() => setBanner("クリップボードへのコピーに失敗しました"), []));
 
@@ -240,24 +242,35 @@ export function ResultScreen({
             total={tabRows.length}
           />
 
-          <RowMenuHost actions={rowActions}>
-            <ResultTable
-              kind={tableKind}
-              rows={shownRows}
-              label={tabLabel(tab, tabRows.length)}
-              emptyMessage={emptyMessage(tab, {
-                filtered: isFiltered(view.filter),
-                done: loaded.done,
-                failed: loaded.failed,
-                normalEnd: endedNormally(status),
-              })}
-              sort={view.sort}
-              onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
-              scrollKey={`${tab}\n${JSON.stringify(filter)}\n${view.sort?.key}\n${view.sort?.direction}`}
-            />
-          </RowMenuHost>
+          <ShowReferencesContext.Provider value={setReferencesOf}>
+            <RowMenuHost actions={rowActions}>
+              <ResultTable
+                kind={tableKind}
+                rows={shownRows}
+                label={tabLabel(tab, tabRows.length)}
+                emptyMessage={emptyMessage(tab, {
+                  filtered: isFiltered(view.filter),
+                  done: loaded.done,
+                  failed: loaded.failed,
+                  normalEnd: endedNormally(status),
+                })}
+                sort={view.sort}
+                onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
+                scrollKey={`${tab}\n${JSON.stringify(filter)}\n${view.sort?.key}\n${view.sort?.direction}`}
+              />
+            </RowMenuHost>
+          </ShowReferencesContext.Provider>
         </TabPanel>
       </section>
+
+      {referencesOf && (
+        <ReferencesDialog
+          runId={runId}
+          result={referencesOf}
+          actions={rowActions}
+          onClose={() => setReferencesOf(null)}
+        />
+      )}
 
       {reportFiles.length > 0 && (
         <Card>
