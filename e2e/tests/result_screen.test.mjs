@@ -99,7 +99,8 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     // A completed run has no notice about how it ended.
     assert.equal(await page.getByText(/スキャン上限|アクセス拒否が検出/).count(), 0);
 
-    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（6件）", "全URL一覧（全10件）"]);
+    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（6件）", "全URL一覧（全10件）", "リダイレクト（1件）"]);
+    assert.equal(await definition(page, "要更新リダイレクト").textContent(), "1");
     assert.equal(await page.getByRole("tab", { selected: true }).textContent(), "エラーURL一覧（6件）");
 
     const problems = expected.filter(([path]) => problemPaths.includes(path));
@@ -188,6 +189,22 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     const allMarkdown =
       "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${copiedOutcome(badge)}\n`).join("");
     await waitFor(() => clipboardText(page), (text) => text === allMarkdown, "copied list of all URLs");
+
+    // The link answered by a permanent redirect is listed to be updated, with where it ends.
+    await page.getByRole("tab", { name: "リダイレクト（1件）" }).click();
+    await page.getByText(/^恒久リダイレクト（301・308）/).waitFor();
+    assert.deepEqual(await tableRows(page), [
+      ["内部HTML", at("/moved"), `301 → ${at("/landing")}`, `${at("/")}リンク元 1件`, "/moved"],
+    ]);
+    await screenshot(page, "result-redirects");
+    await button(page, "クリップボードにコピー").click();
+    await waitFor(
+      () => clipboardText(page),
+      (text) =>
+        text ===
+        `## リンクチェック結果（リダイレクト）\n\n### 対象URL: ${at("/")}\n- ${at("/moved")} → 301 → ${at("/landing")}\n`,
+      "copied list of redirects",
+    );
 
     // The robots.txt rule kept the crawler away from the disallowed page.
     assert.ok(!web.requests.includes("/secret"), "the disallowed page was requested");

@@ -6,6 +6,7 @@ import { ReferencesButton } from "./References";
 import { RowMenuButton } from "./RowMenu";
 import { urlTypeLabel } from "./findings";
 import { otherReferrerCount, redirectNote } from "./optionalFields";
+import { readableUrl } from "./readableUrl";
 import { textsOf, type ResultRow } from "./tableView";
 
 /** Every row is one line of this height, so that only the rows in sight need drawing. */
@@ -109,6 +110,15 @@ const anchorColumn: Column<ResultRow> = {
   cell: (r) => r.result.anchor_text || "—",
 };
 
+/** Where a followed redirect ended, readable, with the exact address on hover. */
+const redirectTargetColumn: Column<ResultRow> = {
+  header: "転送先",
+  share: 1.2,
+  className: urlClasses,
+  title: (r) => fullAddress(r.result.final_url, readableUrl(r.result.final_url)),
+  cell: (r) => redirectNote(r.result) ?? "",
+};
+
 const changeColumn: Column<ResultRow> = {
   header: "前回比",
   width: "84px",
@@ -161,6 +171,13 @@ const comparedProblemColumns = [
   problemSourceColumn,
   withRowMenu(anchorColumn),
 ];
+const redirectColumns = [
+  typeColumn,
+  urlColumn("リンク先URL"),
+  redirectTargetColumn,
+  problemSourceColumn,
+  withRowMenu(anchorColumn),
+];
 const allColumns = [typeColumn, urlColumn("URL"), resultColumn("結果"), depthColumn, withRowMenu(sourceColumn)];
 const resolvedColumns = [
   typeColumn,
@@ -170,12 +187,13 @@ const resolvedColumns = [
   withRowMenu(sourceColumn),
 ];
 
-export type TableKind = "problems" | "compared-problems" | "all" | "resolved";
+export type TableKind = "problems" | "compared-problems" | "all" | "redirects" | "resolved";
 
 const columnsOf: Record<TableKind, Column<ResultRow>[]> = {
   problems: problemColumns,
   "compared-problems": comparedProblemColumns,
   all: allColumns,
+  redirects: redirectColumns,
   resolved: resolvedColumns,
 };
 

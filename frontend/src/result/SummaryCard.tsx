@@ -90,7 +90,16 @@ function comparisonNote(comparison: ComparisonState): string {
   }
 }
 
-export function SummaryCard({ overview, comparison }: { overview: RunOverview; comparison: ComparisonState }) {
+/** `redirects`: the internal links answered by a permanent redirect, counted when there are any. */
+export function SummaryCard({
+  overview,
+  comparison,
+  redirects = 0,
+}: {
+  overview: RunOverview;
+  comparison: ComparisonState;
+  redirects?: number;
+}) {
   const count = (value: number | undefined) => (value === undefined ? undefined : formatGroupedNumber(value));
   const fields: [string, string | undefined, boolean?][] = [
     ["プロファイル", overview.profileName],
@@ -102,6 +111,7 @@ export function SummaryCard({ overview, comparison }: { overview: RunOverview; c
     ["検出リンク数", count(overview.linksFound)],
     ["問題URL数", count(overview.problems), overview.problems > 0],
   ];
+  if (redirects > 0) fields.push(["要更新リダイレクト", count(redirects)]);
   if (comparison.state === "ready") {
     fields.push(
       ["新規の問題", count(comparison.newCount), comparison.newCount > 0],

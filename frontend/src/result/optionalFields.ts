@@ -28,6 +28,15 @@ export function redirectNote(result: CheckResult & ResultExtras): string | null 
   return `${status}→ ${readableUrl(result.final_url)}`;
 }
 
+/**
+ * A link on the site's own pages that a permanent redirect (301, 308) answered: the link
+ * should lead to where the redirect ends.
+ */
+export function isInternalPermanentRedirect(result: CheckResult & ResultExtras): boolean {
+  const permanent = result.redirect_status === 301 || result.redirect_status === 308;
+  return permanent && result.url_type.startsWith("internal") && redirectNote(result) !== null;
+}
+
 /** The number of linking pages beyond the one shown in the row. */
 export function otherReferrerCount(result: CheckResult & ResultExtras): number {
   return positiveInteger(result.referrer_count) ? Math.max(0, result.referrer_count - 1) : 0;

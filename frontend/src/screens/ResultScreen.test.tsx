@@ -487,6 +487,53 @@ describe("ResultScreen", () => {
     });
   });
 
+  describe("links answered by a permanent redirect", () => {
+    const redirected = (path: string, status: number, changes: Partial<CheckResult> = {}) =>
+      result(`https://a.example${path}`, "ok", "200", {
+        final_url: "https://a.example/%E6%96%B0",
+        redirect_status: status,
+        referrer_count: 2,
+        ...changes,
+      } as Partial<CheckResult>);
+
+    it("lists the site's own links to update in a tab of their own, counted in the summary", async () => {
+      const summary = emptyCheckSummary("r1", "本番", "crawl", "https://a.example/");
+      await showResult({ executionStatus: "completed", summary }, [
+        okResult,
+        missing,
+        redirected("/old", 301),
+        redirected("/temp", 302),
+        redirected("/away", 308, { url_type: "external_html" }),
+        redirected("/older", 308, { source_url: "https://a.example/b" }),
+      ]);
+      expect(screen.getByText("要更新リダイレクト").nextSibling).toHaveTextContent("2");
+      const user = userEvent.setup();
+      await user.click(screen.getByRole("tab", { name: "リダイレクト（2件）" }));
+      expect(
+        bodyRows().map((row) =>
+          within(row)
+            .getAllByRole("cell")
+            .slice(1, 4)
+            .map((cell) => cell.textContent),
+        ),
+      ).toEqual([
+        ["https://a.example/old", "301 → https://a.example/新", "https://a.example/リンク元 2件"],
+        ["https://a.example/older", "308 → https://a.example/新", "https://a.example/bリンク元 2件"],
+      ]);
+      const writeText = vi.spyOn(navigator.clipboard, "writeText");
+      await user.click(screen.getByRole("button", { name: "クリップボードにコピー" }));
+      expect(writeText).toHaveBeenCalledWith(
+        expect.stringContaining("- https://a.example/old → 301 → https://a.example/%E6%96%B0\n"),
+      );
+    });
+
+    it("has no tab and no count when no link needs updating", async () => {
+      await showResult({ executionStatus: "completed" }, [okResult, redirected("/temp", 302)]);
+      expect(screen.queryByRole("tab", { name: /^リダイレクト/ })).not.toBeInTheDocument();
+      expect(screen.queryByText("要更新リダイレクト")).not.toBeInTheDocument();
+    });
+  });
+
   describe("the pages that link to a problem", () => {
     const linked = result("https://a.example/%E6%97%A7", "404", "404", {
       anchor_text: "旧ページ",

@@ -9,11 +9,12 @@ import {
   allCopyText,
   isProblem,
   problemsCopyText,
+  redirectsCopyText,
   resolvedCopyText,
   tabLabel,
   type ResultTab,
 } from "../result/findings";
-import { historyText, type HistoryRow } from "../result/optionalFields";
+import { historyText, isInternalPermanentRedirect, type HistoryRow } from "../result/optionalFields";
 import { ReferencesDialog, ShowReferencesContext } from "../result/References";
 import { pathOf, withExcludedPath } from "../result/rerun";
 import { RowMenuHost, type RowActions } from "../result/RowMenu";
@@ -54,6 +55,7 @@ interface TableView {
 const initialViews: Record<ResultTab, TableView> = {
   problems: { filter: noFilter, sort: null },
   all: { filter: noFilter, sort: null },
+  redirects: { filter: noFilter, sort: null },
   resolved: { filter: noFilter, sort: null },
 };
 
@@ -102,11 +104,13 @@ export function ResultScreen({
     [loaded.done, loaded.results, neighbours.previousResults],
   );
   const problems = useMemo(() => loaded.results.filter(isProblem), [loaded.results]);
+  const redirects = useMemo(() => loaded.results.filter(isInternalPermanentRedirect), [loaded.results]);
   const rowsByTab = useMemo<Record<ResultTab, ResultRow[]>>(() => {
     const isNew = changes?.isNew ?? (() => false);
     return {
       problems: rowsOf(problems, isNew),
       all: rowsOf(loaded.results, isNew),
+      redirects: rowsOf(redirects, () => false),
       resolved: (changes?.resolved ?? []).map(({ before, now }, order) => ({
         result: before,
         order,
@@ -114,7 +118,7 @@ export function ResultScreen({
         now,
       })),
     };
-  }, [problems, loaded.results, changes]);
+  }, [problems, redirects, loaded.results, changes]);
 
   const view = views[tab];
   const filter = useDeferredValue(view.filter);
@@ -140,6 +144,7 @@ export function ResultScreen({
     const shown = shownRows.map((row) => row.result);
     if (tab === "problems") return copy(problemsCopyText(shown), "tab");
     if (tab === "all") return copy(allCopyText(shown), "tab");
+    if (tab === "redirects") return copy(redirectsCopyText(shown), "tab");
     return copy(resolvedCopyText(shownRows.map((row) => ({ before: row.result, now: row.now ?? null }))), "tab");
   }
 
@@ -180,7 +185,10 @@ export function ResultScreen({
     );
   }
 
-  const tabs: ResultTab[] = changes ? ["problems", "all", "resolved"] : ["problems", "all"];
+  // The redirect tab appears when the run has links to update (runs stored before redirects were recorded have none).
+  const tabs: ResultTab[] = ["problems", "all"];
+  if (redirects.length > 0) tabs.push("redirects");
+  if (changes) tabs.push("resolved");
   const tableKind: TableKind = tab === "problems" && changes ? "compared-problems" : tab;
   const newProblems = changes ? problems.filter(changes.isNew) : [];
 
@@ -200,7 +208,7 @@ export function ResultScreen({
       />
       <ReportErrorNotice error={reportError} />
 
-      {overview && <SummaryCard overview={overview} comparison={comparison} />}
+      {overview && <SummaryCard overview={overview} comparison={comparison} redirects={redirects.length} />}
 
       <section className="flex flex-col gap-3">
         <TabList
@@ -306,6 +314,8 @@ function comparisonOf(
 function describeTab(tab: ResultTab, comparison: ComparisonState): string {
   if (tab === "problems") return "エラーが発生したURLのみ表示します（404・5xx・タイムアウト・アクセス拒否 など）";
   if (tab === "all") return "チェックした全URLを表示します（正常 200 を含む）";
+  if (tab === "redirects")
+    return "恒久リダイレクト（301・308）で転送された内部リンクです。リンクを転送先へ更新してください";
   const when = comparison.state === "ready" ? `（${formatDateTime(comparison.previous.started_at)}）` : "";
   return `前回の実行${when}にあって、今回はなくなった問題を表示します`;
 }
@@ -318,6 +328,7 @@ function emptyMessage(
   if (failed) return "結果を読み込めませんでした";
   if (!done) return "読み込み中...";
   if (tab === "resolved") return "解決済みの問題はありません";
+  if (tab === "redirects") return "更新が必要なリダイレクトはありません";
   if (tab === "all") return undefined;
   return normalEnd ? "問題URLは検出されませんでした" : "止まるまでにチェックしたURLに問題は見つかりませんでした";
 }
