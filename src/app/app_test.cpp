@@ -398,6 +398,39 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
   EXPECT_EQ(events_.WaitForEnd(again["data"]["run_id"]), "run:complete");
 }
 
+// "問題URLのみ再チェック": the problem URLs of a stored run, checked again as a new run of the profile.
+TEST_F(AppRunTest, ARecheckChecksTheProblemURLsOfARunAsANewRun) {
+  {
+    std::lock_guard lock(slowMu_);
+    released_ = true;
+  }
+  std::string profileId = saveProfile("site", site_.URL("/"));
+  std::string first = callJson("StartCrawl", {profileId})["data"]["run_id"];
+  ASSERT_EQ(events_.WaitForEnd(first), "run:complete");
+
+  Json started = callJson("StartRecheck", {profileId, first});
+  ASSERT_TRUE(started.contains("data")) << started;
+  std::string again = started["data"]["run_id"];
+  EXPECT_EQ(events_.WaitForEnd(again), "run:complete");
+  Json results = callJson("GetRunResult", {again, 0, 100})["data"]["results"];
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["target_url"], site_.URL("/missing"));
+  EXPECT_EQ(results[0]["anchor_text"], "m");
+  EXPECT_EQ(results[0]["referrer_count"], 1);
+  Json history = callJson("GetRunHistory")["data"];
+  EXPECT_EQ(history[0]["run_id"], again);
+  EXPECT_EQ(history[0]["run_kind"], "recheck");
+  EXPECT_FALSE(history[1].contains("run_kind"));
+
+  EXPECT_EQ(call("StartRecheck", {profileId, "no-such-run"}),
+            R"({"error":{"code":"NOT_FOUND","message":"指定された実行IDが見つかりません"}})");
+  CheckResult fine;
+  fine.Result = kLabelOK;
+  ASSERT_TRUE(JsonRunResultStore(dataDir() + "/results").Save("all-ok", {fine}));
+  EXPECT_EQ(call("StartRecheck", {profileId, "all-ok"}),
+            R"({"error":{"code":"NOT_FOUND","message":"この実行には再チェックする問題URLがありません"}})");
+}
+
 TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {
   std::string profileId = saveProfile("site", site_.URL("/"));
   EXPECT_EQ(call("StartCrawl", {"no-such-profile"}), R"({"error":{"code":"NOT_FOUND","message":"NOT_FOUND"}})");

@@ -79,6 +79,7 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   row.PagesChecked = summary.PagesChecked;
   if (!savedFiles.empty()) row.SavedFiles = TextList(savedFiles);
   row.StopReason = summary.StopReason;
+  row.RunKind = summary.RunKind;
   (void)historyStore.Save(row);
 
   RunEvent event = finalEvent(runId, summary, savedFiles);

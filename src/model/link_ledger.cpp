@@ -25,6 +25,16 @@ void LinkLedger::AddReference(const std::string& target, std::string_view page, 
   if (entry.First.size() < kMaxReferencesPerURL) entry.First.emplace_back(pageId, texts_.Add(text));
 }
 
+void LinkLedger::SetReferences(const std::string& target, const ReferenceList& list) {
+  Entry& entry = entries_[target];
+  entry.Total = list.Total;
+  entry.First.clear();
+  for (const LinkReference& reference : list.References) {
+    if (entry.First.size() == kMaxReferencesPerURL) break;
+    entry.First.emplace_back(pages_.Add(reference.SourceURL), texts_.Add(reference.LinkText));
+  }
+}
+
 void LinkLedger::SetRedirectStatus(const std::string& target, int64_t status) {
   if (status != 0) redirects_[target] = status;
 }

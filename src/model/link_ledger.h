@@ -39,6 +39,8 @@ class LinkLedger {
   // from the same page, while that page's links are being recorded, counts once.
   void AddReference(const std::string& target, std::string_view page, std::string_view text);
   void SetRedirectStatus(const std::string& target, int64_t status);
+  // Takes over a list stored by an earlier run, in place of what `target` has.
+  void SetReferences(const std::string& target, const ReferenceList& list);
 
   [[nodiscard]] ReferenceList References(const std::string& target) const;
   [[nodiscard]] int64_t ReferenceTotal(const std::string& target) const;
@@ -49,8 +51,14 @@ class LinkLedger {
 
  private:
   // Texts kept once each, named by their position.
+  // Moved, never copied: its index views the texts it holds.
   class TextPool {
    public:
+    TextPool() = default;
+    TextPool(const TextPool&) = delete;
+    TextPool& operator=(const TextPool&) = delete;
+    TextPool(TextPool&&) = default;
+    TextPool& operator=(TextPool&&) = default;
     uint32_t Add(std::string_view text);
     [[nodiscard]] const std::string& At(uint32_t id) const { return texts_[id]; }
 

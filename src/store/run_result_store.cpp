@@ -176,37 +176,61 @@ Result<LinkTotals> JsonRunResultStore::GetLinkTotals(const std::string& runId) c
 
 Result<ReferencePage> JsonRunResultStore::GetReferences(const std::string& runId, const std::string& target,
                                                         int64_t offset, int64_t limit) const {
+  auto lists = GetReferenceLists(runId, {target});
+  if (!lists) return std::unexpected(lists.error());
+  ReferencePage page;
+  auto found = lists->find(target);
+  if (found == lists->end()) return page;
+  ReferenceList& list = found->second;
+  page.Total = list.Total;
+  const auto from = static_cast<size_t>(std::max<int64_t>(offset, 0));
+  const auto count = static_cast<size_t>(std::max<int64_t>(limit, 0));
+  for (size_t i = from; i < list.References.size() && i - from < count; ++i) {
+    page.References.push_back(std::move(list.References[i]));
+  }
+  return page;
+}
+
+Result<std::unordered_map<std::string, ReferenceList>> JsonRunResultStore::GetReferenceLists(
+    const std::string& runId, const std::unordered_set<std::string>& targets) const {
   auto totals = GetLinkTotals(runId);
   if (!totals) return std::unexpected(totals.error());
-  ReferencePage page;
-  auto counted = totals->ReferenceCounts.find(target);
-  if (counted == totals->ReferenceCounts.end()) return page;
-  page.Total = counted->second;
+  std::unordered_map<std::string, ReferenceList> lists;
+  // Each URL asked for by its key as written at the start of its line.
+  std::unordered_map<std::string, ReferenceList*> byWrittenKey;
+  for (const std::string& target : targets) {
+    auto counted = totals->ReferenceCounts.find(target);
+    if (counted == totals->ReferenceCounts.end()) continue;
+    ReferenceList& list = lists[target];
+    list.Total = counted->second;
+    byWrittenKey.emplace(writeJson(Json(target), JsonStyle::Compact), &list);
+  }
+  if (lists.empty()) return lists;
 
   auto bytes = store::readStoredFile(LinksFilePath(runId), kMaxLinksFileBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  // The URL's line starts with its key as written; a quote inside a JSON string is
-  // always escaped, so no other line can start the same way.
-  const std::string start = "{\"target_url\":" + writeJson(Json(target), JsonStyle::Compact) + ",";
+  constexpr std::string_view kStart = "{\"target_url\":";
+  constexpr std::string_view kAfterKey = ",\"references\":";
   std::string_view rest(*bytes);
   for (size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end + 1);
-    if (!line.starts_with(start)) continue;
+    // A quote inside a JSON string is always escaped, so the first kAfterKey ends the
+    // key: only the lines of the URLs asked for are decoded.
+    const size_t keyEnd = line.find(kAfterKey);
+    if (!line.starts_with(kStart) || keyEnd == std::string_view::npos) continue;
+    auto wanted = byWrittenKey.find(std::string(line.substr(kStart.size(), keyEnd - kStart.size())));
+    if (wanted == byWrittenKey.end()) continue;
     auto json = parseJson(line);
-    if (!json) return std::unexpected(json.error());
-    if (!json->contains("references") || !(*json)["references"].is_array()) break;
-    const Json& references = (*json)["references"];
-    const auto from = static_cast<size_t>(std::max<int64_t>(offset, 0));
-    const auto count = static_cast<size_t>(std::max<int64_t>(limit, 0));
-    for (size_t i = from; i < references.size() && i - from < count; ++i) {
-      const Json& entry = references[i];
+    if (!json || !json->is_object()) continue;
+    auto references = json->find("references");
+    if (references == json->end() || !references->is_array()) continue;
+    for (const Json& entry : *references) {
       if (!entry.is_object()) continue;
-      page.References.push_back({textMember(entry, "source_url"), textMember(entry, "link_text")});
+      wanted->second->References.push_back({textMember(entry, "source_url"), textMember(entry, "link_text")});
     }
-    break;
   }
-  return page;
+  return lists;
 }
 
 Result<ports::ResultPage> JsonRunResultStore::Get(const std::string& runId, int64_t offset, int64_t limit) const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ports/run_result_store.h"
@@ -51,6 +52,9 @@ class JsonRunResultStore : public ports::RunResultStore {
   // (beyond those kept, too); kErrNotFound as above.
   [[nodiscard]] Result<ReferencePage> GetReferences(const std::string& runId, const std::string& target, int64_t offset,
                                                     int64_t limit) const;
+  // The stored references to each of `targets` that has any, in one reading of the file.
+  [[nodiscard]] Result<std::unordered_map<std::string, ReferenceList>> GetReferenceLists(
+      const std::string& runId, const std::unordered_set<std::string>& targets) const;
 
   // Neither part of the file is read past these sizes.
   static constexpr size_t kMaxLinkTotalsBytes = size_t{64} << 20;

@@ -15,6 +15,7 @@ const names = [
   "SelectOutputFolder",
   "StartCrawl",
   "StartSitemap",
+  "StartRecheck",
   "StopRun",
   "GetActiveRun",
   "SubmitFeedback",

@@ -102,6 +102,11 @@ export async function reorderProfiles(ids: string[]): Promise<void> {
   await invoke(Command.ReorderProfiles, ids);
 }
 
+/** Checks the problem URLs of the run `runId` again, as a new run of the profile. */
+export async function startRecheck(profileId: string, runId: string): Promise<RunIDData> {
+  return (await invoke(Command.StartRecheck, profileId, runId)).data as RunIDData;
+}
+
 export async function startCrawl(profileId: string): Promise<RunIDData> {
   return (await invoke(Command.StartCrawl, profileId)).data as RunIDData;
 }

@@ -96,6 +96,7 @@ export interface CheckSummary {
   errors_internal: ErrorBreakdown;
   errors_external: ErrorBreakdown;
   blocked_url?: string;
+  run_kind?: string;
 }
 
 export interface CheckResult {
@@ -141,6 +142,8 @@ export interface RunHistory {
   saved_files?: string[];
   /** Why the run stopped, or its error message; left out when it simply ended. */
   stop_reason?: string;
+  /** "recheck" for a run that checked again only the problem URLs of an earlier run. */
+  run_kind?: string;
 }
 
 export interface RunIDData {

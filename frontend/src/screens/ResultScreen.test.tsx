@@ -635,6 +635,38 @@ describe("ResultScreen", () => {
     expect(allTab).toHaveAttribute("aria-selected", "true");
   });
 
+  describe("re-check of the problem URLs", () => {
+    const summary = {
+      ...emptyCheckSummary("r1", "本番", "crawl", "https://a.example/"),
+      execution_status: "completed",
+    };
+
+    it("starts a re-check of this run for its profile, found by name, and follows it", async () => {
+      const { bridge, navigate } = await showResult({ executionStatus: "completed", summary });
+      bridge
+        .answer("GetProfiles", { data: [summaryOf(storedProfile("p9", "本番"))] })
+        .answer("StartRecheck", { data: { run_id: "r2" } });
+      await userEvent.click(screen.getByRole("button", { name: "問題URLのみ再チェック" }));
+      expect(bridge.callsOf("StartRecheck")).toEqual([["p9", "r1"]]);
+      expect(navigate).toHaveBeenCalledWith({ name: "running", runId: "r2", profileId: "p9" });
+    });
+
+    it("says when it cannot start, and is offered only where there are problems", async () => {
+      const { bridge, navigate } = await showResult({ executionStatus: "completed", summary, profileId: "p1" });
+      bridge.answer("StartRecheck", { error: { code: "CONFLICT", message: "実行中の処理があります" } });
+      await userEvent.click(screen.getByRole("button", { name: "問題URLのみ再チェック" }));
+      expect(screen.getByRole("alert")).toHaveTextContent("再チェックを開始できませんでした");
+      expect(screen.getByRole("button", { name: "問題URLのみ再チェック" })).toBeEnabled();
+      expect(navigate).not.toHaveBeenCalled();
+    });
+
+    it("is not offered for a run without problems, and names a re-check run as such", async () => {
+      await showResult({ executionStatus: "completed", summary: { ...summary, run_kind: "recheck" } }, [okResult]);
+      expect(screen.queryByRole("button", { name: "問題URLのみ再チェック" })).not.toBeInTheDocument();
+      expect(screen.getByText("モード").nextSibling).toHaveTextContent("クロール・問題URLの再チェック");
+    });
+  });
+
   describe("re-run without the blocked path", () => {
     const blockedStop = {
       executionStatus: "stopped_blocked",

@@ -1,6 +1,6 @@
 import { useCallback, useDeferredValue, useEffect, useId, useMemo, useState } from "react";
 import { getProfile, openOutputFolder, saveProfile } from "../api/commands";
-import { startRun } from "../api/runEvents";
+import { startRecheckRun, startRun } from "../api/runEvents";
 import type { CheckResult } from "../api/types";
 import { openExternal } from "../bridge";
 import { compareRuns } from "../result/changes";
@@ -35,7 +35,7 @@ import {
   type SortOrder,
 } from "../result/tableView";
 import { useCopy } from "../result/useCopy";
-import { usePageLimit, useRunNeighbours, useRunResults, type RunNeighbours } from "../result/useRunData";
+import { findProfileId, usePageLimit, useRunNeighbours, useRunResults, type RunNeighbours } from "../result/useRunData";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate, type ScreenState } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -90,6 +90,7 @@ export function ResultScreen({
   const [views, setViews] = useState(initialViews);
   const [opening, setOpening] = useState(false);
   const [rerunning, setRerunning] = useState(false);
+  const [rechecking, setRechecking] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
   const [referencesOf, setReferencesOf] = useState<CheckResult | null>(null);
   const idPrefix = useId();
@@ -175,6 +176,19 @@ export function ResultScreen({
     }
   }
 
+  async function recheckProblems() {
+    setRechecking(true);
+    try {
+      const id = await findProfileId(profileId, profileName ?? contextRow?.profile_name);
+      if (id === null) throw new Error("the run's profile is gone");
+      const newRunId = await startRecheckRun(id, runId);
+      navigate({ name: "running", runId: newRunId, profileId: id });
+    } catch {
+      setBanner("再チェックを開始できませんでした");
+      setRechecking(false);
+    }
+  }
+
   const backTo: ScreenState = historyRow ? { name: "history" } : { name: "home" };
 
   if (loaded.waiting) {
@@ -224,6 +238,11 @@ export function ResultScreen({
               <span aria-live="polite" className="text-xs text-gray-600">
                 {copied === "row" ? "コピーしました" : ""}
               </span>
+              {tab === "problems" && problems.length > 0 && (
+                <Button onClick={recheckProblems} disabled={!loaded.done || rechecking}>
+                  {rechecking ? "開始しています..." : "問題URLのみ再チェック"}
+                </Button>
+              )}
               {tab === "problems" && changes && (
                 <Button onClick={() => copy(problemsCopyText(newProblems, true), "new")} disabled={!loaded.done}>
                   {copied === "new" ? "コピーしました" : "新規のみコピー"}
