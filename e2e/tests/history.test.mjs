@@ -58,7 +58,9 @@ test("the history lists past runs and reopens their results", journeyOptions, ()
     await screenTitle(page, "実行結果");
     await page.getByText("読み込み中...").waitFor({ state: "hidden" });
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（1件）", "全URL一覧（全3件）"]);
-    assert.deepEqual(await tableRows(page), [["内部HTML", web.url("/broken/b"), "404", web.url("/broken"), "—"]]);
+    assert.deepEqual(await tableRows(page), [
+      ["内部HTML", web.url("/broken/b"), "404", `${web.url("/broken")}リンク元 1件`, "/broken/b"],
+    ]);
     // Opened from the history, the screen tells what the history row knows, lists its report
     // files and goes back to the history.
     assert.equal(await definition(page, "プロファイル").textContent(), "壊れたサイト");

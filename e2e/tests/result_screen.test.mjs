@@ -52,6 +52,9 @@ const expected = [
   ["/team-missing", "内部HTML", "404", "red", 2, "/about"],
 ];
 const problemPaths = ["/missing", "/gone", "/broken", "/loop/1", "/private", "/team-missing"];
+// How many links lead to each URL (one where not said); each link's text is its path.
+const referenceCounts = { "/missing": 2 };
+const referenceCount = (path) => referenceCounts[path] ?? 1;
 // The badge says a detail in words; the copy keeps the detail as the reports have it.
 const copiedOutcome = (badge) =>
   ({ "リダイレクト過多 (302)": "redirect_limit (302)", "アクセス拒否 (403)": "blocked (403)" })[badge] ?? badge;
@@ -96,13 +99,20 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     // A completed run has no notice about how it ended.
     assert.equal(await page.getByText(/スキャン上限|アクセス拒否が検出/).count(), 0);
 
-    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（6件）", "全URL一覧（全10件）"]);
+    assert.deepEqual(await tabLabels(page), ["エラーURL一覧（6件）", "全URL一覧（全10件）", "リダイレクト（1件）"]);
+    assert.equal(await definition(page, "要更新リダイレクト").textContent(), "1");
     assert.equal(await page.getByRole("tab", { selected: true }).textContent(), "エラーURL一覧（6件）");
 
     const problems = expected.filter(([path]) => problemPaths.includes(path));
     assert.deepEqual(
       await tableRows(page),
-      problems.map(([path, type, badge, , , source]) => [type, at(path), badge, at(source), "—"]),
+      problems.map(([path, type, badge, , , source]) => [
+        type,
+        at(path),
+        badge,
+        `${at(source)}リンク元 ${referenceCount(path)}件`,
+        path,
+      ]),
     );
     for (const [path, , badge, colour] of problems) {
       const row = page.getByRole("row").filter({ hasText: at(path) + badge });
@@ -110,6 +120,31 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     }
 
     assert.deepEqual(await spilledResultCells(page), []);
+
+    // Where to fix a broken link: every page that links to it, with the link's text there.
+    await page.getByRole("row").filter({ hasText: at("/missing") }).getByRole("button", { name: "リンク元 2件" }).click();
+    const dialog = page.getByRole("dialog", { name: "リンク元（2件）" });
+    await dialog.getByRole("table", { name: "リンク元一覧" }).waitFor();
+    const referenceRows = await dialog.locator("tbody tr").evaluateAll((rows) =>
+      rows.map((row) => [...row.querySelectorAll("td")].map((cell) => cell.textContent.trim())),
+    );
+    assert.deepEqual(referenceRows, [
+      [at("/"), "/missing"],
+      [at("/about"), "/missing"],
+    ]);
+    await screenshot(page, "result-references");
+    await dialog.getByRole("button", { name: `${at("/about")} の操作` }).click();
+    const [opened] = await Promise.all([
+      page.context().waitForEvent("page"),
+      page.getByRole("menuitem", { name: "リンク元をブラウザで開く" }).click(),
+    ]);
+    await waitFor(() => Promise.resolve(opened.url()), (url) => url === at("/about"), "the linking page opened");
+    await opened.close();
+    await dialog.getByRole("button", { name: `${at("/")} の操作` }).click();
+    await page.getByRole("menuitem", { name: "リンク元URLをコピー" }).click();
+    await waitFor(() => clipboardText(page), (text) => text === at("/"), "copied linking page");
+    await dialog.getByRole("button", { name: "閉じる" }).click();
+    await dialog.waitFor({ state: "hidden" });
 
     await button(page, "クリップボードにコピー").click();
     await button(page, "コピーしました").waitFor();
@@ -132,7 +167,13 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     await page.getByText("チェックした全URLを表示します（正常 200 を含む）").waitFor();
     assert.deepEqual(
       await tableRows(page),
-      expected.map(([path, type, badge, , depth, source]) => [type, at(path), badge, String(depth), at(source)]),
+      expected.map(([path, type, badge, , depth, source]) => [
+        type,
+        at(path),
+        badge,
+        String(depth),
+        at(source) + (referenceCount(path) > 1 ? `ほか${referenceCount(path) - 1}件` : ""),
+      ]),
     );
     for (const [path, , badge, colour] of expected.filter(([, , b]) => b === "200")) {
       const row = page.getByRole("row").filter({ hasText: at(path) + badge });
@@ -140,7 +181,7 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     }
     // A followed redirect is marked beside its badge with where it led.
     const movedRow = page.getByRole("row").filter({ hasText: at("/moved") });
-    assert.equal(await movedRow.getByRole("img").getAttribute("aria-label"), `→ ${at("/landing")}`);
+    assert.equal(await movedRow.getByRole("img").getAttribute("aria-label"), `301 → ${at("/landing")}`);
     assert.deepEqual(await spilledResultCells(page), []);
     await screenshot(page, "result-all");
 
@@ -148,6 +189,22 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     const allMarkdown =
       "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${copiedOutcome(badge)}\n`).join("");
     await waitFor(() => clipboardText(page), (text) => text === allMarkdown, "copied list of all URLs");
+
+    // The link answered by a permanent redirect is listed to be updated, with where it ends.
+    await page.getByRole("tab", { name: "リダイレクト（1件）" }).click();
+    await page.getByText(/^恒久リダイレクト（301・308）/).waitFor();
+    assert.deepEqual(await tableRows(page), [
+      ["内部HTML", at("/moved"), `301 → ${at("/landing")}`, `${at("/")}リンク元 1件`, "/moved"],
+    ]);
+    await screenshot(page, "result-redirects");
+    await button(page, "クリップボードにコピー").click();
+    await waitFor(
+      () => clipboardText(page),
+      (text) =>
+        text ===
+        `## リンクチェック結果（リダイレクト）\n\n### 対象URL: ${at("/")}\n- ${at("/moved")} → 301 → ${at("/landing")}\n`,
+      "copied list of redirects",
+    );
 
     // The robots.txt rule kept the crawler away from the disallowed page.
     assert.ok(!web.requests.includes("/secret"), "the disallowed page was requested");

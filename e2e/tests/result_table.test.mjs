@@ -158,8 +158,8 @@ test("a run opened from the history shows its context and its changes since the 
       await page.getByText("正常完了", { exact: true }).waitFor();
       assert.deepEqual(await tabLabels(page), ["エラーURL一覧（2件）", "全URL一覧（全4件）", "解決済み（1件）"]);
       assert.deepEqual(await tableRows(page), [
-        ["内部HTML", web.url("/b"), "404", "", web.url("/"), "—"],
-        ["内部HTML", web.url("/c"), "404", "新規", web.url("/"), "—"],
+        ["内部HTML", web.url("/b"), "404", "", `${web.url("/")}リンク元 1件`, "/b"],
+        ["内部HTML", web.url("/c"), "404", "新規", `${web.url("/")}リンク元 1件`, "/c"],
       ]);
       // The history row's report files, with the way to their folder.
       const files = page.getByText("出力ファイル").locator("xpath=..").getByRole("listitem");

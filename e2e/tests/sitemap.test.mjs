@@ -84,8 +84,8 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
     await page.getByText("外部ドメイン — 404/410: 1　5xx: 0　タイムアウト: 1　アクセス拒否: 0", { exact: true }).waitFor();
     assert.deepEqual(await tabLabels(page), ["エラーURL一覧（4件）", "全URL一覧（全8件）"]);
     assert.deepEqual(await tableRows(page), [
-      ["内部HTML", at("/docs/a-missing"), "404", at("/docs/a"), "—"],
-      ["外部HTML", elsewhere("/docs/gone"), "404", at("/docs/b"), "—"],
+      ["内部HTML", at("/docs/a-missing"), "404", `${at("/docs/a")}リンク元 1件`, "/docs/a-missing"],
+      ["外部HTML", elsewhere("/docs/gone"), "404", `${at("/docs/b")}リンク元 1件`, elsewhere("/docs/gone")],
       ["内部HTML", at("/docs/c"), "404", "", "—"],
       ["", web.url(hostilePath), "タイムアウト", "", "—"],
     ]);

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "app/app_dir.h"
@@ -18,6 +21,7 @@
 #include "base/file_lock.h"
 #include "base/uuid.h"
 #include "engine/crawl_engine.h"
+#include "engine/recheck_engine.h"
 #include "engine/sitemap_engine.h"
 #include "store/profile_store.h"
 #include "store/run_history_store.h"
@@ -28,6 +32,8 @@ namespace qm {
 namespace {
 
 constexpr int64_t kMaxPageSize = 5000;
+// The references to one URL that one command answers at most.
+constexpr int64_t kMaxReferencePage = static_cast<int64_t>(kMaxReferencesPerURL);
 constexpr int kHistoryRows = 50;
 
 Json storeErrorEnvelope(const Error& error) { return errorEnvelope(storeErrToIpc(error)); }
@@ -41,6 +47,15 @@ std::string folderOf(const std::string& file) {
 // Held by the process whose run is under way in the data folder: one run per data folder,
 // whichever program (the window, the browser mode, the command line) starts it.
 std::string runLockPath(const std::string& dataDir) { return dataDir + "/run.lock"; }
+
+// A run's reference count and first redirect status of a result, beside the record's own keys.
+void addLinkTotals(Json& json, const LinkTotals& totals, const std::string& target) {
+  auto count = totals.ReferenceCounts.find(target);
+  json["referrer_count"] = count == totals.ReferenceCounts.end() ? 0 : count->second;
+  if (auto status = totals.RedirectStatuses.find(target); status != totals.RedirectStatuses.end()) {
+    json["redirect_status"] = status->second;
+  }
+}
 
 }  // namespace
 
@@ -142,14 +157,43 @@ struct App::Impl {
       if (page.error().Is(kErrNotFound)) return errorEnvelope(kCodeNotFound, messages::kRunNotFound);
       return errorEnvelope(kCodeInternal, page.error().Message());
     }
+    // A run that stored its links adds the reference count and the first redirect
+    // status of each result beside the record's own keys.
+    auto totals = w->ResultStore->GetLinkTotals(runId);
     Json results = Json::array();
-    for (const auto& result : page->Results) results.push_back(toJson(result));
+    for (const auto& result : page->Results) {
+      Json json = toJson(result);
+      if (totals) addLinkTotals(json, *totals, result.TargetURL);
+      results.push_back(std::move(json));
+    }
     Json data = Json::object();
     data["results"] = std::move(results);
     data["total"] = page->Total;
     data["limit"] = limit;
     data["has_more"] =
         offset < page->Total && limit < page->Total - offset;  // offset + limit < total, without overflow
+    return dataEnvelope(std::move(data));
+  }
+
+  // The pages that link to `target` with their link texts, a page at a time;
+  // "stored" is false for a run stored before references were kept.
+  Json GetReferences(const std::string& runId, const std::string& target, int64_t offset, int64_t limit) {
+    auto w = Parts();
+    if (!w || !w->ResultStore) return errorEnvelope(kCodeInternal, messages::kStoreMissing);
+    if (limit < 1 || limit > kMaxReferencePage) limit = kMaxReferencePage;
+    if (offset < 0) offset = 0;
+    auto page = w->ResultStore->GetReferences(runId, target, offset, limit);
+    if (!page && !page.error().Is(kErrNotFound)) return errorEnvelope(kCodeInternal, page.error().Message());
+    Json references = Json::array();
+    if (page) {
+      for (const LinkReference& reference : page->References) {
+        references.push_back(Json{{"source_url", reference.SourceURL}, {"link_text", reference.LinkText}});
+      }
+    }
+    Json data = Json::object();
+    data["references"] = std::move(references);
+    data["total"] = page ? page->Total : 0;
+    data["stored"] = page.has_value();
     return dataEnvelope(std::move(data));
   }
 
@@ -193,8 +237,49 @@ struct App::Impl {
     if (!w || !(sitemap ? static_cast<bool>(w->SitemapEngine) : static_cast<bool>(w->CrawlEngine))) {
       return errorEnvelope(kCodeInternal, messages::kEngineMissing);
     }
+    return Launch(*w, profileId, mode,
+                  [w, sitemap](const CancelToken& token, const Profile& profile, const std::string& runId) {
+                    if (sitemap) {
+                      w->SitemapEngine->Run(token, profile, runId);
+                    } else {
+                      w->CrawlEngine->Run(token, profile, runId);
+                    }
+                  });
+  }
+
+  // Checks again only the problem URLs of the run `runId`, with the profile's
+  // settings, as a new run of the profile.
+  Json StartRecheck(const std::string& profileId, const std::string& runId) {
+    auto w = Parts();
+    if (!w || !w->RecheckEngine || !w->ResultStore) return errorEnvelope(kCodeInternal, messages::kEngineMissing);
+    auto stored = w->ResultStore->Get(runId, 0, INT64_MAX);
+    if (!stored) {
+      if (stored.error().Is(kErrNotFound)) return errorEnvelope(kCodeNotFound, messages::kRunNotFound);
+      return errorEnvelope(kCodeInternal, stored.error().Message());
+    }
+    auto plan = std::make_shared<RecheckPlan>();
+    plan->Problems = distinctProblems(stored->Results);
+    if (plan->Problems.empty()) return errorEnvelope(kCodeNotFound, messages::kNoProblemsToRecheck);
+    std::unordered_set<std::string> targets;
+    for (const CheckResult& problem : plan->Problems) targets.insert(problem.TargetURL);
+    // A run stored before references were kept has none to carry over.
+    if (auto lists = w->ResultStore->GetReferenceLists(runId, targets)) {
+      for (const auto& [target, list] : *lists) plan->References.SetReferences(target, list);
+    }
+    return Launch(*w, profileId, std::nullopt,
+                  [w, plan](const CancelToken& token, const Profile& profile, const std::string& newRunId) {
+                    w->RecheckEngine->Run(token, profile, newRunId, std::move(*plan));
+                  });
+  }
+
+  using RunBody = std::function<void(const CancelToken&, const Profile&, const std::string& runId)>;
+
+  // Takes the run slot and the data folder's run lock and starts `body` on the
+  // profile in the slot's thread; `mode` is what the run is shown as (the
+  // profile's own mode when none).
+  Json Launch(qm::Wiring& w, const std::string& profileId, const std::optional<RunMode>& mode, RunBody body) {
     if (Run.Busy()) return errorEnvelope(kCodeConflict, messages::kRunUnderWay);
-    auto profile = w->ProfileStore->Get(profileId);
+    auto profile = w.ProfileStore->Get(profileId);
     if (!profile) return storeErrorEnvelope(profile.error());
     // One start at a time in this program: a refused lock then means a run of
     // this program (the slot is taken) or of another one.
@@ -208,19 +293,15 @@ struct App::Impl {
     ActiveRun active{.RunID = newUuid(),
                      .ProfileID = profileId,
                      .ProfileName = profile->ProfileName,
-                     .Mode = mode,
+                     .Mode = mode.value_or(profile->Mode),
                      .StartedAt = Timestamp::Now(),
                      .Progress = nullptr};
     std::string runId = active.RunID;
-    auto body = [w, sitemap, runId, profileCopy = *std::move(profile)](const CancelToken& token) {
-      if (sitemap) {
-        w->SitemapEngine->Run(token, profileCopy, runId);
-      } else {
-        w->CrawlEngine->Run(token, profileCopy, runId);
-      }
+    auto runBody = [body = std::move(body), runId, profileCopy = *std::move(profile)](const CancelToken& token) {
+      body(token, profileCopy, runId);
     };
     // Another start may have taken the slot while the profile was read.
-    if (!Run.TryStart(std::move(active), AppStop.Token(), std::move(body), std::move(*runLock))) {
+    if (!Run.TryStart(std::move(active), AppStop.Token(), std::move(runBody), std::move(*runLock))) {
       return errorEnvelope(kCodeConflict, messages::kRunUnderWay);
     }
     Json data = Json::object();
@@ -258,10 +339,12 @@ std::span<const App::Impl::Command> App::Impl::Commands() {
       {"GetRunHistory", Handle<&Impl::GetRunHistory>},
       {"GetHistoryNotice", Handle<&Impl::GetHistoryNotice>},
       {"GetRunResult", Handle<&Impl::GetRunResult>},
+      {"GetReferences", Handle<&Impl::GetReferences>},
       {"OpenOutputFolder", Handle<&Impl::OpenOutputFolder>},
       {"SelectOutputFolder", Handle<&Impl::SelectOutputFolder>},
       {"StartCrawl", Handle<&Impl::StartCrawl>},
       {"StartSitemap", Handle<&Impl::StartSitemap>},
+      {"StartRecheck", Handle<&Impl::StartRecheck>},
       {"StopRun", Handle<&Impl::StopRun>},
       {"GetActiveRun", Handle<&Impl::GetActiveRun>},
       {"SubmitFeedback", Handle<&Impl::SubmitFeedback>},

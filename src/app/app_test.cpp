@@ -195,6 +195,42 @@ TEST_F(AppTest, RunResultPagingBoundsTheLimit) {
             R"({"error":{"code":"NOT_FOUND","message":"指定された実行IDが見つかりません"}})");
 }
 
+// A run that stored its links answers each result's reference count and
+// redirect status and its references page by page; an older run answers none.
+TEST_F(AppTest, ReferencesOfARunAndOfARunStoredBeforeThem) {
+  start();
+  std::vector<CheckResult> results(2);
+  results[0].TargetURL = "http://h/moved";
+  results[1].TargetURL = "http://h/linked";
+  LinkLedger ledger;
+  ledger.SetRedirectStatus("http://h/moved", 308);
+  for (int i = 0; i < 150; ++i) ledger.AddReference("http://h/linked", "http://h/p" + std::to_string(i), "text");
+  JsonRunResultStore store(dataDir() + "/results");
+  ASSERT_TRUE(store.Save("new-run", results));
+  ASSERT_TRUE(store.SaveLinks("new-run", results, ledger));
+  ASSERT_TRUE(store.Save("old-run", results));
+
+  Json page = callJson("GetRunResult", {"new-run", 0, 10})["data"]["results"];
+  EXPECT_EQ(page[0]["referrer_count"], 0);
+  EXPECT_EQ(page[0]["redirect_status"], 308);
+  EXPECT_EQ(page[1]["referrer_count"], 150);
+  EXPECT_FALSE(page[1].contains("redirect_status"));
+  EXPECT_EQ(page[1].begin().key(), "source_url") << "the record's keys come first, in their order";
+
+  Json references = callJson("GetReferences", {"new-run", "http://h/linked", 98, 1000})["data"];
+  EXPECT_EQ(references["total"], 150);
+  EXPECT_EQ(references["stored"], true);
+  EXPECT_EQ(
+      references["references"],
+      Json::parse(
+          R"([{"source_url":"http://h/p98","link_text":"text"},{"source_url":"http://h/p99","link_text":"text"}])"));
+
+  Json old = callJson("GetRunResult", {"old-run", 0, 10})["data"]["results"];
+  EXPECT_FALSE(old[1].contains("referrer_count"));
+  EXPECT_EQ(call("GetReferences", {"old-run", "http://h/linked", 0, 10}),
+            R"({"data":{"references":[],"total":0,"stored":false}})");
+}
+
 TEST_F(AppTest, OpenOutputFolderUsesTheNewestFiftyRowsWithReports) {
   start();
   JsonRunHistoryStore history(dataDir() + "/run_history.json");
@@ -360,6 +396,39 @@ TEST_F(AppRunTest, ACrawlRunsToItsEndAndStoresItsResults) {
   ASSERT_TRUE(again.contains("data")) << again;
   EXPECT_NE(again["data"]["run_id"], runId);
   EXPECT_EQ(events_.WaitForEnd(again["data"]["run_id"]), "run:complete");
+}
+
+// "問題URLのみ再チェック": the problem URLs of a stored run, checked again as a new run of the profile.
+TEST_F(AppRunTest, ARecheckChecksTheProblemURLsOfARunAsANewRun) {
+  {
+    std::lock_guard lock(slowMu_);
+    released_ = true;
+  }
+  std::string profileId = saveProfile("site", site_.URL("/"));
+  std::string first = callJson("StartCrawl", {profileId})["data"]["run_id"];
+  ASSERT_EQ(events_.WaitForEnd(first), "run:complete");
+
+  Json started = callJson("StartRecheck", {profileId, first});
+  ASSERT_TRUE(started.contains("data")) << started;
+  std::string again = started["data"]["run_id"];
+  EXPECT_EQ(events_.WaitForEnd(again), "run:complete");
+  Json results = callJson("GetRunResult", {again, 0, 100})["data"]["results"];
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["target_url"], site_.URL("/missing"));
+  EXPECT_EQ(results[0]["anchor_text"], "m");
+  EXPECT_EQ(results[0]["referrer_count"], 1);
+  Json history = callJson("GetRunHistory")["data"];
+  EXPECT_EQ(history[0]["run_id"], again);
+  EXPECT_EQ(history[0]["run_kind"], "recheck");
+  EXPECT_FALSE(history[1].contains("run_kind"));
+
+  EXPECT_EQ(call("StartRecheck", {profileId, "no-such-run"}),
+            R"({"error":{"code":"NOT_FOUND","message":"指定された実行IDが見つかりません"}})");
+  CheckResult fine;
+  fine.Result = kLabelOK;
+  ASSERT_TRUE(JsonRunResultStore(dataDir() + "/results").Save("all-ok", {fine}));
+  EXPECT_EQ(call("StartRecheck", {profileId, "all-ok"}),
+            R"({"error":{"code":"NOT_FOUND","message":"この実行には再チェックする問題URLがありません"}})");
 }
 
 TEST_F(AppRunTest, OneRunAtATimeAndStopEndsIt) {

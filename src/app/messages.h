@@ -11,6 +11,7 @@ inline constexpr const char* kRunUnderWay = "実行中の処理があります";
 // Another program (a scheduled command-line run, another window) runs a check on the same data folder.
 inline constexpr const char* kRunInOtherProgram = "別のプログラムがこのデータフォルダでチェックを実行中です";
 inline constexpr const char* kRunNotFound = "指定された実行IDが見つかりません";
+inline constexpr const char* kNoProblemsToRecheck = "この実行には再チェックする問題URLがありません";
 inline constexpr const char* kFolderDialogTitle = "出力先フォルダを選択";
 inline constexpr const char* kNoFolderDialog = "フォルダ選択ダイアログを表示できません";
 inline constexpr const char* kNoFileManager = "ファイルマネージャーを起動できません";

@@ -4,6 +4,7 @@
 
 #include "checker/http_checker.h"
 #include "engine/crawl_engine.h"
+#include "engine/recheck_engine.h"
 #include "engine/sitemap_engine.h"
 #include "normalizer/url_normalizer.h"
 #include "report/generator.h"
@@ -75,6 +76,7 @@ void wireApp(const std::string& dataDir, ports::EventEmitter* emitter,
                                  .Events = events};
   parts.CrawlEngine = std::make_shared<CrawlEngine>(enginePorts);
   parts.SitemapEngine = std::make_shared<SitemapEngine>(enginePorts);
+  parts.RecheckEngine = std::make_shared<RecheckEngine>(enginePorts);
   parts.Collaborators = shared;
   publish(published, parts);
 }

@@ -13,6 +13,7 @@ class JsonRunHistoryStore;
 class JsonRunResultStore;
 class CrawlEngine;
 class SitemapEngine;
+class RecheckEngine;
 
 // The stores and engines the start-up wiring made, with the collaborators
 // the engines share. Parts that failed to open stay empty.
@@ -22,6 +23,7 @@ struct Wiring {
   std::shared_ptr<JsonRunResultStore> ResultStore;
   std::shared_ptr<qm::CrawlEngine> CrawlEngine;
   std::shared_ptr<qm::SitemapEngine> SitemapEngine;
+  std::shared_ptr<qm::RecheckEngine> RecheckEngine;
   std::shared_ptr<void> Collaborators;  // keeps the engines' collaborators alive
 };
 

@@ -52,12 +52,13 @@ bool linksWanted(const ResponseHead& head, const ports::LinkWants& wants, const 
   return page && ports::isInternalHost(*page, allowHosts);
 }
 
-// The links of a page in a legacy encoding, in the form browsers request them.
+// The links of a page in a legacy encoding, in the form browsers request them, and their texts in UTF-8.
 PageLinks linksAsRequested(PageLinks links, TextEncoding encoding) {
   if (encoding == TextEncoding::UTF8) return links;
   for (auto* list : {&links.Links, &links.ResourceLinks}) {
     for (std::string& link : *list) link = linkAsRequested(link, encoding);
   }
+  for (std::string& text : links.LinkTexts) text = decodeToUtf8(text, encoding);
   return links;
 }
 
@@ -96,8 +97,7 @@ Result<ports::CheckOutcome> HTTPChecker::Get(const CancelToken& run, const std::
   result.URLType =
       urlTypeFor(isHTMLResponse(response->Head), reached && ports::isInternalHost(*reached, profile.Crawl.AllowHosts));
   return ports::CheckOutcome{
-      .Result = std::move(result),
-      .Links = {.Links = std::move(response->Links.Links), .ResourceLinks = std::move(response->Links.ResourceLinks)}};
+      .Result = std::move(result), .Links = std::move(response->Links), .RedirectStatus = response->RedirectStatus};
 }
 
 Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::string& url,
@@ -106,6 +106,7 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
   auto expiry = std::chrono::steady_clock::now() + deadline;
   // A listed address may hold blanks and the like, which the HTTP client refuses as they stand.
   std::string requestURL = escapeLooseCharacters(url);
+  int64_t redirectStatus = 0;
   for (int request = 1;; ++request) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(expiry - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) return std::unexpected(Error("deadline expired before " + requestURL));
@@ -132,11 +133,12 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
       std::optional<std::string> next = resolveRedirect(requestURL, exchange.Head->Location);
       if (!next) return std::unexpected(Error("unusable redirect location \"" + exchange.Head->Location + "\""));
       if (request < kMaxRequestsPerChain) {
+        if (redirectStatus == 0) redirectStatus = exchange.Head->Status;
         requestURL = std::move(*next);
         continue;
       }
     }
-    CheckedResponse response{.Head = checkedHead(*exchange.Head), .Links = {}};
+    CheckedResponse response{.Head = checkedHead(*exchange.Head), .Links = {}, .RedirectStatus = redirectStatus};
     if (extractor) response.Links = linksAsRequested(extractor->Finish(), encoding->Encoding());
     return response;
   }

@@ -20,6 +20,7 @@ namespace qm {
 struct CheckedResponse {
   ResponseHead Head;
   PageLinks Links;
+  int64_t RedirectStatus = 0;  // of the first response when a redirect was followed
 };
 
 // Checks one target URL: one GET with retries, redirects followed up to the

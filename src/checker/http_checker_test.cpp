@@ -29,9 +29,10 @@ using Links = std::vector<std::string>;
 constexpr const char* kPage =
     R"(<html><body><a href="/a">A</a><img src="/i.png"><a href="b?x=1&amp;y=2">B</a></body></html>)";
 
-// <a href="/ソ/表?q=検索"> in Shift_JIS, declared by a <meta>.
+// <a href="/ソ/表?q=検索">検索</a> in Shift_JIS, declared by a <meta>.
 constexpr std::string_view kShiftJisQuery = "?q=\x8C\x9F\x8D\xF5";
-constexpr const char* kShiftJisPage = "<meta charset=shift_jis><a href=\"/\x83\x5C/\x95\x5C?q=\x8C\x9F\x8D\xF5\">x</a>";
+constexpr const char* kShiftJisPage =
+    "<meta charset=shift_jis><a href=\"/\x83\x5C/\x95\x5C?q=\x8C\x9F\x8D\xF5\">\x8C\x9F\x8D\xF5</a>";
 
 Profile profileFor(TextList allowHosts, int64_t timeoutSeconds = 1, int64_t retries = 0) {
   Profile profile;
@@ -136,7 +137,11 @@ TEST_F(SiteTest, GoodInternalPageListsItsLinks) {
   expected.Result = "ok";
   expected.ResultDetail = "200";
   EXPECT_EQ(result->Result, expected);
-  EXPECT_EQ(result->Links, (ports::PageLinks{.Links = {"/a", "b?x=1&y=2"}, .ResourceLinks = {"/i.png"}}));
+  EXPECT_EQ(result->Links, (ports::PageLinks{.Links = {"/a", "b?x=1&y=2"},
+                                             .ResourceLinks = {"/i.png"},
+                                             .LinkTexts = {"A", "B"},
+                                             .ResourceLinkTexts = {"img src"}}));
+  EXPECT_EQ(result->RedirectStatus, 0);
   std::lock_guard lock(mutex_);
   EXPECT_EQ(userAgents_, std::set<std::string>{"Quillmarsh/1.0"});
 }
@@ -146,6 +151,7 @@ TEST_F(SiteTest, LinksOfAShiftJisPageAreRequestedAsBrowsersDo) {
   auto result = checker_.Get(run_.Token(), url("/sjis"), profileFor({"127.0.0.1"}), ports::kEveryLink);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Links.Links, Links{"/ソ/表" + std::string(kShiftJisQuery)});
+  EXPECT_EQ(result->Links.LinkTexts, Links{"検索"});
 }
 
 TEST_F(SiteTest, StatusCodesGiveLabelsAndOnlyOkPagesGiveLinks) {
@@ -210,6 +216,7 @@ TEST_F(SiteTest, FourRedirectsAreFollowedAndTheFifthIsTheResult) {
     EXPECT_EQ(four->Result.Result, "ok") << code;
     EXPECT_EQ(four->Result.StatusCode, 200);
     EXPECT_EQ(four->Result.FinalURL, url(prefix + "0"));
+    EXPECT_EQ(four->RedirectStatus, code);
     EXPECT_EQ(four->Links.Links, (Links{"/a", "b?x=1&y=2"}));
 
     for (int length : {5, 7}) {

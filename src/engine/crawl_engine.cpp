@@ -93,21 +93,14 @@ class CrawlEngine::CrawlRun {
     }
   }
 
+  // Every link taken is a reference to its target, also when the target is queued already.
   void expandPage(const CrawlItem& page, const ports::PageLinks& found) {
-    size_t taken = takenLinkCount(found.Links, profile_);
-    state_.Summary.LinksFound += static_cast<int64_t>(taken);
-    queueLinks(page, found.Links, taken);
-    if (profile_.Check.NonHTMLResources) {
-      queueLinks(page, found.ResourceLinks, takenLinkCount(found.ResourceLinks, profile_));
-    }
-  }
-
-  void queueLinks(const CrawlItem& page, const std::vector<std::string>& values, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
+    for (const TakenLink& link : takenLinks(found, profile_, state_.Summary)) {
       Result<ports::TargetURL> target =
-          engine_.ports_.Normalizer.Normalize(values[i], page.Target.Text, profile_.Exclude);
+          engine_.ports_.Normalizer.Normalize(link.Value, page.Target.Text, profile_.Exclude);
       if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
+      state_.Links.AddReference(target->Text, page.Target.Text, link.Text);
       enqueue({std::move(*target), page.Depth + 1, page.Target.Text});
     }
   }

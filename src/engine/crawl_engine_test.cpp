@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <unordered_map>
 
+#include "base/file_io.h"
 #include "support/run_harness.h"
 
 namespace qm {
@@ -62,6 +65,61 @@ TEST_F(CrawlRunTest, ATargetLinkedFromSeveralPagesIsCheckedOnceFromItsFirstSourc
   EXPECT_EQ(site_.Hits("/shared"), 1);
   Json end = harness_.ExpectFinished(runId, kStatusCompleted, "run:complete");
   EXPECT_EQ(end["summary"]["links_found"], 4 + 2 + 2) << "counted before de-duplication";
+}
+
+// Every (page, link text) pair that links to a URL is stored with the run, and the
+// result carries the text of the first; the problem report counts them all.
+TEST_F(CrawlRunTest, EveryReferenceIsStoredWithItsLinkText) {
+  site_.HTML("/", R"(<a href=/a>Alpha</a><a href=/b>Beta</a><a href="/missing">  Gone <b>page</b></a>)")
+      .HTML(
+          "/a",
+          R"(<a href=/missing>Missing</a><p><a href=/missing>Missing</a><a href=/missing><img alt="Logo &amp; name"></a>)")
+      .HTML("/b", R"(<a href=/missing>Gone page</a><a href=/ title="Home page"></a>)");
+  std::string runId = harness_.RunCrawl(harness_.CrawlProfile({"/"}));
+  harness_.ExpectFinished(runId, kStatusCompleted, "run:complete");
+
+  std::map<std::string, std::string> anchors;
+  for (const CheckResult& result : harness_.StoredResults(runId))
+    anchors[harness_.Shorten(result.TargetURL)] = result.AnchorText;
+  EXPECT_EQ(anchors, (std::map<std::string, std::string>{
+                         {"/", ""}, {"/a", "Alpha"}, {"/b", "Beta"}, {"/missing", "Gone page"}}));
+
+  Result<ReferencePage> missing = harness_.ResultStore.GetReferences(runId, site_.URL("/missing"), 0, 100);
+  ASSERT_TRUE(missing) << missing.error().Message();
+  EXPECT_EQ(missing->Total, 4);
+  EXPECT_EQ(missing->References, (std::vector<LinkReference>{{site_.URL("/"), "Gone page"},
+                                                             {site_.URL("/a"), "Missing"},
+                                                             {site_.URL("/a"), "Logo & name"},
+                                                             {site_.URL("/b"), "Gone page"}}));
+  Result<ReferencePage> start = harness_.ResultStore.GetReferences(runId, site_.URL("/"), 0, 100);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->References, (std::vector<LinkReference>{{site_.URL("/b"), "Home page"}}));
+  Result<ReferencePage> second = harness_.ResultStore.GetReferences(runId, site_.URL("/missing"), 1, 2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Total, 4);
+  EXPECT_EQ(second->References,
+            (std::vector<LinkReference>{{site_.URL("/a"), "Missing"}, {site_.URL("/a"), "Logo & name"}}));
+
+  Result<std::string> report = readWholeFile(harness_.LatestHistory().SavedFiles[0]);
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->find(site_.URL("/missing") + ",404,404,4,"), std::string::npos) << *report;
+}
+
+// A URL keeps its first 100 references and the true count of all of them.
+TEST_F(CrawlRunTest, ReferencesAreCappedWithTheirTrueCount) {
+  std::string html;
+  for (int i = 0; i < 150; ++i) html += "<a href=/x>link " + std::to_string(i) + "</a>";
+  site_.HTML("/", html).Page("/x");
+  std::string runId = harness_.RunCrawl(harness_.CrawlProfile({"/"}));
+  Result<ReferencePage> x = harness_.ResultStore.GetReferences(runId, site_.URL("/x"), 0, 1000);
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x->Total, 150);
+  ASSERT_EQ(x->References.size(), kMaxReferencesPerURL);
+  EXPECT_EQ(x->References.front().LinkText, "link 0");
+  EXPECT_EQ(x->References.back().LinkText, "link 99");
+  Result<LinkTotals> totals = harness_.ResultStore.GetLinkTotals(runId);
+  ASSERT_TRUE(totals);
+  EXPECT_EQ(totals->ReferenceCounts, (std::unordered_map<std::string, int64_t>{{site_.URL("/x"), 150}}));
 }
 
 TEST_F(CrawlRunTest, ProgressCountsLinksOfPagesAlreadyExpanded) {

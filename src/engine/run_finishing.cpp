@@ -60,12 +60,14 @@ RunEvent finalEvent(const std::string& runId, const CheckSummary& summary, const
 }
 
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       ports::ReportGenerator& reportGen, const Profile& profile, ports::RunResultStore& resultStore,
-                       ports::RunHistoryStore& historyStore, ports::EventEmitter& eventEmitter) {
+                       const LinkLedger& links, ports::ReportGenerator& reportGen, const Profile& profile,
+                       ports::RunResultStore& resultStore, ports::RunHistoryStore& historyStore,
+                       ports::EventEmitter& eventEmitter) {
   summary.FinishedAt = Timestamp::Now();
   (void)resultStore.Save(runId, results);
+  (void)resultStore.SaveLinks(runId, results, links);
   // The generator's list counts even when it failed part-way.
-  ports::SavedReports reports = reportGen.Save(runId, summary, results, profile.Output);
+  ports::SavedReports reports = reportGen.Save(runId, summary, results, links, profile.Output);
   const std::vector<std::string>& savedFiles = reports.Paths;
 
   RunHistory row;
@@ -77,6 +79,7 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   row.PagesChecked = summary.PagesChecked;
   if (!savedFiles.empty()) row.SavedFiles = TextList(savedFiles);
   row.StopReason = summary.StopReason;
+  row.RunKind = summary.RunKind;
   (void)historyStore.Save(row);
 
   RunEvent event = finalEvent(runId, summary, savedFiles);
@@ -101,6 +104,8 @@ RunState::Checked RunState::CheckAndRecord(const std::string& url, const ports::
   }
   if (!checked) return {.Ended = Step::Failed, .Links = {}};
   place(checked->Result);
+  if (!checked->Result.SourceURL.empty()) checked->Result.AnchorText = Links.FirstLinkText(url);
+  Links.SetRedirectStatus(url, checked->RedirectStatus);
   record(std::move(checked->Result), url);
   if (stopOnBlocked(Results.back(), url)) return {.Ended = Step::RunEnded, .Links = {}};
   return {.Ended = Step::Recorded, .Links = std::move(checked->Links)};
@@ -131,7 +136,8 @@ void RunState::StopManually() {
 }
 
 void RunState::Finish() {
-  handleRunFinished(runId_, Summary, Results, ports_.Reports, profile_, ports_.Results, ports_.History, ports_.Events);
+  handleRunFinished(runId_, Summary, Results, Links, ports_.Reports, profile_, ports_.Results, ports_.History,
+                    ports_.Events);
 }
 
 ports::LinkWants pageLinkWants(const Profile& profile, bool onExternalPages) {
@@ -142,6 +148,27 @@ ports::LinkWants pageLinkWants(const Profile& profile, bool onExternalPages) {
 
 size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile) {
   return std::min(links.size(), static_cast<size_t>(effectiveMaxLinksPerPage(profile.Check)));
+}
+
+namespace {
+
+// A page's text list may be shorter than its link list (a checker that gives no texts).
+const std::string& textAt(const std::vector<std::string>& texts, size_t i) {
+  static const std::string kNoText;
+  return i < texts.size() ? texts[i] : kNoText;
+}
+
+}  // namespace
+
+std::vector<TakenLink> takenLinks(const ports::PageLinks& found, const Profile& profile, CheckSummary& summary) {
+  std::vector<TakenLink> taken;
+  size_t pageLinks = takenLinkCount(found.Links, profile);
+  summary.LinksFound += static_cast<int64_t>(pageLinks);
+  for (size_t i = 0; i < pageLinks; ++i) taken.push_back({found.Links[i], textAt(found.LinkTexts, i)});
+  if (!profile.Check.NonHTMLResources) return taken;
+  size_t resources = takenLinkCount(found.ResourceLinks, profile);
+  for (size_t i = 0; i < resources; ++i) taken.push_back({found.ResourceLinks[i], textAt(found.ResourceLinkTexts, i)});
+  return taken;
 }
 
 }  // namespace qm

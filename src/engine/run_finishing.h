@@ -23,8 +23,9 @@ inline constexpr const char* kStopReasonManual = "手動停止";
 // history row and emits exactly one end event. Failures of the writes are
 // ignored: they change neither the remaining steps nor the event.
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
-                       ports::ReportGenerator& reportGen, const Profile& profile, ports::RunResultStore& resultStore,
-                       ports::RunHistoryStore& historyStore, ports::EventEmitter& eventEmitter);
+                       const LinkLedger& links, ports::ReportGenerator& reportGen, const Profile& profile,
+                       ports::RunResultStore& resultStore, ports::RunHistoryStore& historyStore,
+                       ports::EventEmitter& eventEmitter);
 
 // The counters after one more check, the URL just checked and that check
 // ("result": target_url, source_url, result, result_detail), so the running
@@ -59,7 +60,8 @@ class RunState {
 
   // The step both engines take for every URL: the profile's pause, the check,
   // then `place` fills in where the target was found before the result is
-  // counted, kept and announced ("run:progress"). A stop asked for meanwhile
+  // counted, kept and announced ("run:progress"). A result found through a
+  // link gets the text of its first reference as its anchor text. A stop asked for meanwhile
   // discards the result; a blocked result ends the run when the profile says so.
   // `wants` says which links of the page the engine takes.
   Checked CheckAndRecord(const std::string& url, const ports::LinkWants& wants,
@@ -72,6 +74,8 @@ class RunState {
 
   CheckSummary Summary;
   std::vector<CheckResult> Results;
+  // Where each URL is linked from; the engines record a page's links as they take them.
+  LinkLedger Links;
 
  private:
   void record(CheckResult result, const std::string& currentUrl);
@@ -89,5 +93,16 @@ class RunState {
 
 // How many entries of a page's link list a run takes.
 [[nodiscard]] size_t takenLinkCount(const std::vector<std::string>& links, const Profile& profile);
+
+// One link of a page that a run takes: its value as written and its text.
+struct TakenLink {
+  const std::string& Value;
+  const std::string& Text;
+};
+
+// The links of `found` that a run takes, page links first, then resource links
+// when the profile checks resources; counts the page links in LinksFound.
+[[nodiscard]] std::vector<TakenLink> takenLinks(const ports::PageLinks& found, const Profile& profile,
+                                                CheckSummary& summary);
 
 }  // namespace qm

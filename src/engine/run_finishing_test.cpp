@@ -25,6 +25,11 @@ class LoggingResultStore : public ports::RunResultStore {
     if (log_.FailWrites) return std::unexpected(Error("disk full"));
     return {};
   }
+  Status SaveLinks(const std::string& runId, const std::vector<CheckResult>& results, const LinkLedger&) override {
+    log_.Calls.push_back("links " + runId + " " + std::to_string(results.size()));
+    if (log_.FailWrites) return std::unexpected(Error("disk full"));
+    return {};
+  }
 
  private:
   FinishingLog& log_;
@@ -50,7 +55,7 @@ class LoggingReportGenerator : public ports::ReportGenerator {
  public:
   explicit LoggingReportGenerator(FinishingLog& log) : log_(log) {}
   ports::SavedReports Save(const std::string& runId, const CheckSummary& summary, const std::vector<CheckResult>&,
-                           const OutputConfig& output) override {
+                           const LinkLedger&, const OutputConfig& output) override {
     log_.Calls.push_back("reports " + runId + " " + output.OutputDir);
     FinishedAtSeen = summary.FinishedAt;
     ports::SavedReports saved{.Paths = Paths, .Err = std::nullopt};
@@ -111,7 +116,8 @@ class HandleRunFinished : public ::testing::Test {
     notFound.URLType = kInternalHTML;
     notFound.Result = kLabel404;
     summary_.RecordResult(notFound);
-    handleRunFinished("run-9", summary_, results_, reports_, profile_, resultStore_, historyStore_, emitter_);
+    handleRunFinished("run-9", summary_, results_, LinkLedger{}, reports_, profile_, resultStore_, historyStore_,
+                      emitter_);
   }
 
   const Json& onlyEvent() {
@@ -141,7 +147,8 @@ TEST_F(HandleRunFinished, StoresReportsAndRecordsHistoryBeforeTheOneEvent) {
   reports_.Paths = {"/reports/a_problems.csv", "/reports/a_all.csv"};
   finish(kStatusCompleted);
 
-  EXPECT_EQ(log_.Calls, (std::vector<std::string>{"results run-9 1", "reports run-9 /reports", "history run-9"}));
+  EXPECT_EQ(log_.Calls,
+            (std::vector<std::string>{"results run-9 1", "links run-9 1", "reports run-9 /reports", "history run-9"}));
   EXPECT_FALSE(reports_.FinishedAtSeen.IsZero()) << "the end time is stamped before the reports are written";
   ASSERT_EQ(historyStore_.Rows.size(), 1u);
   const RunHistory& row = historyStore_.Rows[0];
@@ -169,7 +176,7 @@ TEST_F(HandleRunFinished, FailingWritesKeepEveryStepAndTheEventSaysWhat) {
   reports_.Paths = {"/reports/a_problems.csv"};  // written before the generator failed
   finish(kStatusLimitReached);
 
-  EXPECT_EQ(log_.Calls.size(), 3u);
+  EXPECT_EQ(log_.Calls.size(), 4u);
   ASSERT_EQ(historyStore_.Rows.size(), 1u);
   EXPECT_EQ(historyStore_.Rows[0].SavedFiles, (TextList{"/reports/a_problems.csv"}));
   const Json& payload = onlyEvent();

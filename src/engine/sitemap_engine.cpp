@@ -72,24 +72,18 @@ class SitemapEngine::SitemapRun {
   }
 
   // Checks the links of one page; true when the run must stop.
+  // Every link taken is a reference to its target, also when the target was checked already.
   bool checkPageLinks(const std::string& page, const ports::PageLinks& found) {
-    size_t taken = takenLinkCount(found.Links, profile_);
-    state_.Summary.LinksFound += static_cast<int64_t>(taken);
-    if (checkLinks(page, found.Links, taken)) return true;
-    if (!profile_.Check.NonHTMLResources) return false;
-    return checkLinks(page, found.ResourceLinks, takenLinkCount(found.ResourceLinks, profile_));
-  }
-
-  bool checkLinks(const std::string& page, const std::vector<std::string>& values, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
+    for (const TakenLink& link : takenLinks(found, profile_, state_.Summary)) {
       if (run_.stop_requested()) {
         state_.StopManually();
         return true;
       }
-      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(values[i], page, profile_.Exclude);
-      if (!target || visited_.contains(target->Text)) continue;
+      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(link.Value, page, profile_.Exclude);
+      if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
-      visited_.insert(target->Text);
+      state_.Links.AddReference(target->Text, page, link.Text);
+      if (!visited_.insert(target->Text).second) continue;
       // Link targets are checked, never followed: their links are not wanted.
       RunState::Checked checked = state_.CheckAndRecord(target->Text, {}, [&](CheckResult& result) {
         result.SourceURL = page;

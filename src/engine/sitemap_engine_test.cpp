@@ -49,6 +49,17 @@ TEST_F(SitemapRunTest, ChecksEachListedPageAndThenItsLinks) {
   EXPECT_EQ(end["summary"]["links_found"], 6);
   EXPECT_EQ(end["summary"]["start_url"], site_.URL("/sitemap.xml"));
   EXPECT_EQ(harness_.RateLimiter.Waits.size(), 7u) << "a pause before every check";
+
+  // A link target checked once has every page that links to it as a reference;
+  // a listed page linked from another page has that page.
+  Result<ReferencePage> a = harness_.ResultStore.GetReferences(runId, site_.URL("/a"), 0, 10);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->References, (std::vector<LinkReference>{{site_.URL("/p1"), "link"}, {site_.URL("/p2"), "link"}}));
+  Result<ReferencePage> p1 = harness_.ResultStore.GetReferences(runId, site_.URL("/p1"), 0, 10);
+  ASSERT_TRUE(p1);
+  EXPECT_EQ(p1->Total, 1);
+  EXPECT_EQ(harness_.StoredResults(runId).at(1).AnchorText, "link");
+  EXPECT_EQ(harness_.StoredResults(runId).at(0).AnchorText, "") << "a listed page has no link of its own";
 }
 
 TEST_F(SitemapRunTest, ListedPagesAreCheckedAsListedEvenTwice) {

@@ -16,13 +16,69 @@ bool startsWithIgnoringAsciiCase(std::string_view s, std::string_view lowerPrefi
   return true;
 }
 
-// The attributes that hold links; the tokenizer hands over no others.
+// The attributes read: those that hold links, the title of a link and the
+// alt text of an image (the text of an image-only link).
 constexpr HtmlAttributeRead kLinkAttributes[] = {
-    {"a", "href"},
-    {"img", "src"},
-    {"script", "src"},
-    {"link", "href"},
+    {"a", "href"}, {"a", "title"}, {"img", "src"}, {"img", "alt"}, {"script", "src"}, {"link", "href"},
 };
+
+std::string_view attributeOf(const HtmlTag& tag, std::string_view name) {
+  for (const HtmlAttribute& attribute : tag.Attributes) {
+    if (attribute.Name == name) return attribute.Value;
+  }
+  return {};
+}
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Text as a reader sees it: runs of white space as one space, none at either
+// end, at most kMaxLinkTextCharacters characters (whole UTF-8 sequences).
+class CollapsedText {
+ public:
+  void Append(std::string_view piece) {
+    for (char c : piece) {
+      if (isAsciiSpace(c)) {
+        pendingSpace_ = !text_.empty();
+        continue;
+      }
+      const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      if (startsCharacter) {
+        if (characters_ + (pendingSpace_ ? 1 : 0) >= kMaxLinkTextCharacters) {
+          full_ = true;
+          return;
+        }
+        if (pendingSpace_) {
+          text_ += ' ';
+          ++characters_;
+          pendingSpace_ = false;
+        }
+        ++characters_;
+      } else if (full_) {
+        return;
+      }
+      text_ += c;
+    }
+  }
+  [[nodiscard]] bool Full() const { return full_; }
+  [[nodiscard]] bool Empty() const { return text_.empty(); }
+  std::string Take() {
+    std::string text = std::move(text_);
+    *this = {};
+    return text;
+  }
+
+ private:
+  std::string text_;
+  size_t characters_ = 0;
+  bool pendingSpace_ = false;
+  bool full_ = false;
+};
+
+std::string collapsed(std::string_view text) {
+  CollapsedText result;
+  result.Append(text);
+  return result.Take();
+}
 
 }  // namespace
 
@@ -34,20 +90,74 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   PageLinks Links;
   HtmlTokenizer Tokenizer{*this};
 
+  // The page link whose element is open: its text is still being read.
+  bool LinkOpen = false;
+  CollapsedText OpenText;
+  std::string OpenImageAlt;  // of the first image inside it
+  std::string OpenTitle;
+
+  // Both lists are full and the text of the last link is complete.
   [[nodiscard]] bool Full() const {
-    return Links.Links.size() >= MaxLinks && Links.ResourceLinks.size() >= MaxResourceLinks;
+    return Links.Links.size() >= MaxLinks && Links.ResourceLinks.size() >= MaxResourceLinks &&
+           (!LinkOpen || OpenText.Full());
   }
 
+  [[nodiscard]] unsigned Wants() const override { return WantText; }
   [[nodiscard]] std::span<const HtmlAttributeRead> AttributesRead() const override { return kLinkAttributes; }
 
   void StartTag(const HtmlTag& tag) override {
-    // Each of the tags has one link attribute, so a tag with an attribute has exactly that one.
-    if (tag.Attributes.empty()) return;
-    const std::string_view value = trimSpace(tag.Attributes.front().Value);
-    if (!isUsableURL(value)) return;
-    const bool pageLink = tag.Name == "a";
-    std::vector<std::string>& list = pageLink ? Links.Links : Links.ResourceLinks;
-    if (list.size() < (pageLink ? MaxLinks : MaxResourceLinks)) list.emplace_back(value);
+    if (tag.Name == "a") {
+      // An <a> inside an open one ends it, as a browser's parser does.
+      closeLink();
+      if (!keep(attributeOf(tag, "href"), Links.Links, Links.LinkTexts, MaxLinks, "")) return;
+      LinkOpen = true;
+      OpenTitle = attributeOf(tag, "title");
+      return;
+    }
+    if (tag.Name == "img") {
+      if (LinkOpen && OpenImageAlt.empty()) OpenImageAlt = collapsed(attributeOf(tag, "alt"));
+      keep(attributeOf(tag, "src"), Links.ResourceLinks, Links.ResourceLinkTexts, MaxResourceLinks, "img src");
+    } else if (tag.Name == "script") {
+      keep(attributeOf(tag, "src"), Links.ResourceLinks, Links.ResourceLinkTexts, MaxResourceLinks, "script src");
+    } else if (tag.Name == "link") {
+      keep(attributeOf(tag, "href"), Links.ResourceLinks, Links.ResourceLinkTexts, MaxResourceLinks, "link href");
+    }
+  }
+
+  void EndTag(const HtmlTag& tag) override {
+    if (tag.Name == "a") closeLink();
+  }
+
+  void Text(std::string_view piece) override {
+    if (LinkOpen) OpenText.Append(piece);
+  }
+
+  void Finish() {
+    Tokenizer.Finish();
+    closeLink();
+  }
+
+ private:
+  // Adds a usable link value and its text unless the list is full.
+  static bool keep(std::string_view value, std::vector<std::string>& list, std::vector<std::string>& texts, size_t max,
+                   std::string_view text) {
+    value = trimSpace(value);
+    if (!isUsableURL(value) || list.size() >= max) return false;
+    list.emplace_back(value);
+    texts.emplace_back(text);
+    return true;
+  }
+
+  // The link text: what the element holds, else its image's alt text, else its title.
+  void closeLink() {
+    if (!LinkOpen) return;
+    LinkOpen = false;
+    std::string text = OpenText.Take();
+    if (text.empty()) text = std::move(OpenImageAlt);
+    if (text.empty()) text = collapsed(OpenTitle);
+    Links.LinkTexts.back() = std::move(text);
+    OpenImageAlt.clear();
+    OpenTitle.clear();
   }
 };
 
@@ -60,7 +170,7 @@ void PageLinkExtractor::Feed(std::string_view chunk) { impl_->Tokenizer.Feed(chu
 bool PageLinkExtractor::Full() const { return impl_->Full(); }
 
 PageLinks PageLinkExtractor::Finish() {
-  impl_->Tokenizer.Finish();
+  impl_->Finish();
   return std::move(impl_->Links);
 }
 

@@ -7,17 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "model/page_links.h"
+
 namespace qm {
 
-// The link values of one HTML page, as written on it (trimmed), in document order.
-struct PageLinks {
-  std::vector<std::string> Links;          // a href
-  std::vector<std::string> ResourceLinks;  // img src, link href, script src
-  bool operator==(const PageLinks&) const = default;
-};
-
-// Extracts the links of an HTML page fed in chunks as they arrive from the
-// network; the page is never held whole. The result does not depend on where
+// Extracts the links of an HTML page, with their link texts, fed in chunks as
+// they arrive from the network; the page is never held whole. A page link's
+// text is the element's text with white space collapsed, else the alt text of
+// its first image, else its title; a resource link's text names its element and
+// attribute ("img src"). The result does not depend on where
 // the chunks are cut.
 class PageLinkExtractor {
  public:
@@ -28,7 +26,8 @@ class PageLinkExtractor {
   PageLinkExtractor& operator=(const PageLinkExtractor&) = delete;
 
   void Feed(std::string_view chunk);
-  // Both lists have reached their limits: the rest of the page adds nothing.
+  // Both lists have reached their limits and the last link's text is read (or
+  // at its length limit): the rest of the page adds nothing.
   [[nodiscard]] bool Full() const;
   // The end of the stream (or a read error): returns the links. A tag cut off before its ">" is dropped.
   PageLinks Finish();

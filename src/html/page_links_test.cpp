@@ -10,6 +10,17 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The link values alone, for the cases about which links are found.
+PageLinks valuesOf(PageLinks links) {
+  links.LinkTexts.clear();
+  links.ResourceLinkTexts.clear();
+  return links;
+}
+
+PageLinks values(Strings links, Strings resources) {
+  return {.Links = std::move(links), .ResourceLinks = std::move(resources), .LinkTexts = {}, .ResourceLinkTexts = {}};
+}
+
 struct Case {
   std::string_view HTML;
   Strings Links;
@@ -40,7 +51,7 @@ TEST(ExtractPageLinks, ListsTheValuesOfTheFourTagsInDocumentOrder) {
       {"<img src=/1><a href=/2><script src=/3></script><link href=/4><a href=/5>", {"/2", "/5"}, {"/1", "/3", "/4"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(extractPageLinks(c.HTML), (PageLinks{c.Links, c.Resources})) << c.HTML;
+    EXPECT_EQ(valuesOf(extractPageLinks(c.HTML)), values(c.Links, c.Resources)) << c.HTML;
   }
 }
 
@@ -56,7 +67,7 @@ TEST(ExtractPageLinks, TrimsUnicodeWhiteSpace) {
       {"<a href=\"\xC2\xA0#top\">", {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(extractPageLinks(c.HTML), (PageLinks{c.Links, c.Resources})) << c.HTML;
+    EXPECT_EQ(valuesOf(extractPageLinks(c.HTML)), values(c.Links, c.Resources)) << c.HTML;
   }
 }
 
@@ -67,8 +78,9 @@ TEST(ExtractPageLinks, ResultDoesNotDependOnChunkSizes) {
       "<body><a href=\"/one\">1</a> &amp; <a href='&#x2F;two'>2</a><img src=/i.png>"
       "<!-- <a href=/hidden> --><a href=\"https://example.org/&eacute;\">3</a></body></html>";
   const PageLinks whole = extractPageLinks(page);
-  EXPECT_EQ(whole,
-            (PageLinks{{"/one", "/two", "https://example.org/\xC3\xA9"}, {"/style.css?v=1&x=2", "/app.js", "/i.png"}}));
+  EXPECT_EQ(valuesOf(whole),
+            values({"/one", "/two", "https://example.org/\xC3\xA9"}, {"/style.css?v=1&x=2", "/app.js", "/i.png"}));
+  EXPECT_EQ(whole.LinkTexts, (Strings{"1", "2", "3"}));
   for (std::size_t size = 1; size <= 17; ++size) {
     PageLinkExtractor extractor;
     for (std::size_t at = 0; at < page.size(); at += size) extractor.Feed(std::string_view(page).substr(at, size));
@@ -82,14 +94,84 @@ TEST(ExtractPageLinks, BrokenStreamKeepsTheLinksFoundSoFar) {
   PageLinkExtractor extractor;
   extractor.Feed("<a href=/a>a</a><img src=/i.png><a href=/b>b</a><a hr");
   extractor.Feed("ef=\"/cut");
-  EXPECT_EQ(extractor.Finish(), (PageLinks{{"/a", "/b"}, {"/i.png"}}));
+  EXPECT_EQ(valuesOf(extractor.Finish()), values({"/a", "/b"}, {"/i.png"}));
+}
+
+struct TextCase {
+  std::string HTML;
+  Strings Texts;
+};
+
+// Each page link's text as a reader sees it, whatever chunks the page came in.
+TEST(ExtractPageLinks, GivesEachPageLinkItsText) {
+  const std::string longText(250, 'x');
+  const std::string cut(200, 'x');
+  std::string longJapanese;
+  for (int i = 0; i < 201; ++i) longJapanese += "\xE3\x81\x82";  // あ
+  const std::vector<TextCase> cases = {
+      {"<a href=/a>Home</a><a href=/b></a>", {"Home", ""}},
+      {"<a href=/a><span>Ab</span><b>out <i>us</i></b></a>", {"About us"}},
+      {"<a href=/a>\n\t  Read\r\n   more \f </a>", {"Read more"}},
+      {"<a href=/a>&lt;&amp;&gt; caf&eacute; &#x65E5;&#26412;</a>", {"<&> caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"}},
+      {"<a href=/a>&nbsp;x&nbsp;</a>", {"\xC2\xA0x\xC2\xA0"}},
+      {"<a href=/a><img src=/i.png alt=\"  Company   logo \"></a>", {"Company logo"}},
+      {"<a href=/a>Text<img src=/i.png alt=logo></a>", {"Text"}},
+      {"<a href=/a><img src=/i.png alt=first><img src=/j.png alt=second></a>", {"first"}},
+      {"<a href=/a title=\"The title\"><img src=/i.png></a>", {"The title"}},
+      {"<a href=/a title=t>shown</a>", {"shown"}},
+      {"<a href=/a>one<a href=/b>two</a>", {"one", "two"}},
+      {"<a href=#top>skip</a><a href=/a>kept</a>", {"kept"}},
+      {"<a href=/a>no end tag", {"no end tag"}},
+      {"<a href=/a><!-- hidden -->seen</a>", {"seen"}},
+      {"<p>before</p><a href=/a>in</a><p>after</p>", {"in"}},
+      {"<a href=/a>" + longText + "</a>", {cut}},
+      {"<a href=/a>" + std::string(199, 'y') + "   z tail</a>", {std::string(199, 'y')}},
+      {"<a href=/a>" + longJapanese + "</a>", {longJapanese.substr(0, 600)}},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(extractPageLinks(c.HTML).LinkTexts, c.Texts) << c.HTML;
+    for (std::size_t size : {1, 2, 3, 7}) {
+      PageLinkExtractor extractor;
+      for (std::size_t at = 0; at < c.HTML.size(); at += size) {
+        extractor.Feed(std::string_view(c.HTML).substr(at, size));
+      }
+      EXPECT_EQ(extractor.Finish().LinkTexts, c.Texts) << c.HTML << " in chunks of " << size;
+    }
+  }
+}
+
+TEST(ExtractPageLinks, NamesTheElementAndAttributeOfEachResourceLink) {
+  PageLinks links = extractPageLinks("<link href=/s.css><script src=/a.js></script><a href=/p><img src=/i.png></a>");
+  EXPECT_EQ(links.ResourceLinks, (Strings{"/s.css", "/a.js", "/i.png"}));
+  EXPECT_EQ(links.ResourceLinkTexts, (Strings{"link href", "script src", "img src"}));
+}
+
+// The reader stops at the limits only once the last link's text is complete.
+TEST(PageLinkExtractor, IsFullOnlyWhenTheLastLinkTextIsRead) {
+  PageLinkExtractor extractor(1, 0);
+  extractor.Feed("<a href=/1>Fi");
+  EXPECT_FALSE(extractor.Full());
+  extractor.Feed("rst</a>");
+  EXPECT_TRUE(extractor.Full());
+  extractor.Feed("<a href=/2>Second</a>");
+  PageLinks links = extractor.Finish();
+  EXPECT_EQ(links.Links, Strings{"/1"});
+  EXPECT_EQ(links.LinkTexts, Strings{"First"});
+
+  // A link never closed stops the reading once its text is at its length limit.
+  PageLinkExtractor unclosed(1, 0);
+  unclosed.Feed("<a href=/1>");
+  unclosed.Feed(std::string(kMaxLinkTextCharacters, 'x'));
+  EXPECT_FALSE(unclosed.Full());
+  unclosed.Feed("y");
+  EXPECT_TRUE(unclosed.Full());
 }
 
 TEST(PageLinkExtractor, KeepsTheFirstLinksUpToEachLimitAndSaysWhenBothAreFull) {
   PageLinkExtractor extractor(2, 1);
   extractor.Feed("<a href=/1><img src=/i1><a href=javascript:x>");
   EXPECT_FALSE(extractor.Full()) << "one page link so far";
-  extractor.Feed("<a href=/2>");
+  extractor.Feed("<a href=/2>2</a>");
   EXPECT_TRUE(extractor.Full());
   extractor.Feed("<a href=/3><img src=/i2>");
   PageLinks links = extractor.Finish();
@@ -97,7 +179,7 @@ TEST(PageLinkExtractor, KeepsTheFirstLinksUpToEachLimitAndSaysWhenBothAreFull) {
   EXPECT_EQ(links.ResourceLinks, Strings{"/i1"});
 
   PageLinkExtractor noResources(1, 0);
-  noResources.Feed("<img src=/i><a href=/a>");
+  noResources.Feed("<img src=/i><a href=/a>a</a>");
   EXPECT_TRUE(noResources.Full());
   EXPECT_TRUE(noResources.Finish().ResourceLinks.empty());
 }

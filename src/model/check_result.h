@@ -36,6 +36,10 @@ inline constexpr const char* kStatusStoppedManual = "stopped_manual";
 inline constexpr const char* kStatusStoppedBlocked = "stopped_blocked";
 inline constexpr const char* kStatusError = "error";
 
+// The value of RunKind for a run that checked again only the problem URLs of
+// an earlier run; empty for a run of the profile's own mode.
+inline constexpr const char* kRunKindRecheck = "recheck";
+
 struct CheckResult {
   std::string SourceURL;
   std::string TargetURL;
@@ -79,6 +83,7 @@ struct CheckSummary {
   ErrorBreakdown ErrorsInternal;
   ErrorBreakdown ErrorsExternal;
   std::string BlockedURL;  // left out of JSON when empty
+  std::string RunKind;     // left out of JSON when empty
 
   // Counts one result; call once for every result a run keeps.
   void RecordResult(const CheckResult& result);
@@ -97,6 +102,7 @@ struct RunHistory {
   int64_t PagesChecked = 0;
   TextList SavedFiles;     // left out of JSON when empty
   std::string StopReason;  // why the run stopped, or its error message; left out of JSON when empty
+  std::string RunKind;     // left out of JSON when empty
   bool operator==(const RunHistory&) const = default;
 };
 

@@ -131,7 +131,8 @@ struct Fields<CheckSummary> {
                                            field("links_found_unique", &CheckSummary::LinksFoundUnique),
                                            field("errors_internal", &CheckSummary::ErrorsInternal),
                                            field("errors_external", &CheckSummary::ErrorsExternal),
-                                           field("blocked_url", &CheckSummary::BlockedURL, true)};
+                                           field("blocked_url", &CheckSummary::BlockedURL, true),
+                                           field("run_kind", &CheckSummary::RunKind, true)};
 };
 
 template <>
@@ -143,7 +144,8 @@ struct Fields<RunHistory> {
                                            field("problem_urls_unique", &RunHistory::ProblemURLsUnique),
                                            field("pages_checked", &RunHistory::PagesChecked),
                                            field("saved_files", &RunHistory::SavedFiles, true),
-                                           field("stop_reason", &RunHistory::StopReason, true)};
+                                           field("stop_reason", &RunHistory::StopReason, true),
+                                           field("run_kind", &RunHistory::RunKind, true)};
 };
 
 // ---- writing

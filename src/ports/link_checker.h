@@ -8,22 +8,20 @@
 #include "base/cancel.h"
 #include "base/error.h"
 #include "model/check_result.h"
+#include "model/page_links.h"
 #include "model/profile.h"
 
 namespace qm::ports {
 
-// The link values of a checked page, as written on it, in document order.
-struct PageLinks {
-  std::vector<std::string> Links;          // a href
-  std::vector<std::string> ResourceLinks;  // img src, link href, script src
-  bool operator==(const PageLinks&) const = default;
-};
+// The links of a checked page with their link texts.
+using PageLinks = qm::PageLinks;
 
 // What checking one URL gives: the result to record and, for an "ok" HTML
 // page, the links on it (those found so far when the body broke off).
 struct CheckOutcome {
   CheckResult Result;
   PageLinks Links;
+  int64_t RedirectStatus = 0;  // of the first response when the check followed a redirect
 };
 
 // How many links of a checked page the engine can take. The checker collects

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "model/check_result.h"
+#include "model/link_ledger.h"
 #include "model/profile.h"
 
 namespace qm::ports {
@@ -20,7 +21,8 @@ class ReportGenerator {
  public:
   virtual ~ReportGenerator() = default;
   virtual SavedReports Save(const std::string& runId, const CheckSummary& summary,
-                            const std::vector<CheckResult>& results, const OutputConfig& output) = 0;
+                            const std::vector<CheckResult>& results, const LinkLedger& links,
+                            const OutputConfig& output) = 0;
 };
 
 }  // namespace qm::ports

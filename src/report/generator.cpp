@@ -37,7 +37,10 @@ struct Entry {
   int64_t RefCount;
 };
 
-Status writeProblemCSV(const std::string& path, const std::vector<const CheckResult*>& problems) {
+// ref_count: the references the run recorded to the URL; a URL with none
+// recorded (a start URL, a listed page) counts its results.
+Status writeProblemCSV(const std::string& path, const std::vector<const CheckResult*>& problems,
+                       const LinkLedger& links) {
   auto file = report::CsvFile::Create(path);
   if (!file) return std::unexpected(file.error());
   file->WriteRecord({"url_type", "url", "result", "result_detail", "ref_count", "representative_source"});
@@ -54,8 +57,10 @@ Status writeProblemCSV(const std::string& path, const std::vector<const CheckRes
   }
   for (const auto& entry : entries) {
     const CheckResult& r = *entry.First;
+    const int64_t references = links.ReferenceTotal(r.TargetURL);
+    const int64_t refCount = references > 0 ? references : entry.RefCount;
     file->WriteRecord(
-        {urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(entry.RefCount), r.SourceURL});
+        {urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(refCount), r.SourceURL});
   }
   return file->Finish();
 }
@@ -74,7 +79,8 @@ Status writeDetailCSV(const std::string& path, const std::vector<CheckResult>& r
 }  // namespace
 
 ports::SavedReports Generator::Save(const std::string& /*runId*/, const CheckSummary& summary,
-                                    const std::vector<CheckResult>& results, const OutputConfig& output) {
+                                    const std::vector<CheckResult>& results, const LinkLedger& links,
+                                    const OutputConfig& output) {
   ports::SavedReports saved;
   if (!output.CSV) return saved;
 
@@ -104,7 +110,8 @@ ports::SavedReports Generator::Save(const std::string& /*runId*/, const CheckSum
     saved.Paths.push_back(*path);
     return true;
   };
-  if (!problems.empty() && !writeReport(base, [&](const std::string& p) { return writeProblemCSV(p, problems); })) {
+  if (!problems.empty() &&
+      !writeReport(base, [&](const std::string& p) { return writeProblemCSV(p, problems, links); })) {
     return saved;  // no detail report after a failed problem report
   }
   writeReport(base + "_detail", [&](const std::string& p) { return writeDetailCSV(p, results); });

@@ -22,6 +22,23 @@ TEST_F(GeneratorTest, WritesBothReportsInTheExactFormat) {
   EXPECT_TRUE(hasFileMode(outDir(), 0755));
 }
 
+// ref_count counts the references the run recorded to each URL, beyond the one
+// result a crawl keeps per URL; a URL without recorded references counts its results.
+TEST_F(GeneratorTest, ProblemReportCountsRecordedReferences) {
+  const std::string home = "https://shop.example/";
+  for (const char* page : {"", "b", "c", "d", "e"}) links_.AddReference(home + "missing", home + page, "text");
+  links_.AddReference(home + "missing", home + "e", "text");  // the same pair again counts once
+  links_.AddReference("https://slow.example/", home, "slow");
+  auto saved = save(goldenResults());
+  ASSERT_FALSE(saved.Err);
+  std::string golden = readText(QM_SOURCE_DIR "/src/report/testdata/problems.csv");
+  std::string expected = golden;
+  expected.replace(expected.find("404,404,3,"), 10, "404,404,5,");
+  EXPECT_NE(expected, golden);
+  EXPECT_EQ(readText(saved.Paths[0]), expected);
+  EXPECT_EQ(readText(saved.Paths[1]), readText(QM_SOURCE_DIR "/src/report/testdata/detail.csv"));
+}
+
 TEST_F(GeneratorTest, CsvOffWritesNothing) {
   output_.CSV = false;
   auto saved = save(goldenResults());

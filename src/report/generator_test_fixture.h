@@ -73,12 +73,13 @@ class GeneratorTest : public ::testing::Test {
   std::string inOut(const std::string& name) const { return utf8FromPath(temp_.Path() / "out" / pathFromUtf8(name)); }
 
   ports::SavedReports save(const std::vector<CheckResult>& results) {
-    return generator_.Save("run-id", summary_, results, output_);
+    return generator_.Save("run-id", summary_, results, links_, output_);
   }
 
   TempDir temp_;
   ScopedEnvironmentVariable home_{report::kHomeVariable, utf8FromPath(temp_.Path())};
   Generator generator_;
+  LinkLedger links_;
   CheckSummary summary_;
   OutputConfig output_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unordered_map>
 
 #include "base/file_io.h"
 #include "model/json.h"
@@ -81,6 +82,83 @@ TEST_F(RunResultStoreTest, FileIsOneCompactArray) {
   ASSERT_TRUE(page) << page.error().Message();
   EXPECT_EQ(page->Results, (std::vector<CheckResult>{start, timedOut, missing}));
   EXPECT_EQ(page->Total, 3);
+}
+
+// A run's references and redirects lie in a file of their own beside the results:
+// one line of totals, then one line per referenced URL in the order of the results.
+TEST_F(RunResultStoreTest, LinksFileHoldsTotalsThenEachURLsReferences) {
+  std::vector<CheckResult> list = results(3);
+  list.push_back(result(1));  // a URL listed twice is written once
+  const std::string odd = "https://shop.example/p/2";
+  LinkLedger ledger;
+  ledger.AddReference(list[1].TargetURL, "https://shop.example/", "One <b>");
+  ledger.AddReference(list[1].TargetURL, "https://shop.example/x", "");
+  ledger.AddReference(odd, "https://shop.example/\"q\"", "\"Two\"\n");
+  ledger.SetRedirectStatus(list[0].TargetURL, 301);
+  ledger.AddReference("https://shop.example/not-checked", "https://shop.example/", "left out");
+  ASSERT_TRUE(store_->SaveLinks("run-1", list, ledger));
+  EXPECT_EQ(*readWholeFile(store_->LinksFilePath("run-1")),
+            R"({"reference_counts":{"https://shop.example/p/1":2,"https://shop.example/p/2":1},)"
+            R"("redirect_statuses":{"https://shop.example/p/0":301}})"
+            "\n"
+            R"({"target_url":"https://shop.example/p/1","references":[)"
+            R"({"source_url":"https://shop.example/","link_text":"One \u003cb\u003e"},)"
+            R"({"source_url":"https://shop.example/x","link_text":""}]})"
+            "\n"
+            R"({"target_url":"https://shop.example/p/2","references":[)"
+            R"({"source_url":"https://shop.example/\"q\"","link_text":"\"Two\"\n"}]})"
+            "\n");
+  EXPECT_TRUE(hasFileMode(store_->LinksFilePath("run-1"), 0644));
+
+  auto totals = store_->GetLinkTotals("run-1");
+  ASSERT_TRUE(totals) << totals.error().Message();
+  EXPECT_EQ(totals->ReferenceCounts.at(list[1].TargetURL), 2);
+  EXPECT_EQ(totals->RedirectStatuses, (std::unordered_map<std::string, int64_t>{{list[0].TargetURL, 301}}));
+  auto two = store_->GetReferences("run-1", odd, 0, 10);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->References, (std::vector<LinkReference>{{"https://shop.example/\"q\"", "\"Two\"\n"}}));
+  auto none = store_->GetReferences("run-1", list[0].TargetURL, 0, 10);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->Total, 0);
+  EXPECT_TRUE(none->References.empty());
+}
+
+// A run stored before references were kept has only its result file: it opens as
+// before, and asking for its references says that it has none stored.
+TEST_F(RunResultStoreTest, ARunWithoutLinksFileStillOpens) {
+  auto golden = readWholeFile(QM_SOURCE_DIR "/src/store/testdata/results.json");
+  ASSERT_TRUE(golden);
+  putFile("old-run", *golden);
+  auto page = store_->Get("old-run", 0, 5000);
+  ASSERT_TRUE(page) << page.error().Message();
+  EXPECT_EQ(page->Total, 3);
+  auto totals = store_->GetLinkTotals("old-run");
+  ASSERT_FALSE(totals);
+  EXPECT_TRUE(totals.error().Is(kErrNotFound));
+  auto references = store_->GetReferences("old-run", page->Results[1].TargetURL, 0, 10);
+  ASSERT_FALSE(references);
+  EXPECT_TRUE(references.error().Is(kErrNotFound));
+  EXPECT_FALSE(store_->GetLinkTotals("../old-run"));
+}
+
+// A damaged or foreign file gives an error or nothing, never a crash.
+TEST_F(RunResultStoreTest, DamagedLinksFilesAreErrorsOrEmpty) {
+  const std::string url = "https://shop.example/p/1";
+  for (std::string_view bytes : {"", "not json\n", "[1,2]\n", R"({"reference_counts":[1]})",
+                                 "{\"reference_counts\":{\"https://shop.example/p/1\":\"x\"}}\n"}) {
+    ASSERT_TRUE(writeFileAtomically(store_->LinksFilePath("bad"), bytes, 0644));
+    auto references = store_->GetReferences("bad", url, 0, 10);
+    EXPECT_TRUE(!references || (references->Total == 0 && references->References.empty())) << bytes;
+  }
+  ASSERT_TRUE(writeFileAtomically(
+      store_->LinksFilePath("bad"),
+      "{\"reference_counts\":{\"https://shop.example/p/1\":3}}\n"
+      "{\"target_url\":\"https://shop.example/p/1\",\"references\":[7,{\"source_url\":1},{\"link_text\":\"t\"}]}\n",
+      0644));
+  auto references = store_->GetReferences("bad", url, 0, 10);
+  ASSERT_TRUE(references);
+  EXPECT_EQ(references->Total, 3);
+  EXPECT_EQ(references->References, (std::vector<LinkReference>{{"", ""}, {"", "t"}}));
 }
 
 TEST_F(RunResultStoreTest, RunWithoutResultsIsTheEmptyArray) {

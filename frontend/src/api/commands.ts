@@ -1,6 +1,6 @@
 import { call } from "../bridge";
 import { Command, type CommandName } from "./commandNames";
-import type { ActiveRun, Profile, ProfileSummary, RunHistory, RunIDData, RunResultPage } from "./types";
+import type { ActiveRun, Profile, ProfileSummary, ReferencePage, RunHistory, RunIDData, RunResultPage } from "./types";
 
 /** A failure that the back end answered in its envelope. */
 export class IpcError extends Error {
@@ -102,6 +102,11 @@ export async function reorderProfiles(ids: string[]): Promise<void> {
   await invoke(Command.ReorderProfiles, ids);
 }
 
+/** Checks the problem URLs of the run `runId` again, as a new run of the profile. */
+export async function startRecheck(profileId: string, runId: string): Promise<RunIDData> {
+  return (await invoke(Command.StartRecheck, profileId, runId)).data as RunIDData;
+}
+
 export async function startCrawl(profileId: string): Promise<RunIDData> {
   return (await invoke(Command.StartCrawl, profileId)).data as RunIDData;
 }
@@ -132,6 +137,11 @@ export async function getHistoryNotice(): Promise<string | null> {
 
 export async function getRunResult(runId: string, offset: number, limit: number): Promise<RunResultPage> {
   return (await invoke(Command.GetRunResult, runId, offset, limit)).data as RunResultPage;
+}
+
+/** The pages that link to `targetUrl` in the run, with their link texts (the back end keeps the first 100). */
+export async function getReferences(runId: string, targetUrl: string, offset = 0, limit = 100): Promise<ReferencePage> {
+  return (await invoke(Command.GetReferences, runId, targetUrl, offset, limit)).data as ReferencePage;
 }
 
 export async function openOutputFolder(runId: string): Promise<void> {

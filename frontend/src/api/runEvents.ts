@@ -1,5 +1,5 @@
 import { eventsConnected, onEvent, type Unsubscribe } from "../bridge";
-import { getActiveRun, startCrawl, startSitemap } from "./commands";
+import { getActiveRun, startCrawl, startRecheck, startSitemap } from "./commands";
 import type { ActiveRun, CompletePayload, ErrorPayload, ProgressPayload, StoppedPayload } from "./types";
 
 export const runEventNames = ["run:progress", "run:complete", "run:stopped", "run:error"] as const;
@@ -199,6 +199,20 @@ export async function startRun(
 ): Promise<string> {
   const started = await askCatchingRunEvents(
     () => (mode === "sitemap" ? startSitemap(profileId) : startCrawl(profileId)),
+    () => true,
+    pending,
+  );
+  return started.run_id;
+}
+
+/** Starts a re-check of the problem URLs of `runId`, catching its events like any start. */
+export async function startRecheckRun(
+  profileId: string,
+  runId: string,
+  pending: PendingRunEvents = pendingRunEvents,
+): Promise<string> {
+  const started = await askCatchingRunEvents(
+    () => startRecheck(profileId, runId),
     () => true,
     pending,
   );

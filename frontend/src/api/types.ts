@@ -96,6 +96,7 @@ export interface CheckSummary {
   errors_internal: ErrorBreakdown;
   errors_external: ErrorBreakdown;
   blocked_url?: string;
+  run_kind?: string;
 }
 
 export interface CheckResult {
@@ -109,6 +110,19 @@ export interface CheckResult {
   depth: number;
   is_crawl_target: boolean;
   anchor_text: string;
+}
+
+/** A page that links to a checked URL, and the link's text there. */
+export interface LinkReference {
+  source_url: string;
+  link_text: string;
+}
+
+/** One URL's references as GetReferences answers: `stored` is false for a run stored before references were kept. */
+export interface ReferencePage {
+  references: LinkReference[];
+  total: number;
+  stored: boolean;
 }
 
 export interface RunResultPage {
@@ -128,6 +142,8 @@ export interface RunHistory {
   saved_files?: string[];
   /** Why the run stopped, or its error message; left out when it simply ended. */
   stop_reason?: string;
+  /** "recheck" for a run that checked again only the problem URLs of an earlier run. */
+  run_kind?: string;
 }
 
 export interface RunIDData {

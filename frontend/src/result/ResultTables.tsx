@@ -2,9 +2,11 @@ import { memo } from "react";
 import { Badge } from "../ui/Badge";
 import { DataTable, type Column, type DataTableProps } from "../ui/DataTable";
 import { ResultBadge } from "./ResultBadge";
+import { ReferencesButton } from "./References";
 import { RowMenuButton } from "./RowMenu";
 import { urlTypeLabel } from "./findings";
 import { otherReferrerCount, redirectNote } from "./optionalFields";
+import { readableUrl } from "./readableUrl";
 import { textsOf, type ResultRow } from "./tableView";
 
 /** Every row is one line of this height, so that only the rows in sight need drawing. */
@@ -87,6 +89,18 @@ const sourceColumn: Column<ResultRow> = {
   },
 };
 
+/** The first linking page and, for a problem, the button that lists every page linking to it. */
+const problemSourceColumn: Column<ResultRow> = {
+  ...sourceColumn,
+  className: undefined,
+  cell: (r) => (
+    <div className="flex items-center">
+      <span className={`min-w-0 flex-1 ${greyText}`}>{textsOf(r.result).source}</span>
+      <ReferencesButton result={r.result} />
+    </div>
+  ),
+};
+
 const anchorColumn: Column<ResultRow> = {
   header: "アンカー",
   share: 0.6,
@@ -94,6 +108,15 @@ const anchorColumn: Column<ResultRow> = {
   className: greyText,
   title: (r) => r.result.anchor_text || undefined,
   cell: (r) => r.result.anchor_text || "—",
+};
+
+/** Where a followed redirect ended, readable, with the exact address on hover. */
+const redirectTargetColumn: Column<ResultRow> = {
+  header: "転送先",
+  share: 1.2,
+  className: urlClasses,
+  title: (r) => fullAddress(r.result.final_url, readableUrl(r.result.final_url)),
+  cell: (r) => redirectNote(r.result) ?? "",
 };
 
 const changeColumn: Column<ResultRow> = {
@@ -137,7 +160,7 @@ const problemColumns = [
   typeColumn,
   urlColumn("問題URL"),
   resultColumn("結果"),
-  sourceColumn,
+  problemSourceColumn,
   withRowMenu(anchorColumn),
 ];
 const comparedProblemColumns = [
@@ -145,7 +168,14 @@ const comparedProblemColumns = [
   urlColumn("問題URL"),
   resultColumn("結果"),
   changeColumn,
-  sourceColumn,
+  problemSourceColumn,
+  withRowMenu(anchorColumn),
+];
+const redirectColumns = [
+  typeColumn,
+  urlColumn("リンク先URL"),
+  redirectTargetColumn,
+  problemSourceColumn,
   withRowMenu(anchorColumn),
 ];
 const allColumns = [typeColumn, urlColumn("URL"), resultColumn("結果"), depthColumn, withRowMenu(sourceColumn)];
@@ -157,12 +187,13 @@ const resolvedColumns = [
   withRowMenu(sourceColumn),
 ];
 
-export type TableKind = "problems" | "compared-problems" | "all" | "resolved";
+export type TableKind = "problems" | "compared-problems" | "all" | "redirects" | "resolved";
 
 const columnsOf: Record<TableKind, Column<ResultRow>[]> = {
   problems: problemColumns,
   "compared-problems": comparedProblemColumns,
   all: allColumns,
+  redirects: redirectColumns,
   resolved: resolvedColumns,
 };
 

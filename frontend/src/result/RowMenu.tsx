@@ -10,7 +10,8 @@ import {
   type ReactNode,
 } from "react";
 import { createPortal } from "react-dom";
-import type { CheckResult } from "../api/types";
+import type { CheckResult, LinkReference } from "../api/types";
+import { readableUrl } from "./readableUrl";
 import { textsOf } from "./tableView";
 
 /** What a row's menu does; the screen gives it, so that copy failures reach its banner. */
@@ -19,7 +20,7 @@ export interface RowActions {
   open: (url: string) => void;
 }
 
-interface MenuEntry {
+export interface MenuEntry {
   label: string;
   run: (actions: RowActions) => void;
 }
@@ -52,15 +53,28 @@ export function menuEntries(result: CheckResult): MenuEntry[] {
   return entries;
 }
 
-type OpenMenu = (result: CheckResult, button: HTMLButtonElement) => void;
+/** The menu of one page that links to `target`: open it where the link can be fixed, or copy either address. */
+export function referenceMenuEntries(reference: LinkReference, target: string): MenuEntry[] {
+  const entries: MenuEntry[] = [];
+  if (isWebAddress(reference.source_url)) {
+    entries.push({ label: "リンク元をブラウザで開く", run: (a) => a.open(reference.source_url) });
+  }
+  entries.push({ label: "リンク元URLをコピー", run: (a) => a.copy(reference.source_url) });
+  entries.push({ label: "リンク先URLをコピー", run: (a) => a.copy(target) });
+  return entries;
+}
 
-const MenuContext = createContext<{ openMenu: OpenMenu; openFor: CheckResult | null } | null>(null);
+/** `owner` is what the menu belongs to: a press of its button again closes the menu. */
+type OpenMenu = (owner: object, entries: MenuEntry[], button: HTMLButtonElement) => void;
+
+const MenuContext = createContext<{ openMenu: OpenMenu; openFor: object | null } | null>(null);
 
 const menuWidth = 208;
 const entryHeight = 32;
 
 interface Shown {
-  result: CheckResult;
+  owner: object;
+  entries: MenuEntry[];
   button: HTMLButtonElement;
   top: number;
   left: number;
@@ -75,13 +89,13 @@ export function RowMenuHost({ actions, children }: { actions: RowActions; childr
   const [shown, setShown] = useState<Shown | null>(null);
   const menu = useRef<HTMLDivElement>(null);
 
-  const openMenu = useCallback<OpenMenu>((result, button) => {
+  const openMenu = useCallback<OpenMenu>((owner, entries, button) => {
     const box = button.getBoundingClientRect();
     // Below the button, or above it when the window ends first.
-    const height = menuEntries(result).length * entryHeight + 8;
+    const height = entries.length * entryHeight + 8;
     const top = box.bottom + 4 + height <= window.innerHeight ? box.bottom + 4 : Math.max(8, box.top - 4 - height);
     setShown((current) =>
-      current?.result === result ? null : { result, button, top, left: Math.max(8, box.right - menuWidth) },
+      current?.owner === owner ? null : { owner, entries, button, top, left: Math.max(8, box.right - menuWidth) },
     );
   }, []);
 
@@ -115,14 +129,16 @@ export function RowMenuHost({ actions, children }: { actions: RowActions; childr
       items[(moves[event.key]! + items.length) % items.length]?.focus();
     } else if (event.key === "Escape") {
       event.preventDefault();
+      // Only the menu closes, also when it was opened inside a dialog.
+      event.stopPropagation();
       close();
     } else if (event.key === "Tab") {
       setShown(null);
     }
   }
 
-  const entries = useMemo(() => (shown ? menuEntries(shown.result) : []), [shown]);
-  const context = useMemo(() => ({ openMenu, openFor: shown?.result ?? null }), [openMenu, shown]);
+  const entries = shown?.entries ?? [];
+  const context = useMemo(() => ({ openMenu, openFor: shown?.owner ?? null }), [openMenu, shown]);
   return (
     <MenuContext.Provider value={context}>
       {children}
@@ -161,18 +177,34 @@ export function RowMenuHost({ actions, children }: { actions: RowActions; childr
 
 /** A row's "⋯" button; its menu is drawn by the table's `RowMenuHost`. */
 export function RowMenuButton({ result }: { result: CheckResult }) {
+  return <MenuButton owner={result} label={`${textsOf(result).target} の操作`} entries={() => menuEntries(result)} />;
+}
+
+/** The "⋯" button of one referring page in the list of a URL's references. */
+export function ReferenceMenuButton({ reference, target }: { reference: LinkReference; target: string }) {
+  return (
+    <MenuButton
+      owner={reference}
+      label={`${readableUrl(reference.source_url)} の操作`}
+      entries={() => referenceMenuEntries(reference, target)}
+    />
+  );
+}
+
+function MenuButton({ owner, label, entries }: { owner: object; label: string; entries: () => MenuEntry[] }) {
   const menu = useContext(MenuContext);
+  const open = (button: HTMLButtonElement) => menu?.openMenu(owner, entries(), button);
   return (
     <button
       type="button"
-      aria-label={`${textsOf(result).target} の操作`}
+      aria-label={label}
       aria-haspopup="menu"
-      aria-expanded={menu?.openFor === result}
-      onClick={(event) => menu?.openMenu(result, event.currentTarget)}
+      aria-expanded={menu?.openFor === owner}
+      onClick={(event) => open(event.currentTarget)}
       onKeyDown={(event) => {
         if (event.key === "ArrowDown" || event.key === "ArrowUp") {
           event.preventDefault();
-          menu?.openMenu(result, event.currentTarget);
+          open(event.currentTarget);
         }
       }}
       // The dots come from the style sheet: one element less per row to lay out while scrolling.

@@ -2,13 +2,14 @@ import type { CheckSummary, ErrorBreakdown, RunHistory } from "../api/types";
 import { Card } from "../ui/Card";
 import { StatusBadge } from "../ui/StatusBadge";
 import { formatDateTime, formatGroupedNumber } from "../ui/format";
-import { modeLabel } from "../ui/runLabels";
+import { modeLabel, runKindLabel } from "../ui/runLabels";
 
 /** What the card tells about a run: everything from the end event's summary, less from a history row. */
 export interface RunOverview {
   profileName: string;
   status: string;
   startedAt: string;
+  /** As shown: the mode's label, with the run's kind when it has one. */
   mode?: string;
   startUrl?: string;
   pagesChecked: number;
@@ -23,7 +24,7 @@ export function overviewOfSummary(summary: CheckSummary): RunOverview {
     profileName: summary.profile_name,
     status: summary.execution_status,
     startedAt: summary.started_at,
-    mode: summary.mode,
+    mode: [modeLabel(summary.mode), runKindLabel(summary.run_kind)].filter(Boolean).join("・"),
     startUrl: summary.start_url,
     pagesChecked: summary.pages_checked,
     resourcesChecked: summary.resources_checked,
@@ -90,11 +91,20 @@ function comparisonNote(comparison: ComparisonState): string {
   }
 }
 
-export function SummaryCard({ overview, comparison }: { overview: RunOverview; comparison: ComparisonState }) {
+/** `redirects`: the internal links answered by a permanent redirect, counted when there are any. */
+export function SummaryCard({
+  overview,
+  comparison,
+  redirects = 0,
+}: {
+  overview: RunOverview;
+  comparison: ComparisonState;
+  redirects?: number;
+}) {
   const count = (value: number | undefined) => (value === undefined ? undefined : formatGroupedNumber(value));
   const fields: [string, string | undefined, boolean?][] = [
     ["プロファイル", overview.profileName],
-    ["モード", overview.mode === undefined ? undefined : modeLabel(overview.mode)],
+    ["モード", overview.mode],
     ["開始URL", overview.startUrl],
     ["実行日時", formatDateTime(overview.startedAt)],
     ["チェックページ数", count(overview.pagesChecked)],
@@ -102,6 +112,7 @@ export function SummaryCard({ overview, comparison }: { overview: RunOverview; c
     ["検出リンク数", count(overview.linksFound)],
     ["問題URL数", count(overview.problems), overview.problems > 0],
   ];
+  if (redirects > 0) fields.push(["要更新リダイレクト", count(redirects)]);
   if (comparison.state === "ready") {
     fields.push(
       ["新規の問題", count(comparison.newCount), comparison.newCount > 0],

@@ -1,6 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { checkResult } from "../test/results";
-import { allCopyText, isProblem, problemsCopyText, resolvedCopyText, tabLabel, urlTypeLabel } from "./findings";
+import {
+  allCopyText,
+  isProblem,
+  problemsCopyText,
+  redirectsCopyText,
+  resolvedCopyText,
+  tabLabel,
+  urlTypeLabel,
+} from "./findings";
 
 const result = (target: string, source: string, label: string, detail: string) =>
   checkResult(target, label, detail, { source_url: source });
@@ -25,6 +33,31 @@ describe("copy text", () => {
         "\n" +
         "### 対象URL: https://a.example/b\n" +
         "- https://a.example/y → blocked\n",
+    );
+  });
+
+  it("lists the links to update by linking page, with the first status and the exact address reached", () => {
+    const moved = (target: string, source: string, final: string) => ({
+      ...result(target, source, "ok", "200"),
+      final_url: final,
+      redirect_status: 301,
+    });
+    expect(
+      redirectsCopyText([
+        moved("https://a.example/old", pageA, "https://a.example/%E6%96%B0"),
+        moved("https://a.example/[x]", pageB, "https://a.example/x"),
+      ]),
+    ).toBe(
+      "## リンクチェック結果（リダイレクト）\n" +
+        "\n" +
+        "### 対象URL: https://a.example/\n" +
+        "- https://a.example/old → 301 → https://a.example/%E6%96%B0\n" +
+        "\n" +
+        "### 対象URL: https://a.example/b\n" +
+        "- `https://a.example/[x]` → 301 → https://a.example/x\n",
+    );
+    expect(redirectsCopyText([])).toBe(
+      "## リンクチェック結果（リダイレクト）\n\n更新が必要なリダイレクトはありません。\n",
     );
   });
 
@@ -78,11 +111,9 @@ describe("copy text", () => {
 
 describe("labels", () => {
   it("counts the tabs", () => {
-    expect([tabLabel("problems", 3), tabLabel("all", 5000), tabLabel("resolved", 2)]).toEqual([
-      "エラーURL一覧（3件）",
-      "全URL一覧（全5000件）",
-      "解決済み（2件）",
-    ]);
+    expect([tabLabel("problems", 3), tabLabel("all", 5000), tabLabel("redirects", 4), tabLabel("resolved", 2)]).toEqual(
+      ["エラーURL一覧（3件）", "全URL一覧（全5000件）", "リダイレクト（4件）", "解決済み（2件）"],
+    );
   });
 
   it.each([

@@ -1,6 +1,7 @@
 import type { CheckResult } from "../api/types";
 import { lookUp } from "../ui/lookup";
 import { markdownText } from "./markdownText";
+import type { ResultExtras } from "./optionalFields";
 
 /** A problem of the previous run that this run no longer has, with what this run found there. */
 export interface ResolvedProblem {
@@ -9,7 +10,7 @@ export interface ResolvedProblem {
   now: CheckResult | null;
 }
 
-export type ResultTab = "problems" | "all" | "resolved";
+export type ResultTab = "problems" | "all" | "redirects" | "resolved";
 
 export function isProblem(result: CheckResult): boolean {
   return result.result !== "ok";
@@ -34,6 +35,7 @@ export function urlTypeLabel(urlType: string): string {
 export function tabLabel(tab: ResultTab, count: number): string {
   if (tab === "problems") return `エラーURL一覧（${count}件）`;
   if (tab === "all") return `全URL一覧（全${count}件）`;
+  if (tab === "redirects") return `リダイレクト（${count}件）`;
   return `解決済み（${count}件）`;
 }
 
@@ -49,16 +51,30 @@ export function problemsCopyText(problems: CheckResult[], onlyNew = false): stri
   const heading = onlyNew ? "## リンクチェック結果（新規エラーURL）\n\n" : "## リンクチェック結果（エラーURL）\n\n";
   if (problems.length === 0)
     return heading + (onlyNew ? "新規の問題URLはありません。\n" : "問題URLは検出されませんでした。\n");
+  return heading + blocksBySource(problems, findingLine);
+}
+
+/** One block per linking page, in the order the pages first occur. */
+function blocksBySource(results: CheckResult[], line: (result: CheckResult) => string): string {
   const bySource = new Map<string, CheckResult[]>();
-  for (const problem of problems) {
-    const group = bySource.get(problem.source_url);
-    if (group) group.push(problem);
-    else bySource.set(problem.source_url, [problem]);
+  for (const result of results) {
+    const group = bySource.get(result.source_url);
+    if (group) group.push(result);
+    else bySource.set(result.source_url, [result]);
   }
   const blocks = [...bySource].map(
-    ([source, group]) => `### 対象URL: ${markdownText(source)}\n` + group.map(findingLine).join(""),
+    ([source, group]) => `### 対象URL: ${markdownText(source)}\n` + group.map(line).join(""),
   );
-  return heading + blocks.join("\n");
+  return blocks.join("\n");
+}
+
+/** The links to update, by the page they are on: each with its status and the exact address it ends at. */
+export function redirectsCopyText(redirects: (CheckResult & ResultExtras)[]): string {
+  const heading = "## リンクチェック結果（リダイレクト）\n\n";
+  if (redirects.length === 0) return heading + "更新が必要なリダイレクトはありません。\n";
+  const line = (result: CheckResult & ResultExtras) =>
+    `- ${markdownText(result.target_url)} → ${result.redirect_status ?? ""} → ${markdownText(result.final_url)}\n`;
+  return heading + blocksBySource(redirects, line);
 }
 
 /** Every checked URL as Markdown, in the order of the results. */

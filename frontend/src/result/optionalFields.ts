@@ -28,9 +28,28 @@ export function redirectNote(result: CheckResult & ResultExtras): string | null 
   return `${status}→ ${readableUrl(result.final_url)}`;
 }
 
+/**
+ * A link on the site's own pages that a permanent redirect (301, 308) answered: the link
+ * should lead to where the redirect ends.
+ */
+export function isInternalPermanentRedirect(result: CheckResult & ResultExtras): boolean {
+  const permanent = result.redirect_status === 301 || result.redirect_status === 308;
+  return permanent && result.url_type.startsWith("internal") && redirectNote(result) !== null;
+}
+
 /** The number of linking pages beyond the one shown in the row. */
 export function otherReferrerCount(result: CheckResult & ResultExtras): number {
   return positiveInteger(result.referrer_count) ? Math.max(0, result.referrer_count - 1) : 0;
+}
+
+/**
+ * How many references the run recorded to the target; a run stored before they were kept
+ * knows the one linking page of the row, if any.
+ */
+export function referenceCount(result: CheckResult & ResultExtras): number {
+  const count = result.referrer_count;
+  if (Number.isInteger(count) && (count as number) >= 0) return count as number;
+  return result.source_url !== "" ? 1 : 0;
 }
 
 /** A history row's text field, or undefined when it is absent or not text. */

@@ -97,6 +97,16 @@ export function useRunNeighbours(runId: string, profileName: string | undefined,
   return state;
 }
 
+/** The run's profile: its id when known, else the profile of that name (names are unique); null when gone. */
+export async function findProfileId(
+  profileId: string | undefined,
+  profileName: string | undefined,
+): Promise<string | null> {
+  if (profileId !== undefined) return profileId;
+  if (profileName === undefined) return null;
+  return (await getProfiles()).find((p) => p.profile_name === profileName)?.id ?? null;
+}
+
 /**
  * The page limit that the run's profile sets, looked up by id or else by name (names are
  * unique); null while unknown, when the profile is gone, or when `wanted` is false.
@@ -106,9 +116,7 @@ export function usePageLimit(wanted: boolean, profileId: string | undefined, pro
   useEffect(() => {
     if (!wanted || (profileId === undefined && profileName === undefined)) return;
     let left = false;
-    const findId = async () =>
-      profileId ?? (await getProfiles()).find((p) => p.profile_name === profileName)?.id ?? null;
-    findId()
+    findProfileId(profileId, profileName)
       .then((id) => (id === null ? null : getProfile(id)))
       .then((profile) => !left && profile && setLimit(pageLimitOf(profile)))
       .catch(() => {});

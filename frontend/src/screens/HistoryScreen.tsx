@@ -9,7 +9,7 @@ import { LoadingText } from "../ui/LoadingText";
 import { MessageBanner } from "../ui/MessageBanner";
 import { StatusBadge } from "../ui/StatusBadge";
 import { formatDateTime } from "../ui/format";
-import { stopReasonText } from "../ui/runLabels";
+import { runKindLabel, stopReasonText } from "../ui/runLabels";
 
 /** Why the run ended early, in words; a manual stop says nothing beyond its badge. */
 function endReason(row: RunHistory): string | null {
@@ -58,7 +58,19 @@ export function HistoryScreen() {
       className: "whitespace-nowrap text-gray-700",
       cell: (r) => formatDateTime(r.started_at),
     },
-    { header: "プロファイル", className: "break-all text-gray-900", cell: (r) => r.profile_name },
+    {
+      header: "プロファイル",
+      className: "break-all text-gray-900",
+      cell: (r) => {
+        const kind = runKindLabel(r.run_kind);
+        return (
+          <>
+            {r.profile_name}
+            {kind && <span className="block text-xs text-gray-600">{kind}</span>}
+          </>
+        );
+      },
+    },
     {
       header: "状態",
       width: "200px",

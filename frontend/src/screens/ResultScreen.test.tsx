@@ -487,6 +487,133 @@ describe("ResultScreen", () => {
     });
   });
 
+  describe("links answered by a permanent redirect", () => {
+    const redirected = (path: string, status: number, changes: Partial<CheckResult> = {}) =>
+      result(`https://a.example${path}`, "ok", "200", {
+        final_url: "https://a.example/%E6%96%B0",
+        redirect_status: status,
+        referrer_count: 2,
+        ...changes,
+      } as Partial<CheckResult>);
+
+    it("lists the site's own links to update in a tab of their own, counted in the summary", async () => {
+      const summary = emptyCheckSummary("r1", "本番", "crawl", "https://a.example/");
+      await showResult({ executionStatus: "completed", summary }, [
+        okResult,
+        missing,
+        redirected("/old", 301),
+        redirected("/temp", 302),
+        redirected("/away", 308, { url_type: "external_html" }),
+        redirected("/older", 308, { source_url: "https://a.example/b" }),
+      ]);
+      expect(screen.getByText("要更新リダイレクト").nextSibling).toHaveTextContent("2");
+      const user = userEvent.setup();
+      await user.click(screen.getByRole("tab", { name: "リダイレクト（2件）" }));
+      expect(
+        bodyRows().map((row) =>
+          within(row)
+            .getAllByRole("cell")
+            .slice(1, 4)
+            .map((cell) => cell.textContent),
+        ),
+      ).toEqual([
+        ["https://a.example/old", "301 → https://a.example/新", "https://a.example/リンク元 2件"],
+        ["https://a.example/older", "308 → https://a.example/新", "https://a.example/bリンク元 2件"],
+      ]);
+      const writeText = vi.spyOn(navigator.clipboard, "writeText");
+      await user.click(screen.getByRole("button", { name: "クリップボードにコピー" }));
+      expect(writeText).toHaveBeenCalledWith(
+        expect.stringContaining("- https://a.example/old → 301 → https://a.example/%E6%96%B0\n"),
+      );
+    });
+
+    it("has no tab and no count when no link needs updating", async () => {
+      await showResult({ executionStatus: "completed" }, [okResult, redirected("/temp", 302)]);
+      expect(screen.queryByRole("tab", { name: /^リダイレクト/ })).not.toBeInTheDocument();
+      expect(screen.queryByText("要更新リダイレクト")).not.toBeInTheDocument();
+    });
+  });
+
+  describe("the pages that link to a problem", () => {
+    const linked = result("https://a.example/%E6%97%A7", "404", "404", {
+      anchor_text: "旧ページ",
+      referrer_count: 3,
+    } as Partial<CheckResult>);
+    const stored = {
+      references: [
+        { source_url: "https://a.example/", link_text: "旧ページ" },
+        { source_url: "https://a.example/news/%E4%B8%80", link_text: "" },
+      ],
+      total: 3,
+      stored: true,
+    };
+
+    it("lists each linking page with its link text and opens one from its menu", async () => {
+      const { bridge } = await showResult({ executionStatus: "completed" }, [okResult, linked], (b) =>
+        b.answer("GetReferences", { data: stored }),
+      );
+      const user = userEvent.setup();
+      await user.click(screen.getByRole("button", { name: "リンク元 3件" }));
+      const dialog = await screen.findByRole("dialog", { name: "リンク元（3件）" });
+      expect(bridge.callsOf("GetReferences")).toEqual([["r1", "https://a.example/%E6%97%A7", 0, 100]]);
+      const rows = within(dialog).getAllByRole("row").slice(1);
+      expect(
+        rows.map((row) =>
+          within(row)
+            .getAllByRole("cell")
+            .map((cell) => cell.textContent),
+        ),
+      ).toEqual([
+        ["https://a.example/", "旧ページ"],
+        ["https://a.example/news/一", "—"],
+      ]);
+      expect(within(dialog).getByText("最初の2件を表示しています（ほか1件）")).toBeInTheDocument();
+
+      await user.click(within(dialog).getByRole("button", { name: "https://a.example/news/一 の操作" }));
+      expect(screen.getByRole("menuitem", { name: "リンク元をブラウザで開く" })).toHaveFocus();
+      await user.keyboard("{Enter}");
+      expect(bridge.opened).toEqual(["https://a.example/news/%E4%B8%80"]);
+
+      const writeText = vi.spyOn(navigator.clipboard, "writeText");
+      await user.click(within(dialog).getByRole("button", { name: "https://a.example/ の操作" }));
+      await user.click(screen.getByRole("menuitem", { name: "リンク先URLをコピー" }));
+      expect(writeText).toHaveBeenCalledWith("https://a.example/%E6%97%A7");
+
+      // Escape closes a menu first, then the list, and the focus goes back to the row's button.
+      await user.click(within(dialog).getByRole("button", { name: "https://a.example/ の操作" }));
+      await user.keyboard("{Escape}");
+      expect(screen.queryByRole("menu")).not.toBeInTheDocument();
+      expect(screen.getByRole("dialog")).toBeInTheDocument();
+      await user.keyboard("{Escape}");
+      expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+      expect(screen.getByRole("button", { name: "リンク元 3件" })).toHaveFocus();
+    });
+
+    it("shows the row's own linking page for a run stored before references were kept", async () => {
+      const old = result("https://a.example/old", "404", "404", { anchor_text: "" });
+      await showResult({ executionStatus: "completed" }, [old], (b) =>
+        b.answer("GetReferences", { data: { references: [], total: 0, stored: false } }),
+      );
+      await userEvent.click(screen.getByRole("button", { name: "リンク元 1件" }));
+      const dialog = await screen.findByRole("dialog", { name: "リンク元（1件）" });
+      await within(dialog).findByRole("table");
+      expect(
+        within(dialog)
+          .getAllByRole("cell")
+          .map((cell) => cell.textContent),
+      ).toEqual(["https://a.example/", "—"]);
+    });
+
+    it("offers no list for a start URL that nothing links to", async () => {
+      const start = result("https://a.example/", "5xx", "500", {
+        source_url: "",
+        referrer_count: 0,
+      } as Partial<CheckResult>);
+      await showResult({ executionStatus: "completed" }, [start]);
+      expect(screen.queryByRole("button", { name: /^リンク元 \d/ })).not.toBeInTheDocument();
+    });
+  });
+
   it("moves between the tabs with the arrow keys, Home and End, with only the chosen tab in the Tab order", async () => {
     await showResult({});
     const [problemsTab, allTab] = screen.getAllByRole("tab");
@@ -506,6 +633,38 @@ describe("ResultScreen", () => {
     expect(problemsTab).toHaveAttribute("aria-selected", "true");
     await userEvent.keyboard("{ArrowLeft}");
     expect(allTab).toHaveAttribute("aria-selected", "true");
+  });
+
+  describe("re-check of the problem URLs", () => {
+    const summary = {
+      ...emptyCheckSummary("r1", "本番", "crawl", "https://a.example/"),
+      execution_status: "completed",
+    };
+
+    it("starts a re-check of this run for its profile, found by name, and follows it", async () => {
+      const { bridge, navigate } = await showResult({ executionStatus: "completed", summary });
+      bridge
+        .answer("GetProfiles", { data: [summaryOf(storedProfile("p9", "本番"))] })
+        .answer("StartRecheck", { data: { run_id: "r2" } });
+      await userEvent.click(screen.getByRole("button", { name: "問題URLのみ再チェック" }));
+      expect(bridge.callsOf("StartRecheck")).toEqual([["p9", "r1"]]);
+      expect(navigate).toHaveBeenCalledWith({ name: "running", runId: "r2", profileId: "p9" });
+    });
+
+    it("says when it cannot start, and is offered only where there are problems", async () => {
+      const { bridge, navigate } = await showResult({ executionStatus: "completed", summary, profileId: "p1" });
+      bridge.answer("StartRecheck", { error: { code: "CONFLICT", message: "実行中の処理があります" } });
+      await userEvent.click(screen.getByRole("button", { name: "問題URLのみ再チェック" }));
+      expect(screen.getByRole("alert")).toHaveTextContent("再チェックを開始できませんでした");
+      expect(screen.getByRole("button", { name: "問題URLのみ再チェック" })).toBeEnabled();
+      expect(navigate).not.toHaveBeenCalled();
+    });
+
+    it("is not offered for a run without problems, and names a re-check run as such", async () => {
+      await showResult({ executionStatus: "completed", summary: { ...summary, run_kind: "recheck" } }, [okResult]);
+      expect(screen.queryByRole("button", { name: "問題URLのみ再チェック" })).not.toBeInTheDocument();
+      expect(screen.getByText("モード").nextSibling).toHaveTextContent("クロール・問題URLの再チェック");
+    });
   });
 
   describe("re-run without the blocked path", () => {

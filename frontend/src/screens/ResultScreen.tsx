@@ -1,6 +1,6 @@
 import { useCallback, useDeferredValue, useEffect, useId, useMemo, useState } from "react";
 import { getProfile, openOutputFolder, saveProfile } from "../api/commands";
-import { startRun } from "../api/runEvents";
+import { startRecheckRun, startRun } from "../api/runEvents";
 import type { CheckResult } from "../api/types";
 import { openExternal } from "../bridge";
 import { compareRuns } from "../result/changes";
@@ -9,11 +9,13 @@ import {
   allCopyText,
   isProblem,
   problemsCopyText,
+  redirectsCopyText,
   resolvedCopyText,
   tabLabel,
   type ResultTab,
 } from "../result/findings";
-import { historyText, type HistoryRow } from "../result/optionalFields";
+import { historyText, isInternalPermanentRedirect, type HistoryRow } from "../result/optionalFields";
+import { ReferencesDialog, ShowReferencesContext } from "../result/References";
 import { pathOf, withExcludedPath } from "../result/rerun";
 import { RowMenuHost, type RowActions } from "../result/RowMenu";
 import { TabList, TabPanel } from "../result/ResultTabs";
@@ -33,7 +35,7 @@ import {
   type SortOrder,
 } from "../result/tableView";
 import { useCopy } from "../result/useCopy";
-import { usePageLimit, useRunNeighbours, useRunResults, type RunNeighbours } from "../result/useRunData";
+import { findProfileId, usePageLimit, useRunNeighbours, useRunResults, type RunNeighbours } from "../result/useRunData";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate, type ScreenState } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -53,6 +55,7 @@ interface TableView {
 const initialViews: Record<ResultTab, TableView> = {
   problems: { filter: noFilter, sort: null },
   all: { filter: noFilter, sort: null },
+  redirects: { filter: noFilter, sort: null },
   resolved: { filter: noFilter, sort: null },
 };
 
@@ -87,7 +90,9 @@ export function ResultScreen({
   const [views, setViews] = useState(initialViews);
   const [opening, setOpening] = useState(false);
   const [rerunning, setRerunning] = useState(false);
+  const [rechecking, setRechecking] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
+  const [referencesOf, setReferencesOf] = useState<CheckResult | null>(null);
   const idPrefix = useId();
   const { copied, copy } = useCopy(useCallback(() => setBanner("クリップボードへのコピーに失敗しました"), []));
 
@@ -100,11 +105,13 @@ export function ResultScreen({
     [loaded.done, loaded.results, neighbours.previousResults],
   );
   const problems = useMemo(() => loaded.results.filter(isProblem), [loaded.results]);
+  const redirects = useMemo(() => loaded.results.filter(isInternalPermanentRedirect), [loaded.results]);
   const rowsByTab = useMemo<Record<ResultTab, ResultRow[]>>(() => {
     const isNew = changes?.isNew ?? (() => false);
     return {
       problems: rowsOf(problems, isNew),
       all: rowsOf(loaded.results, isNew),
+      redirects: rowsOf(redirects, () => false),
       resolved: (changes?.resolved ?? []).map(({ before, now }, order) => ({
         result: before,
         order,
@@ -112,7 +119,7 @@ export function ResultScreen({
         now,
       })),
     };
-  }, [problems, loaded.results, changes]);
+  }, [problems, redirects, loaded.results, changes]);
 
   const view = views[tab];
   const filter = useDeferredValue(view.filter);
@@ -138,6 +145,7 @@ export function ResultScreen({
     const shown = shownRows.map((row) => row.result);
     if (tab === "problems") return copy(problemsCopyText(shown), "tab");
     if (tab === "all") return copy(allCopyText(shown), "tab");
+    if (tab === "redirects") return copy(redirectsCopyText(shown), "tab");
     return copy(resolvedCopyText(shownRows.map((row) => ({ before: row.result, now: row.now ?? null }))), "tab");
   }
 
@@ -168,6 +176,19 @@ export function ResultScreen({
     }
   }
 
+  async function recheckProblems() {
+    setRechecking(true);
+    try {
+      const id = await findProfileId(profileId, profileName ?? contextRow?.profile_name);
+      if (id === null) throw new Error("the run's profile is gone");
+      const newRunId = await startRecheckRun(id, runId);
+      navigate({ name: "running", runId: newRunId, profileId: id });
+    } catch {
+      setBanner("再チェックを開始できませんでした");
+      setRechecking(false);
+    }
+  }
+
   const backTo: ScreenState = historyRow ? { name: "history" } : { name: "home" };
 
   if (loaded.waiting) {
@@ -178,7 +199,10 @@ export function ResultScreen({
     );
   }
 
-  const tabs: ResultTab[] = changes ? ["problems", "all", "resolved"] : ["problems", "all"];
+  // The redirect tab appears when the run has links to update (runs stored before redirects were recorded have none).
+  const tabs: ResultTab[] = ["problems", "all"];
+  if (redirects.length > 0) tabs.push("redirects");
+  if (changes) tabs.push("resolved");
   const tableKind: TableKind = tab === "problems" && changes ? "compared-problems" : tab;
   const newProblems = changes ? problems.filter(changes.isNew) : [];
 
@@ -198,7 +222,7 @@ export function ResultScreen({
       />
       <ReportErrorNotice error={reportError} />
 
-      {overview && <SummaryCard overview={overview} comparison={comparison} />}
+      {overview && <SummaryCard overview={overview} comparison={comparison} redirects={redirects.length} />}
 
       <section className="flex flex-col gap-3">
         <TabList
@@ -214,6 +238,11 @@ export function ResultScreen({
               <span aria-live="polite" className="text-xs text-gray-600">
                 {copied === "row" ? "コピーしました" : ""}
               </span>
+              {tab === "problems" && problems.length > 0 && (
+                <Button onClick={recheckProblems} disabled={!loaded.done || rechecking}>
+                  {rechecking ? "開始しています..." : "問題URLのみ再チェック"}
+                </Button>
+              )}
               {tab === "problems" && changes && (
                 <Button onClick={() => copy(problemsCopyText(newProblems, true), "new")} disabled={!loaded.done}>
                   {copied === "new" ? "コピーしました" : "新規のみコピー"}
@@ -240,24 +269,35 @@ export function ResultScreen({
             total={tabRows.length}
           />
 
-          <RowMenuHost actions={rowActions}>
-            <ResultTable
-              kind={tableKind}
-              rows={shownRows}
-              label={tabLabel(tab, tabRows.length)}
-              emptyMessage={emptyMessage(tab, {
-                filtered: isFiltered(view.filter),
-                done: loaded.done,
-                failed: loaded.failed,
-                normalEnd: endedNormally(status),
-              })}
-              sort={view.sort}
-              onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
-              scrollKey={`${tab}\n${JSON.stringify(filter)}\n${view.sort?.key}\n${view.sort?.direction}`}
-            />
-          </RowMenuHost>
+          <ShowReferencesContext.Provider value={setReferencesOf}>
+            <RowMenuHost actions={rowActions}>
+              <ResultTable
+                kind={tableKind}
+                rows={shownRows}
+                label={tabLabel(tab, tabRows.length)}
+                emptyMessage={emptyMessage(tab, {
+                  filtered: isFiltered(view.filter),
+                  done: loaded.done,
+                  failed: loaded.failed,
+                  normalEnd: endedNormally(status),
+                })}
+                sort={view.sort}
+                onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
+                scrollKey={`${tab}\n${JSON.stringify(filter)}\n${view.sort?.key}\n${view.sort?.direction}`}
+              />
+            </RowMenuHost>
+          </ShowReferencesContext.Provider>
         </TabPanel>
       </section>
+
+      {referencesOf && (
+        <ReferencesDialog
+          runId={runId}
+          result={referencesOf}
+          actions={rowActions}
+          onClose={() => setReferencesOf(null)}
+        />
+      )}
 
       {reportFiles.length > 0 && (
         <Card>
@@ -293,6 +333,8 @@ function comparisonOf(
 function describeTab(tab: ResultTab, comparison: ComparisonState): string {
   if (tab === "problems") return "エラーが発生したURLのみ表示します（404・5xx・タイムアウト・アクセス拒否 など）";
   if (tab === "all") return "チェックした全URLを表示します（正常 200 を含む）";
+  if (tab === "redirects")
+    return "恒久リダイレクト（301・308）で転送された内部リンクです。リンクを転送先へ更新してください";
   const when = comparison.state === "ready" ? `（${formatDateTime(comparison.previous.started_at)}）` : "";
   return `前回の実行${when}にあって、今回はなくなった問題を表示します`;
 }
@@ -305,6 +347,7 @@ function emptyMessage(
   if (failed) return "結果を読み込めませんでした";
   if (!done) return "読み込み中...";
   if (tab === "resolved") return "解決済みの問題はありません";
+  if (tab === "redirects") return "更新が必要なリダイレクトはありません";
   if (tab === "all") return undefined;
   return normalEnd ? "問題URLは検出されませんでした" : "止まるまでにチェックしたURLに問題は見つかりませんでした";
 }

@@ -3,6 +3,11 @@
 // them from here, so a value reads the same wherever it is shown.
 import { lookUp } from "./lookup";
 
+/** What a run of this kind is called beside its mode; undefined for a run of the profile's own mode. */
+export function runKindLabel(kind: string | undefined): string | undefined {
+  return kind === "recheck" ? "問題URLの再チェック" : undefined;
+}
+
 export function modeLabel(mode: string): string {
   return mode === "sitemap" ? "サイトマップ" : "クロール";
 }
