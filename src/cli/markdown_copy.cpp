@@ -156,6 +156,11 @@ std::string outcomeText(const CheckResult& result) {
   return markdownText(result.ResultDetail.empty() ? result.Result : result.ResultDetail);
 }
 
+// The text of the first link to the URL, where the run recorded one, so the reader can find the link on the page.
+std::string anchorNote(const CheckResult& result) {
+  return result.AnchorText.empty() ? "" : "（アンカー: " + markdownText(result.AnchorText) + "）";
+}
+
 }  // namespace
 
 std::string problemsCopyText(const std::vector<CheckResult>& problems, bool onlyNew) {
@@ -172,7 +177,7 @@ std::string problemsCopyText(const std::vector<CheckResult>& problems, bool only
     if (i > 0) text += "\n";
     text += "### 対象URL: " + markdownText(sources[i]) + "\n";
     for (const CheckResult* problem : bySource[sources[i]]) {
-      text += "- " + markdownText(problem->TargetURL) + " → " + outcomeText(*problem) + "\n";
+      text += "- " + markdownText(problem->TargetURL) + " → " + outcomeText(*problem) + anchorNote(*problem) + "\n";
     }
   }
   return text;

@@ -90,6 +90,15 @@ TEST(MarkdownCopyTest, ProblemsAreGroupedByLinkingPageAsOnTheResultScreen) {
   EXPECT_EQ(problemsCopyText({}, true), "## リンクチェック結果（新規エラーURL）\n\n新規の問題URLはありません。\n");
   EXPECT_EQ(problemsCopyText({problem("a\n# b", "<s>", "404", "")}),
             "## リンクチェック結果（エラーURL）\n\n### 対象URL: `<s>`\n- a%0A# b → 404\n");
+  // The link's text, where the run recorded one, escaped like every other value of the site.
+  CheckResult withText = problem("https://a.example/x", pageA, "404", "");
+  withText.AnchorText = "会社概要";
+  CheckResult hostileText = problem("https://a.example/y", pageA, "404", "");
+  hostileText.AnchorText = "[click](https://evil.example)";
+  EXPECT_EQ(problemsCopyText({withText, hostileText}),
+            "## リンクチェック結果（エラーURL）\n\n### 対象URL: https://a.example/\n"
+            "- https://a.example/x → 404（アンカー: 会社概要）\n"
+            "- https://a.example/y → 404（アンカー: `[click](https://evil.example)`）\n");
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ describe("copy text", () => {
     );
   });
 
+  it("names each problem's link text where the run recorded one, escaped like every value of the site", () => {
+    const withText = { ...results[0]!, anchor_text: "会社概要" };
+    const hostile = { ...results[3]!, anchor_text: "[click](https://evil.example)" };
+    expect(problemsCopyText([withText, hostile])).toBe(
+      "## リンクチェック結果（エラーURL）\n\n### 対象URL: https://a.example/\n" +
+        "- https://a.example/x → 410（アンカー: 会社概要）\n" +
+        "- https://a.example/z → redirect_limit (302)（アンカー: `[click](https://evil.example)`）\n",
+    );
+  });
+
   it("lists the links to update by linking page, with the first status and the exact address reached", () => {
     const moved = (target: string, source: string, final: string) => ({
       ...result(target, source, "ok", "200"),

@@ -41,7 +41,11 @@ export function tabLabel(tab: ResultTab, count: number): string {
 
 // Every value from the site goes through markdownText: the copy is pasted where Markdown is read.
 const outcomeText = (result: CheckResult) => markdownText(outcomeOf(result));
-const findingLine = (result: CheckResult) => `- ${markdownText(result.target_url)} → ${outcomeText(result)}\n`;
+/** The text of the first link to the URL, where the run recorded one, so the reader can find the link on the page. */
+const anchorNote = (result: CheckResult) =>
+  result.anchor_text ? `（アンカー: ${markdownText(result.anchor_text)}）` : "";
+const findingLine = (result: CheckResult) =>
+  `- ${markdownText(result.target_url)} → ${outcomeText(result)}${anchorNote(result)}\n`;
 
 /**
  * The problems as Markdown, one block per linking page in the order the pages first occur;
