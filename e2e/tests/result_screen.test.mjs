@@ -151,14 +151,14 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     const problemsMarkdown =
       "## リンクチェック結果（エラーURL）\n\n" +
       `### 対象URL: ${at("/")}\n` +
-      `- ${at("/missing")} → 404\n` +
-      `- ${at("/gone")} → 410\n` +
-      `- ${at("/broken")} → 500\n` +
-      `- ${at("/loop/1")} → redirect_limit (302)\n` +
-      `- ${at("/private")} → blocked (403)\n` +
+      `- ${at("/missing")} → 404（アンカー: \`/missing\`）\n` +
+      `- ${at("/gone")} → 410（アンカー: \`/gone\`）\n` +
+      `- ${at("/broken")} → 500（アンカー: \`/broken\`）\n` +
+      `- ${at("/loop/1")} → redirect_limit (302)（アンカー: \`/loop/1\`）\n` +
+      `- ${at("/private")} → blocked (403)（アンカー: \`/private\`）\n` +
       "\n" +
       `### 対象URL: ${at("/about")}\n` +
-      `- ${at("/team-missing")} → 404\n`;
+      `- ${at("/team-missing")} → 404（アンカー: \`/team-missing\`）\n`;
     assert.equal(await clipboardText(page), problemsMarkdown);
     // The label goes back after its two seconds.
     await button(page, "クリップボードにコピー").waitFor();
@@ -186,8 +186,11 @@ test("a crawl's result screen shows its counts, badges and tabs and copies each 
     await screenshot(page, "result-all");
 
     await button(page, "クリップボードにコピー").click();
+    // Each line names its link's text: the address as the page writes it, "img src" for an image, none for the start page.
+    const anchorOf = (path) => (path === "/" ? "" : `（アンカー: ${path.endsWith(".png") ? "img src" : `\`${path}\``}）`);
     const allMarkdown =
-      "## リンクチェック結果（全URL）\n\n" + expected.map(([path, , badge]) => `- ${at(path)} → ${copiedOutcome(badge)}\n`).join("");
+      "## リンクチェック結果（全URL）\n\n" +
+      expected.map(([path, , badge]) => `- ${at(path)} → ${copiedOutcome(badge)}${anchorOf(path)}\n`).join("");
     await waitFor(() => clipboardText(page), (text) => text === allMarkdown, "copied list of all URLs");
 
     // The link answered by a permanent redirect is listed to be updated, with where it ends.

@@ -94,7 +94,7 @@ test("the problem table sorts, filters and searches a real run, shows Japanese p
       await button(page, "クリップボードにコピー").click();
       assert.equal(
         await clipboardText(page),
-        `## リンクチェック結果（エラーURL）\n\n### 対象URL: ${web.url("/")}\n- ${encoded} → 404\n`,
+        `## リンクチェック結果（エラーURL）\n\n### 対象URL: ${web.url("/")}\n- ${encoded} → 404（アンカー: \`${japanesePath}\`）\n`,
       );
       await page.getByRole("button", { name: `${web.url(japanesePath)} の操作` }).click();
       await page.getByRole("menuitem", { name: "URLをコピー", exact: true }).click();
@@ -171,7 +171,7 @@ test("a run opened from the history shows its context and its changes since the 
       await button(page, "新規のみコピー").click();
       assert.equal(
         await clipboardText(page),
-        `## リンクチェック結果（新規エラーURL）\n\n### 対象URL: ${web.url("/")}\n- ${web.url("/c")} → 404\n`,
+        `## リンクチェック結果（新規エラーURL）\n\n### 対象URL: ${web.url("/")}\n- ${web.url("/c")} → 404（アンカー: \`/c\`）\n`,
       );
       await page.getByRole("tab", { name: "解決済み（1件）" }).click();
       assert.deepEqual(await tableRows(page), [["内部HTML", web.url("/a"), "404", "200", web.url("/")]]);

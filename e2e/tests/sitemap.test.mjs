@@ -97,8 +97,8 @@ test("a sitemap check made in the editor lists every sitemap page and the links 
     assert.equal(
       await clipboardText(page),
       "## リンクチェック結果（エラーURL）\n\n" +
-        `### 対象URL: ${at("/docs/a")}\n- ${at("/docs/a-missing")} → 404\n\n` +
-        `### 対象URL: ${at("/docs/b")}\n- ${elsewhere("/docs/gone")} → 404\n\n` +
+        `### 対象URL: ${at("/docs/a")}\n- ${at("/docs/a-missing")} → 404（アンカー: \`/docs/a-missing\`）\n\n` +
+        `### 対象URL: ${at("/docs/b")}\n- ${elsewhere("/docs/gone")} → 404（アンカー: ${elsewhere("/docs/gone")}）\n\n` +
         "### 対象URL: \n" +
         `- ${at("/docs/c")} → 404\n` +
         `- \`${web.origin}/x%0A### 偽の見出し [ログイン](https://evil.example/) *強調* <b>\` → timeout\n`,

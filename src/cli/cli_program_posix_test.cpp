@@ -241,7 +241,7 @@ TEST_F(CliProgramTest, TheRunIsStoredAsTheWindowStoresItAndReportedInEachFormat)
   Finished markdown = cli({"run", "broken", "--format", "markdown"});
   EXPECT_EQ(markdown.Status, 1);
   EXPECT_EQ(markdown.Out, "## リンクチェック結果（エラーURL）\n\n### 対象URL: " + site_.URL("/") + "\n- " +
-                              site_.URL("/missing") + " → 404\n");
+                              site_.URL("/missing") + " → 404（アンカー: link）\n");
 
   Finished text = cli({"run", "broken"});
   EXPECT_EQ(text.Status, 1);
@@ -279,7 +279,7 @@ TEST_F(CliProgramTest, FailOnNewComparesWithTheProfilesPreviousRun) {
   Finished grown = cli({"run", "broken", "--fail-on", "new", "--format", "markdown"});
   EXPECT_EQ(grown.Status, 1) << grown.Err;
   EXPECT_NE(grown.Out.find("## リンクチェック結果（新規エラーURL）\n\n### 対象URL: " + site_.URL("/") + "\n- " +
-                           site_.URL("/gone") + " → 404\n"),
+                           site_.URL("/gone") + " → 404（アンカー: link）\n"),
             std::string::npos)
       << grown.Out;
 }
