@@ -24,7 +24,9 @@ scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
 
-# About 6 minutes on 2 cores from an empty folder (Wine's first start included), most of it compiling.
+# About 14 minutes from an empty folder without ccache (Wine's first start included), measured on
+# 2 cores shared with other builds (load about 6): 13.5 minutes compiling, 23 s for the eleven test
+# programs under Wine (http, checker, report, site and engines among them).
 echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
 scripts/build-windows.sh build/windows
 ctest --test-dir build/windows --output-on-failure -j2 --timeout 600

@@ -164,14 +164,18 @@ TEST_F(ClientTest, CancellingAbortsATransferInFlightAndPreventsTheNext) {
   // Without the abort the body would break off after twenty seconds, a failure and not a cancellation.
   Request request = manual(stalling.URL("/"));
   request.Timeout = seconds(30);
+  auto bodyIn = [&] {
+    bodyStarted = true;
+    bodyStarted.notify_one();
+  };
   Exchange cancelled = client_->Get(request, run.Token(), [&](const ResponseHead&) -> BodySink {
     return [&](std::string_view chunk) {
       body.append(chunk);
-      bodyStarted = true;
-      bodyStarted.notify_one();
+      bodyIn();
       return true;
     };
   });
+  bodyIn();  // lets the canceller end also when no body came
   EXPECT_EQ(cancelled.Ended, Outcome::Cancelled);
   EXPECT_EQ(cancelled.Failure, "request cancelled");
   EXPECT_TRUE(cancelled.Head.has_value()) << "the head had come";

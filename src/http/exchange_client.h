@@ -13,15 +13,15 @@ struct Upload {
 };
 
 // A Client on a platform's HTTP library, which runs a GET and a POST as one
-// kind of exchange: the library's file implements Perform alone.
+// kind of exchange: the library's file implements perform alone.
 class ExchangeClient : public Client {
  public:
   Exchange Get(const Request& request, const CancelToken& cancel, const HeadHandler& onHead) final;
   Result<int64_t> Post(const Request& request, std::string_view contentType, std::string_view body) final;
 
  protected:
-  // A GET, or a POST of `upload` (never cancelled, its body dropped).
-  virtual Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+  // A GET whose token was not cancelled yet, or a POST of `upload` (never cancelled, its body dropped).
+  virtual Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                            const HeadHandler& onHead) = 0;
 };
 

@@ -8,11 +8,12 @@
 
 #include <cstdio>
 #include <mutex>
-#include <set>
+#include <optional>
 
 #include "base/utf8.h"
 #include "site/sitemap_builder.h"
 #include "site/sitemap_reader.h"
+#include "site/xml_prefixes.h"
 
 namespace qm {
 namespace {
@@ -129,77 +130,6 @@ Parsed parseOnce(std::string_view bytes) {
   return Parsed{.Document = builder.Take()};
 }
 
-bool isNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.' || c == ':' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// The prefixes of the element and attribute names in the document's tags that
-// no "xmlns:" attribute anywhere declares.
-std::set<std::string> undeclaredPrefixes(std::string_view bytes) {
-  std::set<std::string> used;
-  size_t at = 0;
-  while ((at = bytes.find('<', at)) != std::string_view::npos) {
-    size_t end = bytes.find('>', at);
-    if (end == std::string_view::npos) break;
-    std::string_view tag = bytes.substr(at + 1, end - at - 1);
-    at = end;
-    if (tag.empty() || tag[0] == '!' || tag[0] == '?') continue;
-    if (tag[0] == '/') tag.remove_prefix(1);
-    // Every name in the tag: the element's, then the attributes' (values skipped).
-    for (size_t i = 0; i < tag.size();) {
-      if (tag[i] == '"' || tag[i] == '\'') {
-        size_t close = tag.find(tag[i], i + 1);
-        i = close == std::string_view::npos ? tag.size() : close + 1;
-        continue;
-      }
-      size_t start = i;
-      while (i < tag.size() && isNameCharacter(tag[i])) ++i;
-      if (i == start) {
-        ++i;
-        continue;
-      }
-      std::string_view name = tag.substr(start, i - start);
-      size_t colon = name.find(':');
-      if (colon != std::string_view::npos && colon > 0) used.emplace(name.substr(0, colon));
-    }
-  }
-  std::set<std::string> undeclared;
-  for (const std::string& prefix : used) {
-    if (prefix != "xml" && prefix != "xmlns" && bytes.find("xmlns:" + prefix) == std::string_view::npos) {
-      undeclared.insert(prefix);
-    }
-  }
-  return undeclared;
-}
-
-// The document with a namespace of its own declared on the root element for
-// each prefix in `prefixes`; the document as it is when it has no root tag.
-std::string declaringPrefixes(std::string_view bytes, const std::set<std::string>& prefixes) {
-  size_t at = 0;
-  while ((at = bytes.find('<', at)) != std::string_view::npos) {
-    if (bytes.substr(at).starts_with("<?")) {
-      at = bytes.find("?>", at);
-    } else if (bytes.substr(at).starts_with("<!--")) {
-      at = bytes.find("-->", at);
-    } else if (bytes.substr(at).starts_with("<!")) {
-      ++at;
-    } else {
-      break;
-    }
-    if (at == std::string_view::npos) break;
-  }
-  if (at == std::string_view::npos) return std::string(bytes);
-  size_t nameEnd = at + 1;
-  while (nameEnd < bytes.size() && isNameCharacter(bytes[nameEnd])) ++nameEnd;
-  std::string declarations;
-  for (const std::string& prefix : prefixes) declarations += " xmlns:" + prefix + "=\"urn:undeclared:" + prefix + "\"";
-  std::string declared(bytes.substr(0, nameEnd));
-  declared += declarations;
-  declared += bytes.substr(nameEnd);
-  return declared;
-}
-
 }  // namespace
 
 Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
@@ -209,9 +139,9 @@ Result<SitemapDocument> parseSitemapBytes(std::string_view bytes) {
   // Elements bind by local name whatever their namespace, so an undeclared
   // prefix (generators forget xmlns:image) must not spoil the document: XmlLite
   // insists on declarations, so the document is read once more with them added.
-  std::set<std::string> prefixes = undeclaredPrefixes(bytes);
-  if (prefixes.empty()) return std::move(parsed.Document);
-  return std::move(parseOnce(declaringPrefixes(bytes, prefixes)).Document);
+  std::optional<std::string> declared = withUndeclaredPrefixesDeclared(bytes);
+  if (!declared) return std::move(parsed.Document);
+  return std::move(parseOnce(*declared).Document);
 }
 
 }  // namespace qm

@@ -180,14 +180,15 @@ class CurlClient final : public ExchangeClient {
  public:
   CurlClient() { initCurlOnce(); }
 
-  Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+ protected:
+  Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                    const HeadHandler& onHead) override;
 
  private:
   SlotPool pool_;
 };
 
-Exchange CurlClient::Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+Exchange CurlClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                              const HeadHandler& onHead) {
   Exchange exchange;
   auto fail = [&exchange](Outcome ended, std::string why) {
@@ -195,7 +196,6 @@ Exchange CurlClient::Perform(const Request& request, const Upload* upload, const
     exchange.Failure = std::move(why);
     return exchange;
   };
-  if (cancel.stop_requested()) return fail(Outcome::Cancelled, "request cancelled");
 
   SlotPool::Lease lease = pool_.Borrow();
   Slot* slot = lease.Get();

@@ -263,7 +263,8 @@ class WinHttpClient final : public ExchangeClient {
     }
   }
 
-  Exchange Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+ protected:
+  Exchange perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                    const HeadHandler& onHead) override;
 
  private:
@@ -309,7 +310,7 @@ std::optional<URL> redirectTarget(const URL& from, std::string_view location) {
   return target;
 }
 
-Exchange WinHttpClient::Perform(const Request& request, const Upload* upload, const CancelToken& cancel,
+Exchange WinHttpClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                                 const HeadHandler& onHead) {
   Exchange exchange;
   auto fail = [&exchange](Outcome ended, std::string why) {
@@ -317,7 +318,6 @@ Exchange WinHttpClient::Perform(const Request& request, const Upload* upload, co
     exchange.Failure = std::move(why);
     return exchange;
   };
-  if (cancel.stop_requested()) return fail(Outcome::Cancelled, "request cancelled");
   const Clock::time_point deadline = Clock::now() + request.Timeout;
   // WinHTTP's own limits per step stay beyond the whole exchange's deadline, which is kept here.
   const int stepMillis = static_cast<int>(std::min<int64_t>(request.Timeout.count() + 1000, INT32_MAX));
