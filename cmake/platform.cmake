@@ -83,7 +83,8 @@ if(WIN32)
   add_test(NAME windows_program_test
            COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_program_test.sh $<TARGET_FILE:quillmarsh>
                    $<TARGET_FILE:qm_stand_in> ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(windows_program_test PROPERTIES LABELS platform)
+  # It edits the Wine prefix's registry: no other program runs under Wine meanwhile.
+  set_tests_properties(windows_program_test PROPERTIES LABELS platform RUN_SERIAL TRUE)
 endif()
 
 add_executable(quillmarsh-web src/platform/quillmarsh_web_main.cpp)

@@ -24,9 +24,10 @@ scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_BUILD
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j2 --timeout 600
 
-# About 14 minutes from an empty folder without ccache (Wine's first start included), measured on
-# 2 cores shared with other builds (load about 6): 13.5 minutes compiling, 23 s for the eleven test
-# programs under Wine (http, checker, report, site and engines among them).
+# About 23 minutes from an empty folder without ccache (Wine's first start included), measured on
+# 2 cores shared with other builds (load about 6): 21 minutes compiling (the page built with npm,
+# the application and both programs included), about a minute for the thirteen test programs and
+# Quillmarsh.exe's own test under Wine, 45 s for the three journeys.
 echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
 scripts/build-windows.sh build/windows -DQM_BUILD_BENCH=OFF
 ctest --test-dir build/windows --output-on-failure -j2 --timeout 600
