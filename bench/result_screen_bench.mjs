@@ -210,7 +210,8 @@ function stats(values) {
 }
 
 const app = await startApp({ feedbackUrl: "http://127.0.0.1:9/feedback" });
-const browser = await openBrowser();
+// Its measuring functions run inside the page.
+const browser = await openBrowser({ bypassCSP: true });
 const page = browser.page;
 const times = { open: [], allRead: [], answers: [], toAll: [], toProblems: [] };
 const scrolling = [];

@@ -30,7 +30,9 @@ export const journeyOptions = { timeout: 240_000 };
 const screenshotDir = fileURLToPath(new URL("../screenshots/", import.meta.url));
 
 /** A Chromium with its own new profile folder and the window size of the desktop application. */
-export async function openBrowser() {
+// `bypassCSP` only for benchmarks that measure with functions of their own inside the page;
+// journeys keep the page's policy, so that anything it refuses fails them.
+export async function openBrowser({ bypassCSP = false } = {}) {
   const userDataDir = await mkdtemp(join(tmpdir(), "qm-e2e-chromium-"));
   try {
     const context = await chromium.launchPersistentContext(userDataDir, {
@@ -39,6 +41,7 @@ export async function openBrowser() {
       headless: true,
       viewport,
       locale: "ja-JP",
+      bypassCSP,
     });
     context.setDefaultTimeout(waitLimitMs);
     await context.grantPermissions(["clipboard-read", "clipboard-write"]);
