@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "http/client.h"
 
@@ -14,6 +16,13 @@ struct Upload {
 
 // A Client on a platform's HTTP library, which runs a GET and a POST as one
 // kind of exchange: the library's file implements perform alone.
+// Ends `exchange` (a head may have come already) with `ended` and the reason; a copy for returning.
+[[nodiscard]] inline Exchange failed(Exchange& exchange, Outcome ended, std::string why) {
+  exchange.Ended = ended;
+  exchange.Failure = std::move(why);
+  return exchange;
+}
+
 class ExchangeClient : public Client {
  public:
   Exchange Get(const Request& request, const CancelToken& cancel, const HeadHandler& onHead) final;

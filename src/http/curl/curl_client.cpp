@@ -191,15 +191,10 @@ class CurlClient final : public ExchangeClient {
 Exchange CurlClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                              const HeadHandler& onHead) {
   Exchange exchange;
-  auto fail = [&exchange](Outcome ended, std::string why) {
-    exchange.Ended = ended;
-    exchange.Failure = std::move(why);
-    return exchange;
-  };
 
   SlotPool::Lease lease = pool_.Borrow();
   Slot* slot = lease.Get();
-  if (slot == nullptr) return fail(Outcome::NoResponse, "could not create a transfer handle");
+  if (slot == nullptr) return failed(exchange, Outcome::NoResponse, "could not create a transfer handle");
   CURL* easy = slot->Easy.get();
   CURLM* multi = slot->Multi.get();
   // Back to the defaults, so that nothing of the previous request carries over; the connections stay.
@@ -208,13 +203,14 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
   std::unique_ptr<curl_slist, HeaderListDeleter> headers;
   if (upload != nullptr) {
     headers.reset(curl_slist_append(nullptr, ("Content-Type: " + std::string(upload->ContentType)).c_str()));
-    if (!headers) return fail(Outcome::NoResponse, "could not set up the request");
+    if (!headers) return failed(exchange, Outcome::NoResponse, "could not set up the request");
   }
   Transfer transfer(request, onHead, easy);
   if (!configure(easy, request, upload, headers.get(), transfer, slot->ErrorText)) {
-    return fail(Outcome::NoResponse, "could not set up the request");
+    return failed(exchange, Outcome::NoResponse, "could not set up the request");
   }
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return fail(Outcome::NoResponse, "could not start the request");
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+    return failed(exchange, Outcome::NoResponse, "could not start the request");
 
   std::optional<CURLcode> result;
   {
@@ -231,7 +227,7 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
   curl_multi_remove_handle(multi, easy);
 
   exchange.Head = transfer.Head();
-  if (!result && cancel.stop_requested()) return fail(Outcome::Cancelled, "request cancelled");
+  if (!result && cancel.stop_requested()) return failed(exchange, Outcome::Cancelled, "request cancelled");
   if (result == CURLE_OK || transfer.StoppedBySink()) {
     transfer.HeadDone();  // a response without a blank line after its head, such as one cut at its end
     exchange.Head = transfer.Head();
@@ -241,7 +237,7 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
   std::string why = !result                      ? "transfer stopped without a result"
                     : slot->ErrorText[0] != '\0' ? std::string(slot->ErrorText)
                                                  : std::string(curl_easy_strerror(*result));
-  return fail(exchange.Head ? Outcome::BodyFailed : Outcome::NoResponse, std::move(why));
+  return failed(exchange, exchange.Head ? Outcome::BodyFailed : Outcome::NoResponse, std::move(why));
 }
 
 }  // namespace

@@ -313,22 +313,17 @@ std::optional<URL> redirectTarget(const URL& from, std::string_view location) {
 Exchange WinHttpClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                                 const HeadHandler& onHead) {
   Exchange exchange;
-  auto fail = [&exchange](Outcome ended, std::string why) {
-    exchange.Ended = ended;
-    exchange.Failure = std::move(why);
-    return exchange;
-  };
   const Clock::time_point deadline = Clock::now() + request.Timeout;
   // WinHTTP's own limits per step stay beyond the whole exchange's deadline, which is kept here.
   const int stepMillis = static_cast<int>(std::min<int64_t>(request.Timeout.count() + 1000, INT32_MAX));
 
   Result<URL> parsed = parseURLReference(request.URL);
-  if (!parsed || !targetOf(*parsed)) return fail(Outcome::NoResponse, "not an http or https address");
+  if (!parsed || !targetOf(*parsed)) return failed(exchange, Outcome::NoResponse, "not an http or https address");
   URL url = std::move(*parsed);
   url.HasFragment = false;
   url.Fragment.clear();
   HINTERNET sessionHandle = session(request.Proxy);
-  if (sessionHandle == nullptr) return fail(Outcome::NoResponse, "could not open an HTTP session");
+  if (sessionHandle == nullptr) return failed(exchange, Outcome::NoResponse, "could not open an HTTP session");
 
   bool post = upload != nullptr;
   HeadReader reader(request.FollowRedirects);
@@ -336,10 +331,10 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
   for (int redirects = 0;; ++redirects) {
     Target target = *targetOf(url);
     Handle connection(::WinHttpConnect(sessionHandle, target.Host.c_str(), target.Port, 0));
-    if (!connection) return fail(Outcome::NoResponse, describeError(::GetLastError()));
+    if (!connection) return failed(exchange, Outcome::NoResponse, describeError(::GetLastError()));
     RequestCall call(cancel, deadline);
     if (!call.Open(connection.get(), post ? L"POST" : L"GET", target.PathAndQuery, target.Secure)) {
-      return fail(Outcome::NoResponse, "could not set up the request");
+      return failed(exchange, Outcome::NoResponse, "could not set up the request");
     }
     HINTERNET handle = call.Get();
     DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
@@ -352,15 +347,15 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
         !::WinHttpSetTimeouts(handle, stepMillis, stepMillis, stepMillis, stepMillis) ||
         (!headers.empty() && !::WinHttpAddRequestHeaders(handle, headers.c_str(), static_cast<DWORD>(-1L),
                                                          WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))) {
-      return fail(Outcome::NoResponse, "could not set up the request");
+      return failed(exchange, Outcome::NoResponse, "could not set up the request");
     }
 
     Operation& op = call.Op();
     auto waited = [&](Wait wait, bool headCame) -> std::optional<Exchange> {
       Outcome broken = headCame ? Outcome::BodyFailed : Outcome::NoResponse;
-      if (wait == Wait::Stopped) return fail(Outcome::Cancelled, "request cancelled");
-      if (wait == Wait::TimedOut) return fail(broken, "the exchange took longer than its time limit");
-      if (op.Error != 0) return fail(broken, describeError(op.Error));
+      if (wait == Wait::Stopped) return failed(exchange, Outcome::Cancelled, "request cancelled");
+      if (wait == Wait::TimedOut) return failed(exchange, broken, "the exchange took longer than its time limit");
+      if (op.Error != 0) return failed(exchange, broken, describeError(op.Error));
       return std::nullopt;
     };
     Wait sent = call.Run([&] {
@@ -386,9 +381,9 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
     if (!final) final = reader.Add("");
     if (!final) {
       // A redirect to follow: its body is left unread and its connection closed.
-      if (redirects >= request.MaxRedirects) return fail(Outcome::NoResponse, "too many redirects");
+      if (redirects >= request.MaxRedirects) return failed(exchange, Outcome::NoResponse, "too many redirects");
       std::optional<URL> next = redirectTarget(url, reader.Head().Location);
-      if (!next) return fail(Outcome::NoResponse, "redirect to an address that is not http or https");
+      if (!next) return failed(exchange, Outcome::NoResponse, "redirect to an address that is not http or https");
       int64_t status = reader.Head().Status;
       if (status == 301 || status == 302 || status == 303) post = false;  // a POST becomes a GET
       url = std::move(*next);
@@ -428,13 +423,14 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
       received += op.Bytes;
       std::string_view bytes(op.Buffer.data(), op.Bytes);
       if (inflater) {
-        if (!inflater->Add(bytes, deliver, stopped)) return fail(Outcome::BodyFailed, "the body could not be decoded");
+        if (!inflater->Add(bytes, deliver, stopped))
+          return failed(exchange, Outcome::BodyFailed, "the body could not be decoded");
       } else {
         deliver(bytes);
       }
     }
     if (!stopped && announced && received < *announced) {
-      return fail(Outcome::BodyFailed, "the connection closed before the end of the body");
+      return failed(exchange, Outcome::BodyFailed, "the connection closed before the end of the body");
     }
     exchange.Ended = Outcome::Completed;
     return exchange;
