@@ -11,39 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/path_text.h"
 #include "base/uuid.h"
-#include "checker/http_checker.h"
-#include "engine/crawl_engine.h"
-#include "normalizer/url_normalizer.h"
-#include "ports/event_emitter.h"
-#include "report/generator.h"
-#include "site/robots_txt_cache.h"
-#include "site/sitemap_reader.h"
-#include "store/run_history_store.h"
-#include "store/run_result_store.h"
+#include "real_crawl.h"
 #include "testing/process_usage.h"
-#include "testing/temp_dir.h"
-
-namespace {
-
-// Keeps the end event's status; progress events are only counted.
-class EndWatcher : public qm::ports::EventEmitter {
- public:
-  void Emit(const std::string& name, const qm::Json& payload) override {
-    if (name == "run:progress") {
-      ++ProgressEvents;
-    } else if (qm::ports::isRunEndEvent(name)) {
-      Status = payload.value("execution_status", "");
-      Summary = payload.value("summary", qm::Json::object());
-    }
-  }
-  long ProgressEvents = 0;
-  std::string Status;
-  qm::Json Summary;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -52,30 +22,8 @@ int main(int argc, char** argv) {
   }
   bool resources = argc > 3 && std::strcmp(argv[3], "--resources") == 0;
 
-  qm::TempDir dataDir;
-  auto resultStore = qm::newRunResultStore(qm::utf8FromPath(dataDir.Path()));
-  auto historyStore = qm::newRunHistoryStore(qm::utf8FromPath(dataDir.Path()));
-  if (!resultStore || !historyStore) {
-    std::fprintf(stderr, "crawl_bench: cannot open the stores in %s\n", qm::utf8FromPath(dataDir.Path()).c_str());
-    return 1;
-  }
-  qm::HTTPChecker checker;
-  qm::SleepRateLimiter rateLimiter;
-  qm::CanonicalURLNormalizer normalizer;
-  qm::RobotsTxtCache robots;
-  qm::SitemapReader sitemaps;
-  qm::Generator reports;
-  EndWatcher events;
-  qm::CrawlEngine engine({.Checker = checker,
-                          .Pauses = rateLimiter,
-                          .Normalizer = normalizer,
-                          .Robots = robots,
-                          .Sitemaps = sitemaps,
-                          .Reports = reports,
-                          .Results = **resultStore,
-                          .History = **historyStore,
-                          .Events = events});
-
+  qm::bench::RealCrawl crawl;
+  const qm::bench::EndWatcher& events = crawl.Events;
   qm::Profile profile;
   profile.ProfileName = "bench";
   profile.Mode = qm::kModeCrawl;
@@ -89,11 +37,11 @@ int main(int argc, char** argv) {
   profile.Request.IntervalSeconds = 0;
   profile.Request.TimeoutSeconds = 10;
   profile.Output.CSV = true;
-  profile.Output.OutputDir = qm::utf8FromPath(dataDir.Path() / "reports");
+  profile.Output.OutputDir = crawl.DataDir() + "/reports";
 
   double cpuBefore = qm::processCpuSeconds();
   auto started = std::chrono::steady_clock::now();
-  engine.Run(qm::CancelToken{}, profile, qm::newUuid());
+  crawl.Engine().Run(qm::CancelToken{}, profile, qm::newUuid());
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   double cpu = qm::processCpuSeconds() - cpuBefore;
 

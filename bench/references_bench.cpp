@@ -7,8 +7,6 @@
 //
 //   references_bench <hubs> <targets>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,33 +14,11 @@
 #include <string>
 
 #include "base/uuid.h"
-#include "checker/http_checker.h"
-#include "engine/crawl_engine.h"
-#include "normalizer/url_normalizer.h"
-#include "ports/event_emitter.h"
-#include "report/generator.h"
-#include "site/robots_txt_cache.h"
-#include "site/sitemap_reader.h"
-#include "store/run_history_store.h"
-#include "store/run_result_store.h"
+#include "real_crawl.h"
 #include "testing/loopback_server.h"
-#include "testing/temp_dir.h"
+#include "testing/process_usage.h"
 
 namespace {
-
-class EndWatcher : public qm::ports::EventEmitter {
- public:
-  void Emit(const std::string& name, const qm::Json& payload) override {
-    if (qm::ports::isRunEndEvent(name)) Summary = payload.value("summary", qm::Json::object());
-  }
-  qm::Json Summary;
-};
-
-long peakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 std::string hubPage(int hub, int targets) {
   std::string html = "<!DOCTYPE html><html><body><ul>\n";
@@ -76,28 +52,10 @@ int main(int argc, char** argv) {
     res.SetContent("<!DOCTYPE html><p>article</p>", "text/html");
   });
   site.Start();
-  const long beforeKiB = peakKiB();
+  const long beforeKiB = qm::peakResidentKiB();
 
-  qm::TempDir dataDir;
-  auto resultStore = qm::newRunResultStore(dataDir.Path().string());
-  auto historyStore = qm::newRunHistoryStore(dataDir.Path().string());
-  if (!resultStore || !historyStore) return 1;
-  qm::HTTPChecker checker;
-  qm::SleepRateLimiter rateLimiter;
-  qm::CanonicalURLNormalizer normalizer;
-  qm::RobotsTxtCache robots;
-  qm::SitemapReader sitemaps;
-  qm::Generator reports;
-  EndWatcher events;
-  qm::CrawlEngine engine({.Checker = checker,
-                          .Pauses = rateLimiter,
-                          .Normalizer = normalizer,
-                          .Robots = robots,
-                          .Sitemaps = sitemaps,
-                          .Reports = reports,
-                          .Results = **resultStore,
-                          .History = **historyStore,
-                          .Events = events});
+  qm::bench::RealCrawl crawl;
+  const qm::bench::EndWatcher& events = crawl.Events;
   qm::Profile profile;
   profile.ProfileName = "bench";
   profile.Mode = qm::kModeCrawl;
@@ -111,7 +69,7 @@ int main(int argc, char** argv) {
 
   const std::string runId = qm::newUuid();
   auto started = std::chrono::steady_clock::now();
-  engine.Run(qm::CancelToken{}, profile, runId);
+  crawl.Engine().Run(qm::CancelToken{}, profile, runId);
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   std::error_code ignored;
@@ -121,9 +79,9 @@ int main(int argc, char** argv) {
   std::printf("urls_checked         %ld\n", events.Summary.value("total_checked", 0L));
   std::printf("links_found          %ld\n", events.Summary.value("links_found", 0L));
   std::printf("wall_seconds         %.1f\n", wall);
-  std::printf("peak_rss_kib         %ld\n", peakKiB());
+  std::printf("peak_rss_kib         %ld\n", qm::peakResidentKiB());
   std::printf("peak_rss_before_kib  %ld\n", beforeKiB);
-  std::printf("results_file_kib     %ju\n", static_cast<uintmax_t>(fileSize((*resultStore)->FilePath(runId))));
-  std::printf("references_file_kib  %ju\n", static_cast<uintmax_t>(fileSize((*resultStore)->LinksFilePath(runId))));
+  std::printf("results_file_kib     %ju\n", static_cast<uintmax_t>(fileSize(crawl.Results().FilePath(runId))));
+  std::printf("references_file_kib  %ju\n", static_cast<uintmax_t>(fileSize(crawl.Results().LinksFilePath(runId))));
   return 0;
 }
