@@ -14,7 +14,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // Extension-less paths (a trailing "/" included) are pages; otherwise only .html and .htm.
 bool pathLooksLikePage(const std::string& url) {
   Result<ports::TargetURL> target = parseTargetURL(url);
-  std::string path = target ? toLowerAscii(target->DecodedPath) : std::string();
+  std::string path = target ? toLowerAscii(target->DecodedPath()) : std::string();
   std::string_view lastSegment = std::string_view(path).substr(path.rfind('/') + 1);
   if (lastSegment.find('.') == std::string_view::npos) return true;
   return endsWith(path, ".html") || endsWith(path, ".htm");

@@ -23,7 +23,7 @@ struct CrawlItem {
 std::vector<std::string> startOrigins(const std::vector<ports::TargetURL>& starts) {
   std::vector<std::string> origins;
   for (const ports::TargetURL& start : starts) {
-    if (std::find(origins.begin(), origins.end(), start.Origin) == origins.end()) origins.push_back(start.Origin);
+    if (std::find(origins.begin(), origins.end(), start.Origin()) == origins.end()) origins.push_back(start.Origin());
   }
   return origins;
 }
@@ -70,7 +70,7 @@ class CrawlEngine::CrawlRun {
       }
       CrawlItem item = std::move(queue_.front());
       queue_.pop_front();
-      const std::string& url = item.Target.Text;
+      const std::string& url = item.Target.Text();
       if (ports::isExcluded(item.Target, profile_.Exclude)) continue;
       if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(url)) continue;
 
@@ -97,18 +97,18 @@ class CrawlEngine::CrawlRun {
   void expandPage(const CrawlItem& page, const ports::PageLinks& found) {
     for (const TakenLink& link : takenLinks(found, profile_, state_.Summary)) {
       Result<ports::TargetURL> target =
-          engine_.ports_.Normalizer.Normalize(link.Value, page.Target.Text, profile_.Exclude);
+          engine_.ports_.Normalizer.Normalize(link.Value, page.Target.Text(), profile_.Exclude);
       if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
-      state_.Links.AddReference(target->Text, page.Target.Text, link.Text);
-      enqueue({std::move(*target), page.Depth + 1, page.Target.Text});
+      state_.Links.AddReference(target->Text(), page.Target.Text(), link.Text);
+      enqueue({std::move(*target), page.Depth + 1, page.Target.Text()});
     }
   }
 
   // A URL is queued only once, so it is taken and checked at most once, from
   // its first discovery: the one set serves as the visited set too.
   void enqueue(CrawlItem item) {
-    if (!queued_.insert(item.Target.Text).second) return;
+    if (!queued_.insert(item.Target.Text()).second) return;
     queue_.push_back(std::move(item));
   }
 

@@ -28,8 +28,8 @@ void RecheckEngine::Run(const CancelToken& run, const Profile& profile, const st
     std::vector<std::string> origins;
     for (const std::string& entry : profile.Crawl.StartURLs) {
       Result<ports::TargetURL> start = ports_.Normalizer.Normalize(entry, "", profile.Exclude);
-      if (start && std::find(origins.begin(), origins.end(), start->Origin) == origins.end()) {
-        origins.push_back(start->Origin);
+      if (start && std::find(origins.begin(), origins.end(), start->Origin()) == origins.end()) {
+        origins.push_back(start->Origin());
       }
     }
     ports_.Robots.Fetch(origins, run);

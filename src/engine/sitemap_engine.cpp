@@ -82,10 +82,10 @@ class SitemapEngine::SitemapRun {
       Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(link.Value, page, profile_.Exclude);
       if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
-      state_.Links.AddReference(target->Text, page, link.Text);
-      if (!visited_.insert(target->Text).second) continue;
+      state_.Links.AddReference(target->Text(), page, link.Text);
+      if (!visited_.insert(target->Text()).second) continue;
       // Link targets are checked, never followed: their links are not wanted.
-      RunState::Checked checked = state_.CheckAndRecord(target->Text, {}, [&](CheckResult& result) {
+      RunState::Checked checked = state_.CheckAndRecord(target->Text(), {}, [&](CheckResult& result) {
         result.SourceURL = page;
         result.IsCrawlTarget = false;
       });

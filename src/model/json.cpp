@@ -3,6 +3,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "base/text.h"
+
 namespace qm {
 namespace {
 
@@ -265,17 +267,6 @@ Status decode(const Json& json, const std::string& path, TextList& out) {
   return {};
 }
 
-bool keysMatch(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 template <class Record>
   requires requires { Fields<Record>::kList; }
 Status decode(const Json& json, const std::string& path, Record& out) {
@@ -289,7 +280,7 @@ Status decode(const Json& json, const std::string& path, Record& out) {
             auto clear = [&](const auto& f) {
               using MemberType = std::remove_cvref_t<decltype(out.*(f.Member))>;
               if constexpr (std::is_same_v<MemberType, TextList>) {
-                if (keysMatch(key, f.Key)) out.*(f.Member) = TextList();
+                if (equalsIgnoringAsciiCase(key, f.Key)) out.*(f.Member) = TextList();
               }
             };
             (clear(fields), ...);
@@ -300,7 +291,7 @@ Status decode(const Json& json, const std::string& path, Record& out) {
     Status status;
     bool matched = false;
     auto tryField = [&](const auto& f, bool exact) {
-      if (matched || (exact ? key != f.Key : !keysMatch(key, f.Key))) return;
+      if (matched || (exact ? key != f.Key : !equalsIgnoringAsciiCase(key, f.Key))) return;
       matched = true;
       status = decode(value, path.empty() ? std::string(f.Key) : path + "." + f.Key, out.*(f.Member));
     };

@@ -52,6 +52,8 @@ void appendByteEscape(std::string& out, unsigned char byte) {
 
 bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+Error controlCharacterError() { return Error("invalid control character in URL"); }
+
 // The byte of a valid escape starting at text[i] ("%XX"), or -1.
 int escapeAt(std::string_view text, size_t i) {
   if (i + 2 >= text.size()) return -1;
@@ -87,10 +89,17 @@ Status appendEscaped(std::string& out, std::string_view text, URLComponent compo
       runStart = i + 1;
       continue;
     }
-    if (isControl(byte)) return std::unexpected(Error("invalid control character in URL"));
+    if (isControl(byte)) return std::unexpected(controlCharacterError());
     appendByteEscape(out, byte);
   }
   out.append(text.substr(runStart));
+  return {};
+}
+
+Status checkNoControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (isControl(static_cast<unsigned char>(c))) return std::unexpected(controlCharacterError());
+  }
   return {};
 }
 

@@ -28,6 +28,9 @@ enum class URLComponent {
 // a "%" without two hex digits after it becomes "%25". Fails on a control character.
 [[nodiscard]] Status appendEscaped(std::string& out, std::string_view text, URLComponent component);
 
+// Fails on a control character, as appendEscaped does.
+[[nodiscard]] Status checkNoControlCharacter(std::string_view text);
+
 // Decodes every valid "%XX"; an invalid escape stays as written.
 [[nodiscard]] std::string percentDecode(std::string_view text);
 

@@ -16,6 +16,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSchemeChar(char c) { return isASCIIAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isTabOrNewline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+bool isWebScheme(std::string_view scheme) {
+  return scheme.size() >= 4 && scheme.size() <= 5 && (scheme[0] | 0x20) == 'h' && (scheme[1] | 0x20) == 't' &&
+         (scheme[2] | 0x20) == 't' && (scheme[3] | 0x20) == 'p' && (scheme.size() == 4 || (scheme[4] | 0x20) == 's');
+}
 
 constexpr size_t kNpos = std::string_view::npos;
 
@@ -118,81 +122,99 @@ std::string URL::HostPort() const {
   return out;
 }
 
-std::string URL::Origin() const {
-  std::string out = Scheme;
-  out += "://";
-  out += HostPort();
-  return out;
-}
-
 std::string URL::DecodedPath() const { return percentDecode(Path); }
 
-Result<URL> parseURLReference(std::string_view text) {
+ReferenceParts splitReference(std::string_view text, std::string& scratch) {
   text = trimBlanks(text);
   Landmarks marks = findLandmarks(text);
   // Browsers drop tabs and line breaks anywhere in a URL, so an href wrapped over lines still works.
-  std::string cleaned;
   if (marks.TabOrNewline) {
-    std::copy_if(text.begin(), text.end(), std::back_inserter(cleaned), [](char c) { return !isTabOrNewline(c); });
-    text = cleaned;
+    scratch.clear();
+    std::copy_if(text.begin(), text.end(), std::back_inserter(scratch), [](char c) { return !isTabOrNewline(c); });
+    text = scratch;
     marks = findLandmarks(text);
   }
 
-  URL url;
+  ReferenceParts parts;
   const size_t schemeEnd = schemeLength(text);
-  const std::string_view scheme = text.substr(0, schemeEnd);
+  parts.Scheme = text.substr(0, schemeEnd);
+  parts.Web = isWebScheme(parts.Scheme);
   const size_t restStart = schemeEnd == 0 ? 0 : schemeEnd + 1;
-  std::string_view rest = text.substr(restStart);
-  // The scheme holds neither "?" nor "#", so the landmarks lie in `rest`.
-  const size_t question = marks.Question == kNpos ? kNpos : marks.Question - restStart;
-  const size_t hash = marks.Hash == kNpos ? kNpos : marks.Hash - restStart;
-
-  url.Scheme.resize(scheme.size());
-  std::transform(scheme.begin(), scheme.end(), url.Scheme.begin(), [](char c) { return static_cast<char>(c | 0x20); });
-  const bool web = url.Scheme == "http" || url.Scheme == "https";
   // For web URLs browsers read "\" as "/" everywhere before the query.
-  std::string withSlashes;
-  if (marks.BackslashBeforeQuery && (web || schemeEnd == 0)) {
-    withSlashes = rest;
-    const size_t queryStart = std::min({question, hash, rest.size()});
-    std::replace(withSlashes.begin(), withSlashes.begin() + static_cast<ptrdiff_t>(queryStart), '\\', '/');
-    rest = withSlashes;
+  if (marks.BackslashBeforeQuery && (parts.Web || schemeEnd == 0)) {
+    if (text.data() != scratch.data()) scratch = text;
+    const size_t queryStart = std::min({marks.Question, marks.Hash, scratch.size()});
+    std::replace(scratch.begin() + static_cast<ptrdiff_t>(restStart),
+                 scratch.begin() + static_cast<ptrdiff_t>(queryStart), '\\', '/');
+    text = scratch;
   }
 
-  if (hash != kNpos) {
-    url.HasFragment = true;
-    if (auto status = appendEscaped(url.Fragment, rest.substr(hash + 1), URLComponent::Query); !status) {
-      return std::unexpected(status.error());
-    }
-    rest = rest.substr(0, hash);
+  // The scheme holds neither "?" nor "#", so the landmarks lie after it.
+  size_t end = text.size();
+  if (marks.Hash != kNpos) {
+    parts.HasFragment = true;
+    parts.Fragment = text.substr(marks.Hash + 1);
+    end = marks.Hash;
   }
-  if (question != kNpos) {
-    url.HasQuery = true;
-    if (auto status = appendEscaped(url.Query, rest.substr(question + 1), URLComponent::Query); !status) {
-      return std::unexpected(status.error());
-    }
-    rest = rest.substr(0, question);
+  if (marks.Question != kNpos) {
+    parts.HasQuery = true;
+    parts.Query = text.substr(marks.Question + 1, end - marks.Question - 1);
+    end = marks.Question;
   }
+  std::string_view rest = text.substr(restStart, end - restStart);
   if (rest.starts_with("//")) {
     const size_t pathStart = std::min(rest.find('/', 2), rest.size());
-    if (auto status = parseAuthority(rest.substr(2, pathStart - 2), url); !status) {
-      return std::unexpected(status.error());
-    }
+    parts.HasAuthority = true;
+    parts.Authority = rest.substr(2, pathStart - 2);
     rest = rest.substr(pathStart);
   }
-  if (auto status = appendEscaped(url.Path, rest, URLComponent::Path); !status) {
+  parts.Path = rest;
+  return parts;
+}
+
+Result<URL> parseReferenceParts(const ReferenceParts& parts, Fragment fragment) {
+  URL url;
+  url.Scheme.resize(parts.Scheme.size());
+  std::transform(parts.Scheme.begin(), parts.Scheme.end(), url.Scheme.begin(),
+                 [](char c) { return static_cast<char>(c | 0x20); });
+  if (parts.HasFragment) {
+    if (fragment == Fragment::Keep) {
+      url.HasFragment = true;
+      if (auto status = appendEscaped(url.Fragment, parts.Fragment, URLComponent::Query); !status) {
+        return std::unexpected(status.error());
+      }
+    } else if (auto status = checkNoControlCharacter(parts.Fragment); !status) {
+      return std::unexpected(status.error());
+    }
+  }
+  if (parts.HasQuery) {
+    url.HasQuery = true;
+    if (auto status = appendEscaped(url.Query, parts.Query, URLComponent::Query); !status) {
+      return std::unexpected(status.error());
+    }
+  }
+  if (parts.HasAuthority) {
+    if (auto status = parseAuthority(parts.Authority, url); !status) return std::unexpected(status.error());
+  }
+  if (auto status = appendEscaped(url.Path, parts.Path, URLComponent::Path); !status) {
     return std::unexpected(status.error());
   }
-  if (web && url.Host.empty()) return std::unexpected(Error("missing host"));
+  if (parts.Web && url.Host.empty()) return std::unexpected(Error("missing host"));
   return url;
 }
 
-void removeDotSegments(std::string& path) {
-  const bool hasDots = path.starts_with('.') || path.find("/.") != std::string::npos;
+Result<URL> parseURLReference(std::string_view text, Fragment fragment) {
+  std::string scratch;
+  return parseReferenceParts(splitReference(text, scratch), fragment);
+}
+
+void removeDotSegments(std::string& text, size_t from) {
+  const std::string_view path = std::string_view(text).substr(from);
+  const bool hasDots = path.starts_with('.') || path.find("/.") != std::string_view::npos;
   if (!hasDots) return;
 
   // The output never outgrows the input read so far, so it is written over it.
-  char* const data = path.data();
+  char* const data = text.data() + from;
   size_t read = 0;
   size_t written = 0;
   auto popSegment = [&] {
@@ -200,7 +222,7 @@ void removeDotSegments(std::string& path) {
     if (written > 0) --written;
   };
   while (read < path.size()) {
-    const std::string_view input = std::string_view(path).substr(read);
+    const std::string_view input = path.substr(read);
     if (input.starts_with("../")) {
       read += 3;
     } else if (input.starts_with("./") || input.starts_with("/./")) {
@@ -221,7 +243,13 @@ void removeDotSegments(std::string& path) {
       read += length;
     }
   }
-  path.resize(written);
+  text.resize(from + written);
+}
+
+std::string_view baseDirectory(const URL& base) {
+  if (base.HasAuthority && base.Path.empty()) return "/";
+  const size_t slash = base.Path.rfind('/');
+  return std::string_view(base.Path).substr(0, slash == std::string::npos ? 0 : slash + 1);
 }
 
 URL resolveReference(const URL& base, URL reference) {
@@ -256,11 +284,8 @@ URL resolveReference(const URL& base, URL reference) {
   target.Query = std::move(reference.Query);
   if (reference.Path.starts_with('/')) {
     target.Path = std::move(reference.Path);
-  } else if (target.HasAuthority && base.Path.empty()) {
-    target.Path = "/" + reference.Path;
   } else {
-    const size_t slash = base.Path.rfind('/');
-    std::string_view directory = std::string_view(base.Path).substr(0, slash == std::string::npos ? 0 : slash + 1);
+    const std::string_view directory = baseDirectory(base);
     target.Path.reserve(directory.size() + reference.Path.size());
     target.Path = directory;
     target.Path += reference.Path;
@@ -270,11 +295,17 @@ URL resolveReference(const URL& base, URL reference) {
 }
 
 std::string serialize(const URL& url) {
+  ports::TargetURL::Layout unused;
+  return serialize(url, unused);
+}
+
+std::string serialize(const URL& url, ports::TargetURL::Layout& layout) {
   std::string out;
   out.reserve(url.Scheme.size() + url.Userinfo.size() + url.Host.size() + url.Port.size() + url.Path.size() +
               url.Query.size() + url.Fragment.size() + 8);
   if (!url.Scheme.empty()) {
     out += url.Scheme;
+    layout.SchemeEnd = out.size();
     out += ':';
   }
   if (url.HasAuthority) {
@@ -283,13 +314,18 @@ std::string serialize(const URL& url) {
       out += url.Userinfo;
       out += '@';
     }
+    const std::string_view name = url.HostName();
+    layout.HostBegin = out.size() + (name.size() < url.Host.size() ? 1 : 0);
+    layout.HostEnd = layout.HostBegin + name.size();
     out += url.Host;
     if (url.HasPort) {
       out += ':';
       out += url.Port;
     }
   }
+  layout.AuthorityEnd = out.size();
   out += url.Path;
+  layout.PathEnd = out.size();
   if (url.HasQuery) {
     out += '?';
     out += url.Query;

@@ -26,11 +26,11 @@ bool keepsKey(const ExcludeConfig& exclude, std::string_view key) {
   return exclude.KeepQueryKeys.empty() || listHas(exclude.KeepQueryKeys, key);
 }
 
-// Rewrites the query as form data holding only the keys the profile keeps:
-// keys in byte order, the values of one key in their original order.
-void applyQueryRules(URL& url, const ExcludeConfig& exclude) {
+// The query as form data holding only the keys the profile keeps: keys in
+// byte order, the values of one key in their original order. Empty when none is kept.
+std::string keptQuery(std::string_view query, const ExcludeConfig& exclude) {
   std::vector<QueryPair> kept;
-  std::string_view rest = url.Query;
+  std::string_view rest = query;
   while (!rest.empty()) {
     const size_t amp = std::min(rest.find('&'), rest.size());
     const std::string_view pair = rest.substr(0, amp);
@@ -44,20 +44,24 @@ void applyQueryRules(URL& url, const ExcludeConfig& exclude) {
   }
   std::stable_sort(kept.begin(), kept.end(), [](const QueryPair& a, const QueryPair& b) { return a.Key < b.Key; });
 
-  url.Query.clear();
-  url.HasQuery = !kept.empty();
+  std::string out;
   for (const QueryPair& pair : kept) {
-    if (&pair != &kept.front()) url.Query += '&';
-    appendFormEncoded(url.Query, pair.Key);
-    url.Query += '=';
-    appendFormEncoded(url.Query, pair.Value);
+    if (&pair != &kept.front()) out += '&';
+    appendFormEncoded(out, pair.Key);
+    out += '=';
+    appendFormEncoded(out, pair.Value);
   }
+  return out;
 }
 
-// "/" stays; any other path loses all its trailing slashes.
-void stripTrailingSlashes(std::string& path) {
-  if (path == "/") return;
-  while (path.ends_with('/')) path.pop_back();
+bool hasQueryRules(const ExcludeConfig& exclude) {
+  return !exclude.RemoveQueryKeys.empty() || !exclude.KeepQueryKeys.empty();
+}
+
+// "/" stays; any other path loses all its trailing slashes. The path runs from `pathStart` to the end of `text`.
+void stripTrailingSlashes(std::string& text, size_t pathStart) {
+  if (text.size() == pathStart + 1 && text.back() == '/') return;
+  while (text.size() > pathStart && text.back() == '/') text.pop_back();
 }
 
 Error parseFailure(const char* what, std::string_view text, const Error& cause) {
@@ -69,43 +73,111 @@ Error parseFailure(const char* what, std::string_view text, const Error& cause) 
   return Error::WithCause(std::move(message), cause);
 }
 
-// The parsed address of the page whose links are being normalised. A page's
-// links come one after another on one thread, so each page is parsed once.
-const Result<URL>& parsedBase(std::string_view base) {
-  struct LastBase {
-    std::optional<std::string> Text;
-    Result<URL> Parsed;
-  };
-  thread_local LastBase last;
-  if (!last.Text || *last.Text != base) {
-    last.Text = base;
-    last.Parsed = parseURLReference(base);
+// The page whose links are being normalised, parsed once: a page's links
+// come one after another on one thread.
+struct PageBase {
+  std::optional<std::string> Text;
+  Result<URL> Parsed;
+  // For a web page with a host, "scheme://[userinfo@]host[:port]" and where its
+  // parts lie: how the text of each of its relative links begins.
+  bool Web = false;
+  std::string Prefix;
+  ports::TargetURL::Layout PrefixLayout;
+};
+
+const PageBase& pageBase(std::string_view base) {
+  thread_local PageBase last;
+  if (last.Text && *last.Text == base) return last;
+  last.Text = base;
+  last.Parsed = parseURLReference(base);
+  last.Web =
+      last.Parsed && (last.Parsed->Scheme == "http" || last.Parsed->Scheme == "https") && !last.Parsed->Host.empty();
+  if (last.Web) {
+    URL origin = *last.Parsed;
+    origin.Path.clear();
+    origin.HasQuery = origin.HasFragment = false;
+    last.PrefixLayout = {};
+    last.Prefix = serialize(origin, last.PrefixLayout);
   }
-  return last.Parsed;
+  return last;
+}
+
+// A link without scheme and authority on a web page, the most common kind: its
+// text is written straight after the page's prefix, with no URL records between.
+// Gives what resolveReference and serialize give for it.
+Result<ports::TargetURL> normalizeRelative(const ReferenceParts& parts, const PageBase& page,
+                                           const ExcludeConfig& exclude) {
+  const URL& base = *page.Parsed;
+  if (parts.HasFragment) {
+    if (auto status = checkNoControlCharacter(parts.Fragment); !status) return std::unexpected(status.error());
+  }
+  std::string text;
+  text.reserve(page.Prefix.size() + base.Path.size() + parts.Path.size() + parts.Query.size() + 2);
+  text = page.Prefix;
+  const size_t pathStart = text.size();
+  std::string query;
+  bool hasQuery = parts.HasQuery;
+  if (parts.HasQuery) {
+    if (auto status = appendEscaped(query, parts.Query, URLComponent::Query); !status) {
+      return std::unexpected(status.error());
+    }
+  }
+  if (parts.Path.empty()) {
+    text += base.Path;
+    if (!parts.HasQuery) {
+      query = base.Query;
+      hasQuery = base.HasQuery;
+    }
+  } else {
+    if (!parts.Path.starts_with('/')) text += baseDirectory(base);
+    if (auto status = appendEscaped(text, parts.Path, URLComponent::Path); !status) {
+      return std::unexpected(status.error());
+    }
+    removeDotSegments(text, pathStart);
+  }
+  stripTrailingSlashes(text, pathStart);
+  ports::TargetURL::Layout layout = page.PrefixLayout;
+  layout.PathEnd = text.size();
+  if (hasQuery && hasQueryRules(exclude)) {
+    query = keptQuery(query, exclude);
+    hasQuery = !query.empty();
+  }
+  if (hasQuery) {
+    text += '?';
+    text += query;
+  }
+  return targetURLOf(std::move(text), layout);
 }
 
 }  // namespace
 
 Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw, std::string_view base,
                                                            const ExcludeConfig& exclude) const {
-  const Result<URL>& baseURL = parsedBase(base);
-  if (!baseURL) return std::unexpected(parseFailure("invalid base URL", base, baseURL.error()));
-  auto reference = parseURLReference(raw);
+  const PageBase& page = pageBase(base);
+  if (!page.Parsed) return std::unexpected(parseFailure("invalid base URL", base, page.Parsed.error()));
+  std::string scratch;
+  const ReferenceParts parts = splitReference(raw, scratch);
+  if (page.Web && parts.Scheme.empty() && !parts.HasAuthority) {
+    auto target = normalizeRelative(parts, page, exclude);
+    if (!target) return std::unexpected(parseFailure("invalid URL", raw, target.error()));
+    return target;
+  }
+  auto reference = parseReferenceParts(parts, Fragment::Drop);
   if (!reference) return std::unexpected(parseFailure("invalid URL", raw, reference.error()));
 
-  URL target = resolveReference(*baseURL, std::move(*reference));
+  URL target = resolveReference(*page.Parsed, std::move(*reference));
   if (target.Scheme != "http" && target.Scheme != "https") {
     return std::unexpected(Error("unsupported scheme " + quoteText(target.Scheme) + " in " + quoteText(raw)));
   }
   // Only a scheme-less "//" reference gets this far without a host (the parser refuses web URLs without one).
   if (target.Host.empty()) return std::unexpected(parseFailure("invalid URL", raw, Error("missing host")));
-  target.HasFragment = false;
-  target.Fragment.clear();
-  if (!exclude.RemoveQueryKeys.empty() || !exclude.KeepQueryKeys.empty()) applyQueryRules(target, exclude);
+  if (target.HasQuery && hasQueryRules(exclude)) {
+    target.Query = keptQuery(target.Query, exclude);
+    target.HasQuery = !target.Query.empty();
+  }
   // The parser has already lower-cased the scheme and the host; the port stays as written.
-  stripTrailingSlashes(target.Path);
-  std::string text = serialize(target);
-  return targetURLOf(target, std::move(text));
+  stripTrailingSlashes(target.Path, 0);
+  return targetURLOf(target);
 }
 
 }  // namespace qm

@@ -37,7 +37,7 @@ class URLNormalizerTest : public ::testing::Test {
   Result<std::string> normalize(std::string_view raw, std::string_view base, const ExcludeConfig& exclude) const {
     Result<ports::TargetURL> target = normalizer_.Normalize(raw, base, exclude);
     if (!target) return std::unexpected(target.error());
-    return std::move(target->Text);
+    return std::move(*target).Text();
   }
 
   std::string errorOf(std::string_view raw, std::string_view base) {
@@ -197,7 +197,8 @@ TEST_F(URLNormalizerTest, QueryKeyRules) {
 }
 
 // References glued together from awkward pieces: whatever is accepted must
-// come out as an http(s) URL with a host whose canonical form is a fixed point.
+// come out as an http(s) URL with a host whose canonical form is a fixed point,
+// the same as the reference's absolute form gives.
 TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
   const std::string_view pieces[] = {"/",  ".", "..", "./", "../", "?",     "#",      "%",   "%2",  "%2F",
                                      "a",  "B", ":",  "@",  "[",   "]",     "::1",    "\\",  " ",   "\t",
@@ -214,9 +215,19 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
     const char* base = bases[random() % std::size(bases)];
     const ExcludeConfig exclude = random() % 2 == 0 ? ExcludeConfig{} : rules;
     Result<ports::TargetURL> target = normalizer_.Normalize(raw, base, exclude);
+    // A link on a page gives what its absolute form gives (relative links take a shorter road).
+    if (*base != '\0') {
+      std::optional<std::string> absolute = resolveRedirect(base, raw);
+      Result<ports::TargetURL> direct =
+          absolute ? normalizer_.Normalize(*absolute, "", exclude) : std::unexpected(Error("no absolute form"));
+      ASSERT_EQ(target.has_value(), direct.has_value()) << "[" << raw << "] on " << base;
+      if (target) {
+        EXPECT_EQ(*target, *direct) << "[" << raw << "] on " << base;
+      }
+    }
     if (!target) continue;
     ++accepted;
-    const std::string& result = target->Text;
+    const std::string& result = target->Text();
     auto url = parseURLReference(result);
     ASSERT_TRUE(url) << result;
     EXPECT_TRUE(url->Scheme == "http" || url->Scheme == "https") << result;

@@ -1,17 +1,20 @@
 #include "normalizer/url_scope.h"
 
-#include "base/text.h"
 #include "normalizer/percent_encoding.h"
 
 namespace qm {
 
-ports::TargetURL targetURLOf(const URL& url, std::string text) {
-  ports::TargetURL target{.Text = std::move(text),
-                          .Origin = url.Origin(),
-                          .HostName = toLowerAscii(url.HostName()),
-                          .Path = url.Path,
-                          .DecodedPath = percentDecode(url.Path)};
-  return target;
+ports::TargetURL targetURLOf(std::string text, const ports::TargetURL::Layout& layout) {
+  const std::string_view path =
+      std::string_view(text).substr(layout.AuthorityEnd, layout.PathEnd - layout.AuthorityEnd);
+  std::string decoded = path.find('%') == std::string_view::npos ? std::string() : percentDecode(path);
+  return {std::move(text), layout, std::move(decoded)};
+}
+
+ports::TargetURL targetURLOf(const URL& url) {
+  ports::TargetURL::Layout layout;
+  std::string text = serialize(url, layout);
+  return targetURLOf(std::move(text), layout);
 }
 
 Result<ports::TargetURL> parseTargetURL(std::string_view text) {
@@ -19,7 +22,7 @@ Result<ports::TargetURL> parseTargetURL(std::string_view text) {
   if (!parsed) return std::unexpected(parsed.error());
   if (!parsed->HasAuthority) return std::unexpected(Error("missing host"));
   removeDotSegments(parsed->Path);
-  return targetURLOf(*parsed, std::string(text));
+  return targetURLOf(*parsed);
 }
 
 std::optional<std::string> resolveRedirect(std::string_view base, std::string_view location) {

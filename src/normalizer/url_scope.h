@@ -12,12 +12,14 @@
 // leads), answered by the normaliser's one parser.
 namespace qm {
 
-// The parts of an absolute URL (one with a host) that the scope rules read,
-// with `text` as the target's text.
-[[nodiscard]] ports::TargetURL targetURLOf(const URL& url, std::string text);
+// An absolute URL (one with a host) as a check target: its text and the parts the scope rules read.
+[[nodiscard]] ports::TargetURL targetURLOf(const URL& url);
+// The same for a URL already written out, `layout` saying where its parts lie.
+[[nodiscard]] ports::TargetURL targetURLOf(std::string text, const ports::TargetURL::Layout& layout);
 
-// The same for a URL given as text, its dot segments applied as they are when
-// it is requested; fails when it does not parse or has no host.
+// The same for a URL given as text, read as it is requested: dot segments
+// applied, the scheme and host in lower case, escapes where the parser puts
+// them. Fails when it does not parse or has no host.
 [[nodiscard]] Result<ports::TargetURL> parseTargetURL(std::string_view text);
 
 // Where a redirect to `location` (a Location value) from the absolute `base`

@@ -20,16 +20,27 @@ TEST(URLScopeTest, ExcludedByPathPrefixesURLPrefixesAndExtensions) {
   exclude.Paths = TextList{"", "admin", "/blog", "https://h/private", "/caf\xC3\xA9"};
   exclude.Extensions = TextList{"", ".PDF", "zip"};
   const std::pair<const char*, bool> cases[] = {
-      {"http://h/admin", true},           {"http://h/administrator/x", true},
-      {"http://h/blogger", true},         {"http://h/blog/2020", true},
-      {"http://h/Blog", false},           {"http://h/x/blog", false},
-      {"http://h/?p=/blog", false},       {"https://h/private/a", true},
-      {"https://h/privateer", true},      {"http://h/private/a", false},
-      {"https://H/private", false},       {"http://h/caf%C3%A9/menu", true},
-      {"http://h/files/a.pdf", true},     {"http://h/files/A.Pdf", true},
-      {"http://h/files/a.pdf?x=1", true}, {"http://h/download?file=a.pdf", false},
-      {"http://h/archive.zip", true},     {"http://h/gzip", true},
-      {"http://h/page.html", false},      {"http://h/", false},
+      {"http://h/admin", true},
+      {"http://h/administrator/x", true},
+      {"http://h/blogger", true},
+      {"http://h/blog/2020", true},
+      {"http://h/Blog", false},
+      {"http://h/x/blog", false},
+      {"http://h/?p=/blog", false},
+      {"https://h/private/a", true},
+      {"https://h/privateer", true},
+      {"http://h/private/a", false},
+      {"https://H/private", true},
+      {"https://h/Private", false},
+      {"http://h/caf%C3%A9/menu", true},
+      {"http://h/files/a.pdf", true},
+      {"http://h/files/A.Pdf", true},
+      {"http://h/files/a.pdf?x=1", true},
+      {"http://h/download?file=a.pdf", false},
+      {"http://h/archive.zip", true},
+      {"http://h/gzip", true},
+      {"http://h/page.html", false},
+      {"http://h/", false},
   };
   for (const auto& [url, expected] : cases) EXPECT_EQ(excluded(url, exclude), expected) << url;
 
@@ -70,12 +81,18 @@ TEST(URLScopeTest, InternalHostIsTheWholeHostNameWithoutPortInAnyCase) {
 TEST(URLScopeTest, TargetPartsOfAnAbsoluteURL) {
   Result<ports::TargetURL> target = parseTargetURL("HTTP://User@Shop.Example:8080/a/./b/../caf%C3%A9%20x?q=1#f");
   ASSERT_TRUE(target) << target.error().Message();
-  EXPECT_EQ(*target, (ports::TargetURL{.Text = "HTTP://User@Shop.Example:8080/a/./b/../caf%C3%A9%20x?q=1#f",
-                                       .Origin = "http://shop.example:8080",
-                                       .HostName = "shop.example",
-                                       .Path = "/a/caf%C3%A9%20x",
-                                       .DecodedPath = "/a/caf\xC3\xA9 x"}));
-  EXPECT_EQ(parseTargetURL("http://[::1]:80").value().HostName, "::1");
+  EXPECT_EQ(target->Text(), "http://User@shop.example:8080/a/caf%C3%A9%20x?q=1#f");
+  EXPECT_EQ(target->Origin(), "http://shop.example:8080");
+  EXPECT_EQ(target->HostName(), "shop.example");
+  EXPECT_EQ(target->Path(), "/a/caf%C3%A9%20x");
+  EXPECT_EQ(target->DecodedPath(), "/a/caf\xC3\xA9 x");
+
+  Result<ports::TargetURL> literal = parseTargetURL("http://[::1]:80");
+  ASSERT_TRUE(literal);
+  EXPECT_EQ(literal->HostName(), "::1");
+  EXPECT_EQ(literal->Origin(), "http://[::1]:80");
+  EXPECT_EQ(literal->Path(), "");
+  EXPECT_EQ(literal->DecodedPath(), "");
   EXPECT_FALSE(parseTargetURL("/relative/path"));
   EXPECT_FALSE(parseTargetURL("http://h/\x01"));
 }

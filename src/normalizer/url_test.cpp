@@ -65,18 +65,15 @@ TEST(URLTest, HostAndPathHelpers) {
   URL url = parsed("https://Example.COM:8443/a%20b/%E6%97%A5");
   EXPECT_EQ(url.HostName(), "example.com");
   EXPECT_EQ(url.HostPort(), "example.com:8443");
-  EXPECT_EQ(url.Origin(), "https://example.com:8443");
   EXPECT_EQ(url.DecodedPath(), "/a b/日");
 
   URL v6 = parsed("http://[2001:DB8::1]:8080/x");
   EXPECT_EQ(v6.Host, "[2001:db8::1]");
   EXPECT_EQ(v6.HostName(), "2001:db8::1");
   EXPECT_EQ(v6.HostPort(), "[2001:db8::1]:8080");
-  EXPECT_EQ(v6.Origin(), "http://[2001:db8::1]:8080");
 
   URL plain = parsed("http://Shop.Example");
   EXPECT_EQ(plain.HostPort(), "shop.example");
-  EXPECT_EQ(plain.Origin(), "http://shop.example");
 
   // An invalid escape is left alone by the decoded form rather than guessed at.
   URL odd;

@@ -39,7 +39,7 @@ Result<SitemapDocument> decodeSitemap(const std::string& url, std::string_view b
 // written when it does not normalise.
 std::string sitemapKey(const std::string& url) {
   Result<ports::TargetURL> canonical = CanonicalURLNormalizer().Normalize(url, "", ExcludeConfig{});
-  return canonical ? canonical->Text : url;
+  return canonical ? canonical->Text() : url;
 }
 
 // A child that could not be read, labelled as a checked URL would be: no
