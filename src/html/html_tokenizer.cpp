@@ -290,6 +290,7 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
       wantsText_((sink.Wants() & HtmlTokenSink::WantText) != 0),
       wantsComments_((sink.Wants() & HtmlTokenSink::WantComments) != 0),
       wantsDoctypes_((sink.Wants() & HtmlTokenSink::WantDoctypes) != 0),
+      onlyTagsRead_((sink.Wants() & HtmlTokenSink::WantOnlyTagsRead) != 0 && !sink.AttributesRead().empty()),
       followRawTextElements_(options.FollowRawTextElements),
       state_(State::Data),
       returnState_(State::Data) {
@@ -482,11 +483,12 @@ void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_); }
 // raw-text elements then switch on to the state of their content.
 void HtmlTokenizer::emitTag(std::string_view name) {
   state_ = State::Data;
+  const bool toSink = !onlyTagsRead_ || !attributesReadOf(name).empty();
   if (isEndTag_) {
-    sink_.EndTag(HtmlTag{name, {}, selfClosing_});
+    if (toSink) sink_.EndTag(HtmlTag{name, {}, selfClosing_});
     return;
   }
-  sink_.StartTag(HtmlTag{name, std::span(attributes_.data(), attributeCount_), selfClosing_});
+  if (toSink) sink_.StartTag(HtmlTag{name, std::span(attributes_.data(), attributeCount_), selfClosing_});
   if (!followRawTextElements_) {
     lastStartTag_ = name;
     return;

@@ -45,12 +45,20 @@ struct HtmlDoctype {
   bool ForceQuirks = false;
 };
 
-// Receives the tokens of a page. Start and end tags always arrive; the other
-// kinds only when Wants() asks for them, so that a sink that needs only tags
-// costs no copying of text and no memory that grows with the page.
+// Receives the tokens of a page. Start and end tags arrive unless Wants() says
+// WantOnlyTagsRead; the other kinds only when Wants() asks for them, so that a
+// sink that needs only tags costs no copying of text and no memory that grows
+// with the page.
 class HtmlTokenSink {
  public:
-  enum Want : unsigned { WantText = 1u << 0, WantComments = 1u << 1, WantDoctypes = 1u << 2 };
+  enum Want : unsigned {
+    WantText = 1u << 0,
+    WantComments = 1u << 1,
+    WantDoctypes = 1u << 2,
+    // Start and end tags only of the elements named in AttributesRead(); the
+    // others are passed over without a call.
+    WantOnlyTagsRead = 1u << 3,
+  };
 
   virtual ~HtmlTokenSink() = default;
   // Read once, when a tokenizer is made for this sink.
@@ -94,6 +102,10 @@ class HtmlTokenizer {
   void SetContentState(ContentState state);
   // The name that makes an end tag "appropriate" in RCDATA, RAWTEXT and script data.
   void SetLastStartTag(std::string_view name) { lastStartTag_ = name; }
+  // Whether text goes to the sink from here on (at first, as its Wants() says).
+  // A sink that needs only the text inside some elements turns it on and off
+  // from its tag calls; the text elsewhere is then passed over unread.
+  void SetWantsText(bool wanted) { wantsText_ = wanted; }
 
   enum class State : std::uint8_t;  // the standard's tokenizer states, defined in the .cpp
 
@@ -140,9 +152,10 @@ class HtmlTokenizer {
   [[nodiscard]] bool scriptDataDoubleEscapeBoundary(int c, State ifScript, State otherwise);
 
   HtmlTokenSink& sink_;
-  const bool wantsText_;
+  bool wantsText_;
   const bool wantsComments_;
   const bool wantsDoctypes_;
+  const bool onlyTagsRead_;
   const bool followRawTextElements_;
   bool cdataAllowed_ = false;
   bool finished_ = false;

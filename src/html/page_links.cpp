@@ -102,7 +102,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
            (!LinkOpen || OpenText.Full());
   }
 
-  [[nodiscard]] unsigned Wants() const override { return WantText; }
+  // The tags of kLinkAttributes; text only inside a page link, turned on while one is open.
+  [[nodiscard]] unsigned Wants() const override { return WantOnlyTagsRead; }
   [[nodiscard]] std::span<const HtmlAttributeRead> AttributesRead() const override { return kLinkAttributes; }
 
   void StartTag(const HtmlTag& tag) override {
@@ -111,6 +112,7 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
       closeLink();
       if (!keep(attributeOf(tag, "href"), Links.Links, Links.LinkTexts, MaxLinks, "")) return;
       LinkOpen = true;
+      Tokenizer.SetWantsText(true);
       OpenTitle = attributeOf(tag, "title");
       return;
     }
@@ -129,7 +131,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   }
 
   void Text(std::string_view piece) override {
-    if (LinkOpen) OpenText.Append(piece);
+    OpenText.Append(piece);
+    if (OpenText.Full()) Tokenizer.SetWantsText(false);
   }
 
   void Finish() {
@@ -152,6 +155,7 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   void closeLink() {
     if (!LinkOpen) return;
     LinkOpen = false;
+    Tokenizer.SetWantsText(false);
     std::string text = OpenText.Take();
     if (text.empty()) text = std::move(OpenImageAlt);
     if (text.empty()) text = collapsed(OpenTitle);
