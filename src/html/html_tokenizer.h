@@ -120,12 +120,14 @@ class HtmlTokenizer {
   void emitText(std::string_view s);
   void startTagToken(bool isEnd);
   void emitCurrentTag();
-  void emitTag(std::string_view name);
+  // toSink: whether the sink is called (see WantOnlyTagsRead).
+  void emitTag(std::string_view name, bool toSink);
   void startAttribute();
   void finishAttributeName();
   void keepUnlessDuplicate();
   [[nodiscard]] std::span<const AttributeRead> attributesReadOf(std::string_view tag) const;
   [[nodiscard]] bool readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const;
+  [[nodiscard]] static const AttributeRead* readEntry(std::span<const AttributeRead> ofTag, std::string_view name);
   [[nodiscard]] bool isDuplicateAttributeName();
   void appendToValue(std::string_view s);
   void startComment();
@@ -174,6 +176,12 @@ class HtmlTokenizer {
   std::string lastStartTag_;
   // What the sink's AttributesRead() listed; empty when it reads every attribute.
   std::vector<AttributeRead> attributesRead_;
+  // Each tag named there, with where its entries lie in attributesRead_.
+  struct ReadTag {
+    std::string Name;
+    std::size_t First = 0, Count = 0;
+  };
+  std::vector<ReadTag> readTags_;
   // By first byte of a tag named there, a bit for each length such a name has (31: 31 or more).
   std::array<std::uint32_t, 256> readTagLengths_{};
 

@@ -29,6 +29,8 @@ std::string_view attributeOf(const HtmlTag& tag, std::string_view name) {
   return {};
 }
 
+bool isVisibleAscii(char c) { return c > ' ' && c < 0x7F; }
+
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // Text as a reader sees it: runs of white space as one space, none at either
@@ -36,27 +38,28 @@ bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 class CollapsedText {
  public:
   void Append(std::string_view piece) {
-    for (char c : piece) {
-      if (isAsciiSpace(c)) {
+    std::size_t i = 0;
+    while (i < piece.size() && !full_) {
+      if (isAsciiSpace(piece[i])) {
         pendingSpace_ = !text_.empty();
+        ++i;
         continue;
       }
-      const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      if (startsCharacter) {
-        if (characters_ + (pendingSpace_ ? 1 : 0) >= kMaxLinkTextCharacters) {
-          full_ = true;
-          return;
-        }
-        if (pendingSpace_) {
-          text_ += ' ';
-          ++characters_;
-          pendingSpace_ = false;
-        }
-        ++characters_;
-      } else if (full_) {
-        return;
+      std::size_t end = i;
+      std::size_t characters = 0;
+      for (; end < piece.size() && !isAsciiSpace(piece[end]); ++end) characters += startsCharacter(piece[end]) ? 1 : 0;
+      const std::string_view word = piece.substr(i, end - i);
+      const std::size_t space = pendingSpace_ ? 1 : 0;
+      if (startsCharacter(word.front()) && characters_ + space + characters <= kMaxLinkTextCharacters) {
+        // The whole word fits: at once.
+        if (pendingSpace_) text_ += ' ';
+        text_ += word;
+        characters_ += space + characters;
+        pendingSpace_ = false;
+      } else {
+        for (char c : word) appendByte(c);
       }
-      text_ += c;
+      i = end;
     }
   }
   [[nodiscard]] bool Full() const { return full_; }
@@ -68,6 +71,26 @@ class CollapsedText {
   }
 
  private:
+  static bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+  // A byte that is not white space, up to the limit.
+  void appendByte(char c) {
+    if (full_) return;
+    if (startsCharacter(c)) {
+      if (characters_ + (pendingSpace_ ? 1 : 0) >= kMaxLinkTextCharacters) {
+        full_ = true;
+        return;
+      }
+      if (pendingSpace_) {
+        text_ += ' ';
+        ++characters_;
+        pendingSpace_ = false;
+      }
+      ++characters_;
+    }
+    text_ += c;
+  }
+
   std::string text_;
   size_t characters_ = 0;
   bool pendingSpace_ = false;
@@ -144,7 +167,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   // Adds a usable link value and its text unless the list is full.
   static bool keep(std::string_view value, std::vector<std::string>& list, std::vector<std::string>& texts, size_t max,
                    std::string_view text) {
-    value = trimSpace(value);
+    // Most values start and end with a visible ASCII character: nothing to trim then.
+    if (value.empty() || !isVisibleAscii(value.front()) || !isVisibleAscii(value.back())) value = trimSpace(value);
     if (!isUsableURL(value) || list.size() >= max) return false;
     list.emplace_back(value);
     texts.emplace_back(text);
@@ -186,6 +210,19 @@ PageLinks extractPageLinks(std::string_view body) {
 
 bool isUsableURL(std::string_view value) {
   if (value.empty()) return false;
+  // Only values starting with one of these can be turned away.
+  switch (value.front()) {
+    case '#':
+    case 'j':
+    case 'J':
+    case 'm':
+    case 'M':
+    case 't':
+    case 'T':
+    case 'd':
+    case 'D': break;
+    default: return true;
+  }
   for (std::string_view rejected : {"#", "javascript:", "mailto:", "tel:", "data:"}) {
     if (startsWithIgnoringAsciiCase(value, rejected)) return false;
   }

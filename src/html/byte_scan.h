@@ -1,0 +1,76 @@
+#pragma once
+
+// Byte searches for the tokenizer. With SSE2 (every x86-64 processor) they
+// look at 16 bytes at a time; elsewhere the same results come byte by byte.
+// This header is the only place that picks between the two.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qm::html_scan {
+
+constexpr bool isTagSpace(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
+constexpr char toAsciiLower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+
+// A set of bytes that end a run of ordinary characters in some state.
+template <char... Members>
+class ByteSet {
+ public:
+  // The first byte in [p, end) that is in the set, or end.
+  [[nodiscard]] const char* Find(const char* p, const char* const end) const {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i hits = _mm_setzero_si128();
+      if constexpr (kControls >= 2) {
+        // White space and NUL at once as every byte up to ' '; the few other such bytes are passed over below.
+        hits = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(' ')), block);
+        ((hits = isControl(Members) ? hits : _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
+      } else {
+        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
+      }
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if constexpr (kControls < 2) {
+        if (mask != 0) return p + std::countr_zero(mask);
+      } else {
+        for (; mask != 0; mask &= mask - 1) {
+          const char* hit = p + std::countr_zero(mask);
+          if (kTable[static_cast<unsigned char>(*hit)]) return hit;
+        }
+      }
+    }
+#endif
+    while (p != end && !kTable[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+ private:
+  static constexpr bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+  static constexpr int kControls = (0 + ... + (isControl(Members) ? 1 : 0));
+  static constexpr std::array<bool, 256> kTable = [] {
+    std::array<bool, 256> table{};
+    ((table[static_cast<unsigned char>(Members)] = true), ...);
+    return table;
+  }();
+};
+
+// Copies the 16 bytes at p to out with ASCII upper case lowered.
+inline void lower16(const char* p, char* out) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // 'A'..'Z' moved to the bottom of the signed range, where a signed compare finds them.
+  const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+  const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+#else
+  for (int i = 0; i < 16; ++i) out[i] = toAsciiLower(static_cast<unsigned char>(p[i]));
+#endif
+}
+
+}  // namespace qm::html_scan
