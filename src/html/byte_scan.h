@@ -22,6 +22,8 @@ constexpr char toAsciiLower(unsigned char c) { return static_cast<char>(c >= 'A'
 template <char... Members>
 class ByteSet {
  public:
+  [[nodiscard]] static constexpr bool Contains(char c) { return kTable[static_cast<unsigned char>(c)]; }
+
   // The first byte in [p, end) that is in the set, or end.
   [[nodiscard]] const char* Find(const char* p, const char* const end) const {
 #if defined(__SSE2__)
@@ -60,17 +62,41 @@ class ByteSet {
   }();
 };
 
-// Copies the 16 bytes at p to out with ASCII upper case lowered.
-inline void lower16(const char* p, char* out) {
+// Where the bytes that shape a tag lie among the 16 from its name's first
+// letter on: bit i of a mask is set when byte i is such a byte.
+struct TagStart {
+  unsigned NameEnds = 0;  // white space, '/', '>', and every other byte up to ' ' (NUL among them)
+  unsigned Closes = 0;    // '>'
+  unsigned Values = 0;    // '=' and quotes: where attribute values come in
+};
+
+// The TagStart of the 16 bytes at p, copied to `lowered` with ASCII upper case lowered.
+inline TagStart lowerTagStart(const char* p, char* lowered) {
+  TagStart shape;
 #if defined(__SSE2__)
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // 'A'..'Z' moved to the bottom of the signed range, where a signed compare finds them.
   const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
   const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+  const auto is = [&block](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+  const auto bits = [](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); };
+  const __m128i closes = is('>');
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(' ')), block);
+  shape.NameEnds = bits(_mm_or_si128(_mm_or_si128(controls, is('/')), closes));
+  shape.Closes = bits(closes);
+  shape.Values = bits(_mm_or_si128(is('='), _mm_or_si128(is('"'), is('\''))));
 #else
-  for (int i = 0; i < 16; ++i) out[i] = toAsciiLower(static_cast<unsigned char>(p[i]));
+  for (int i = 0; i < 16; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    lowered[i] = toAsciiLower(c);
+    const unsigned bit = 1u << i;
+    if (c <= ' ' || c == '/' || c == '>') shape.NameEnds |= bit;
+    if (c == '>') shape.Closes |= bit;
+    if (c == '=' || c == '"' || c == '\'') shape.Values |= bit;
+  }
 #endif
+  return shape;
 }
 
 }  // namespace qm::html_scan

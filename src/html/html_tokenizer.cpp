@@ -165,16 +165,6 @@ const char* appendLowered(std::string& out, const char* p, const char* stop) {
   return stop;
 }
 
-// A tag name that ends within the 16 bytes at p: copies it with ASCII upper
-// case lowered to `lowered` and returns its end. Null when the name is longer,
-// or fewer than 16 bytes are left in the chunk.
-const char* lowerShortTagName(const char* p, const char* end, char* lowered) {
-  if (end - p < 16) return nullptr;
-  html_scan::lower16(p, lowered);
-  const char* nameEnd = kTagNameStops.Find(p, p + 16);
-  return nameEnd != p + 16 ? nameEnd : nullptr;
-}
-
 const char* skipWhitespace(const char* p, const char* end) {
   while (p != end && isWhitespace(static_cast<unsigned char>(*p))) ++p;
   return p;
@@ -315,9 +305,18 @@ void HtmlTokenizer::Finish() {
 [[gnu::always_inline]] inline const char* HtmlTokenizer::readWholeTag(const char* p, const char* const end,
                                                                       bool isEnd) {
   startTagToken(isEnd);
+  const char* const start = p;
+  // Most tags start with a name of fewer than 16 bytes, and many end within them too.
   char lowered[16];
+  html_scan::TagStart shape;
+  const char* nameEnd = nullptr;
+  if (end - p >= 16) {
+    shape = html_scan::lowerTagStart(p, lowered);
+    nameEnd = p + std::countr_zero(shape.NameEnds | 0x10000u);
+    // A control byte other than white space and NUL belongs to the name: the long way then.
+    if (nameEnd == p + 16 || !kTagNameStops.Contains(*nameEnd)) nameEnd = nullptr;
+  }
   std::string_view tagName;
-  const char* nameEnd = lowerShortTagName(p, end, lowered);
   if (nameEnd != nullptr) {
     tagName = std::string_view(lowered, static_cast<std::size_t>(nameEnd - p));
   } else {
@@ -332,6 +331,13 @@ void HtmlTokenizer::Finish() {
   const std::span<const AttributeRead> read = attributesReadOf(tagName);
   const bool toSink = !onlyTagsRead_ || !read.empty();
   const bool readsSome = !isEnd && (attributesRead_.empty() || !read.empty());
+  // No attribute read, and a '>' among the 16 bytes with no value before it: that '>' ends the tag.
+  if (!readsSome && shape.Closes != 0 && (shape.Values & ((shape.Closes & -shape.Closes) - 1)) == 0) {
+    const char* close = start + std::countr_zero(shape.Closes);
+    selfClosing_ = close[-1] == '/';
+    emitTag(tagName, toSink);
+    return close + 1;
+  }
   for (;;) {
     // Before (or after) an attribute name; also where the states go after a value.
     p = skipWhitespace(p, end);
