@@ -68,6 +68,7 @@ struct TagStart {
   unsigned NameEnds = 0;  // white space, '/', '>', and every other byte up to ' ' (NUL among them)
   unsigned Closes = 0;    // '>'
   unsigned Values = 0;    // '=' and quotes: where attribute values come in
+  unsigned Opens = 0;     // '<'
 };
 
 // The TagStart of the 16 bytes at p, copied to `lowered` with ASCII upper case lowered.
@@ -86,6 +87,7 @@ inline TagStart lowerTagStart(const char* p, char* lowered) {
   shape.NameEnds = bits(_mm_or_si128(_mm_or_si128(controls, is('/')), closes));
   shape.Closes = bits(closes);
   shape.Values = bits(_mm_or_si128(is('='), _mm_or_si128(is('"'), is('\''))));
+  shape.Opens = bits(is('<'));
 #else
   for (int i = 0; i < 16; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
@@ -94,6 +96,7 @@ inline TagStart lowerTagStart(const char* p, char* lowered) {
     if (c <= ' ' || c == '/' || c == '>') shape.NameEnds |= bit;
     if (c == '>') shape.Closes |= bit;
     if (c == '=' || c == '"' || c == '\'') shape.Values |= bit;
+    if (c == '<') shape.Opens |= bit;
   }
 #endif
   return shape;

@@ -302,8 +302,8 @@ void HtmlTokenizer::Finish() {
 // emitted; or null when the tag runs past the chunk or holds what only the
 // states handle (NUL, or a character reference in a kept value). Then nothing
 // has been emitted and the caller goes on in the states from the same letter.
-[[gnu::always_inline]] inline const char* HtmlTokenizer::readWholeTag(const char* p, const char* const end,
-                                                                      bool isEnd) {
+[[gnu::always_inline]] inline const char* HtmlTokenizer::readWholeTag(const char* p, const char* const end, bool isEnd,
+                                                                      const char*& nextOpen) {
   startTagToken(isEnd);
   const char* const start = p;
   // Most tags start with a name of fewer than 16 bytes, and many end within them too.
@@ -336,6 +336,9 @@ void HtmlTokenizer::Finish() {
     const char* close = start + std::countr_zero(shape.Closes);
     selfClosing_ = close[-1] == '/';
     emitTag(tagName, toSink);
+    // The next '<' when it lies among the same bytes.
+    const unsigned opensAfter = shape.Opens & ~((shape.Closes & -shape.Closes) - 1);
+    if (opensAfter != 0) nextOpen = start + std::countr_zero(opensAfter);
     return close + 1;
   }
   for (;;) {
@@ -410,11 +413,12 @@ void HtmlTokenizer::Finish() {
 const char* HtmlTokenizer::readTags(const char* p, const char* const end) {
   for (;;) {
     const char* after = nullptr;
+    const char* nextOpen = nullptr;
     if (end - p >= 3) {
       if (isAsciiAlpha(static_cast<unsigned char>(p[1]))) {
-        after = readWholeTag(p + 1, end, false);
+        after = readWholeTag(p + 1, end, false, nextOpen);
       } else if (p[1] == '/' && isAsciiAlpha(static_cast<unsigned char>(p[2]))) {
-        after = readWholeTag(p + 2, end, true);
+        after = readWholeTag(p + 2, end, true, nextOpen);
       }
     }
     if (after == nullptr) {
@@ -422,9 +426,13 @@ const char* HtmlTokenizer::readTags(const char* p, const char* const end) {
       return p + 1;
     }
     if (state_ != State::Data) return after;
-    // Without a text sink a character reference only makes text, so only '<' matters.
-    p = wantsText_ ? kDataStops.Find(after, end) : kTagStarts.Find(after, end);
-    emitText(std::string_view(after, static_cast<std::size_t>(p - after)));
+    if (wantsText_) {
+      p = kDataStops.Find(after, end);
+      emitText(std::string_view(after, static_cast<std::size_t>(p - after)));
+    } else {
+      // Without a text sink a character reference only makes text, so only '<' matters.
+      p = nextOpen != nullptr ? nextOpen : kTagStarts.Find(after, end);
+    }
     if (p == end || *p != '<') return p;
   }
 }

@@ -115,7 +115,8 @@ class HtmlTokenizer {
   using AttributeRead = std::pair<std::string, std::string>;  // tag, attribute
 
   [[nodiscard]] const char* readTags(const char* p, const char* end);
-  [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd);
+  // nextOpen: set to the next '<' when reading the tag found it on the way.
+  [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd, const char*& nextOpen);
 
   void emitText(std::string_view s);
   void startTagToken(bool isEnd);
