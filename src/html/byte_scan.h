@@ -27,6 +27,13 @@ class ByteSet {
   // The first byte in [p, end) that is in the set, or end.
   [[nodiscard]] const char* Find(const char* p, const char* const end) const {
 #if defined(__SSE2__)
+    if constexpr (kControls < 2) {
+      // 32 bytes a step: one branch covers most runs of text or of a value.
+      for (; end - p >= 32; p += 32) {
+        const unsigned mask = hitsIn(p) | (hitsIn(p + 16) << 16);
+        if (mask != 0) return p + std::countr_zero(mask);
+      }
+    }
     for (; end - p >= 16; p += 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       __m128i hits = _mm_setzero_si128();
@@ -53,6 +60,15 @@ class ByteSet {
   }
 
  private:
+#if defined(__SSE2__)
+  // A bit for each of the 16 bytes at p that is in the set (sets without control bytes).
+  static unsigned hitsIn(const char* p) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  }
+#endif
   static constexpr bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
   static constexpr int kControls = (0 + ... + (isControl(Members) ? 1 : 0));
   static constexpr std::array<bool, 256> kTable = [] {
