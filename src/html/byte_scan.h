@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,6 +18,16 @@ namespace qm::html_scan {
 
 constexpr bool isTagSpace(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
 constexpr char toAsciiLower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+
+// Whether two names are equal. Tag and attribute names are a few letters
+// long, for which this loop beats a call to memcmp.
+constexpr bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 // A set of bytes that end a run of ordinary characters in some state.
 template <char... Members>

@@ -507,8 +507,7 @@ void HtmlTokenizer::keepUnlessDuplicate() {
   const std::uint32_t lengths = readTagLengths_[static_cast<unsigned char>(tag.front())];
   if ((lengths & (1u << std::min<std::size_t>(tag.size(), 31))) == 0) return {};
   for (const ReadTag& read : readTags_) {
-    // Names of a few letters: a loop beats a call to memcmp.
-    if (read.Name.size() == tag.size() && std::ranges::equal(read.Name, tag)) {
+    if (html_scan::sameName(read.Name, tag)) {
       return std::span(attributesRead_).subspan(read.First, read.Count);
     }
   }

@@ -1,6 +1,7 @@
 #include "html/page_links.h"
 
 #include "base/text.h"
+#include "html/byte_scan.h"
 #include "html/html_tokenizer.h"
 
 namespace qm {
@@ -24,7 +25,7 @@ constexpr HtmlAttributeRead kLinkAttributes[] = {
 
 std::string_view attributeOf(const HtmlTag& tag, std::string_view name) {
   for (const HtmlAttribute& attribute : tag.Attributes) {
-    if (attribute.Name == name) return attribute.Value;
+    if (html_scan::sameName(attribute.Name, name)) return attribute.Value;
   }
   return {};
 }
