@@ -205,6 +205,34 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
   }
 }
 
+// A sink may want text only inside some elements, turning it on and off from
+// its tag calls: it gets that text, references decoded, whatever the chunks.
+TEST(HtmlTokenizer, TextGoesToTheSinkOnlyWhileWanted) {
+  class BoldText final : public HtmlTokenSink {
+   public:
+    HtmlTokenizer* Tokenizer = nullptr;
+    std::string Seen;
+    void StartTag(const HtmlTag& tag) override {
+      if (tag.Name == "b") Tokenizer->SetWantsText(true);
+    }
+    void EndTag(const HtmlTag& tag) override {
+      if (tag.Name == "b") Tokenizer->SetWantsText(false);
+    }
+    void Text(std::string_view piece) override { Seen += piece; }
+  };
+  const std::string page =
+      "out &amp; <p class=\"&lt;\">out</p><b>in &amp; <i>it</i></b> out &lt;<B>&#x41;gain\r\n</B>&copy; <b>x";
+  for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+    BoldText sink;
+    HtmlTokenizer tokenizer(sink);
+    sink.Tokenizer = &tokenizer;
+    tokenizer.Feed(std::string_view(page).substr(0, cut));
+    tokenizer.Feed(std::string_view(page).substr(cut));
+    tokenizer.Finish();
+    ASSERT_EQ(sink.Seen, "in & itAgain\nx") << "cut at " << cut;
+  }
+}
+
 // Names are lowered whatever their length, also when they arrive a byte at a time.
 TEST(HtmlTokenizer, LowersTagAndAttributeNamesOfAnyLength) {
   const std::vector<Case> cases = {
