@@ -6,11 +6,8 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "html/byte_scan.h"
 #include "html/html_entities.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The states below follow section 13.2.5 "Tokenization" of the WHATWG HTML
 // standard: one case per state, in the standard's order, under its name.
@@ -132,48 +129,7 @@ bool equalsIgnoringAsciiCase(std::string_view keyword, std::string_view s) {
   return s.size() == keyword.size() && startsWithIgnoringAsciiCase(keyword, s);
 }
 
-// A set of bytes that end a run of ordinary characters in some state.
-template <char... Members>
-class ByteSet {
- public:
-  // The first byte in [p, end) that is in the set, or end. With SSE2 (every
-  // x86-64) 16 bytes are looked at a time; the last few of a chunk one by one.
-  [[nodiscard]] const char* Find(const char* p, const char* const end) const {
-#if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i hits = _mm_setzero_si128();
-      if constexpr (kControls >= 2) {
-        // White space and NUL at once as every byte up to ' '; the few other such bytes are passed over below.
-        hits = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(' ')), block);
-        ((hits = isControl(Members) ? hits : _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
-      } else {
-        ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
-      }
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-      if constexpr (kControls < 2) {
-        if (mask != 0) return p + std::countr_zero(mask);
-      } else {
-        for (; mask != 0; mask &= mask - 1) {
-          const char* hit = p + std::countr_zero(mask);
-          if (kTable[static_cast<unsigned char>(*hit)]) return hit;
-        }
-      }
-    }
-#endif
-    while (p != end && !kTable[static_cast<unsigned char>(*p)]) ++p;
-    return p;
-  }
-
- private:
-  static constexpr bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-  static constexpr int kControls = (0 + ... + (isControl(Members) ? 1 : 0));
-  static constexpr std::array<bool, 256> kTable = [] {
-    std::array<bool, 256> table{};
-    ((table[static_cast<unsigned char>(Members)] = true), ...);
-    return table;
-  }();
-};
+using html_scan::ByteSet;
 
 constexpr ByteSet<'<', '&'> kDataStops;  // NUL stays NUL in data
 constexpr ByteSet<'<', '&', '\0'> kRCDATAStops;
@@ -207,27 +163,6 @@ const char* appendLowered(std::string& out, const char* p, const char* stop) {
   appendCapped(out, std::string_view(p, static_cast<std::size_t>(stop - p)));
   for (char& ch : std::span(out).subspan(start)) ch = toAsciiLower(static_cast<unsigned char>(ch));
   return stop;
-}
-
-// A tag name that ends within the 16 bytes at p: copies it with ASCII upper
-// case lowered to `lowered` and returns its end. Null when the name is longer,
-// or fewer than 16 bytes are left in the chunk (or without SSE2).
-const char* lowerShortTagName(const char* p, const char* end, char* lowered) {
-#if defined(__SSE2__)
-  if (end - p < 16) return nullptr;
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // 'A'..'Z' moved to the bottom of the signed range, where a signed compare finds them.
-  const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
-  const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
-  const char* nameEnd = kTagNameStops.Find(p, p + 16);
-  return nameEnd != p + 16 ? nameEnd : nullptr;
-#else
-  static_cast<void>(p);
-  static_cast<void>(end);
-  static_cast<void>(lowered);
-  return nullptr;
-#endif
 }
 
 const char* skipWhitespace(const char* p, const char* end) {
@@ -290,6 +225,7 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
       wantsText_((sink.Wants() & HtmlTokenSink::WantText) != 0),
       wantsComments_((sink.Wants() & HtmlTokenSink::WantComments) != 0),
       wantsDoctypes_((sink.Wants() & HtmlTokenSink::WantDoctypes) != 0),
+      onlyTagsRead_((sink.Wants() & HtmlTokenSink::WantOnlyTagsRead) != 0 && !sink.AttributesRead().empty()),
       followRawTextElements_(options.FollowRawTextElements),
       state_(State::Data),
       returnState_(State::Data) {
@@ -300,6 +236,12 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
   }
   // Entries of one tag side by side.
   std::ranges::stable_sort(attributesRead_, {}, &AttributeRead::first);
+  for (std::size_t i = 0; i < attributesRead_.size(); ++i) {
+    if (readTags_.empty() || readTags_.back().Name != attributesRead_[i].first) {
+      readTags_.push_back({.Name = attributesRead_[i].first, .First = i, .Count = 0});
+    }
+    ++readTags_.back().Count;
+  }
 }
 
 void HtmlTokenizer::SetContentState(ContentState state) {
@@ -360,12 +302,21 @@ void HtmlTokenizer::Finish() {
 // emitted; or null when the tag runs past the chunk or holds what only the
 // states handle (NUL, or a character reference in a kept value). Then nothing
 // has been emitted and the caller goes on in the states from the same letter.
-[[gnu::always_inline]] inline const char* HtmlTokenizer::readWholeTag(const char* p, const char* const end,
-                                                                      bool isEnd) {
+[[gnu::always_inline]] inline const char* HtmlTokenizer::readWholeTag(const char* p, const char* const end, bool isEnd,
+                                                                      const char*& nextOpen) {
   startTagToken(isEnd);
+  const char* const start = p;
+  // Most tags start with a name of fewer than 16 bytes, and many end within them too.
   char lowered[16];
+  html_scan::TagStart shape;
+  const char* nameEnd = nullptr;
+  if (end - p >= 16) {
+    shape = html_scan::lowerTagStart(p, lowered);
+    nameEnd = p + std::countr_zero(shape.NameEnds | 0x10000u);
+    // A control byte other than white space and NUL belongs to the name: the long way then.
+    if (nameEnd == p + 16 || !kTagNameStops.Contains(*nameEnd)) nameEnd = nullptr;
+  }
   std::string_view tagName;
-  const char* nameEnd = lowerShortTagName(p, end, lowered);
   if (nameEnd != nullptr) {
     tagName = std::string_view(lowered, static_cast<std::size_t>(nameEnd - p));
   } else {
@@ -377,21 +328,32 @@ void HtmlTokenizer::Finish() {
   if (*nameEnd == '\0') return nullptr;
   p = nameEnd;
   // The sink's entries for this tag; when it reads every attribute, all tags have some.
-  const std::span<const AttributeRead> read = isEnd ? std::span<const AttributeRead>() : attributesReadOf(tagName);
+  const std::span<const AttributeRead> read = attributesReadOf(tagName);
+  const bool toSink = !onlyTagsRead_ || !read.empty();
   const bool readsSome = !isEnd && (attributesRead_.empty() || !read.empty());
+  // No attribute read, and a '>' among the 16 bytes with no value before it: that '>' ends the tag.
+  if (!readsSome && shape.Closes != 0 && (shape.Values & ((shape.Closes & -shape.Closes) - 1)) == 0) {
+    const char* close = start + std::countr_zero(shape.Closes);
+    selfClosing_ = close[-1] == '/';
+    emitTag(tagName, toSink);
+    // The next '<' when it lies among the same bytes.
+    const unsigned opensAfter = shape.Opens & ~((shape.Closes & -shape.Closes) - 1);
+    if (opensAfter != 0) nextOpen = start + std::countr_zero(opensAfter);
+    return close + 1;
+  }
   for (;;) {
     // Before (or after) an attribute name; also where the states go after a value.
     p = skipWhitespace(p, end);
     if (p == end) return nullptr;
     if (*p == '>') {
-      emitTag(tagName);
+      emitTag(tagName, toSink);
       return p + 1;
     }
     if (*p == '/') {
       if (p + 1 == end) return nullptr;
       if (p[1] == '>') {
         selfClosing_ = true;
-        emitTag(tagName);
+        emitTag(tagName, toSink);
         return p + 2;
       }
       ++p;
@@ -403,10 +365,20 @@ void HtmlTokenizer::Finish() {
     p = kAttributeNameStops.Find(p + 1, end);
     if (p == end || *p == '\0') return nullptr;
     attribute_ = nullptr;
-    if (readsSome && readsAttribute(read, std::string_view(name, static_cast<std::size_t>(p - name)))) {
-      startAttribute();
-      appendLowered(attribute_->Name, name, p);
-      keepUnlessDuplicate();
+    if (readsSome) {
+      const AttributeRead* entry = attributesRead_.empty()
+                                       ? nullptr
+                                       : readEntry(read, std::string_view(name, static_cast<std::size_t>(p - name)));
+      if (entry != nullptr || attributesRead_.empty()) {
+        startAttribute();
+        // A name the sink named is lower case already.
+        if (entry != nullptr) {
+          attribute_->Name = entry->second;
+        } else {
+          appendLowered(attribute_->Name, name, p);
+        }
+        keepUnlessDuplicate();
+      }
     }
     p = skipWhitespace(p, end);
     if (p == end) return nullptr;
@@ -441,11 +413,12 @@ void HtmlTokenizer::Finish() {
 const char* HtmlTokenizer::readTags(const char* p, const char* const end) {
   for (;;) {
     const char* after = nullptr;
+    const char* nextOpen = nullptr;
     if (end - p >= 3) {
       if (isAsciiAlpha(static_cast<unsigned char>(p[1]))) {
-        after = readWholeTag(p + 1, end, false);
+        after = readWholeTag(p + 1, end, false, nextOpen);
       } else if (p[1] == '/' && isAsciiAlpha(static_cast<unsigned char>(p[2]))) {
-        after = readWholeTag(p + 2, end, true);
+        after = readWholeTag(p + 2, end, true, nextOpen);
       }
     }
     if (after == nullptr) {
@@ -453,9 +426,13 @@ const char* HtmlTokenizer::readTags(const char* p, const char* const end) {
       return p + 1;
     }
     if (state_ != State::Data) return after;
-    // Without a text sink a character reference only makes text, so only '<' matters.
-    p = wantsText_ ? kDataStops.Find(after, end) : kTagStarts.Find(after, end);
-    emitText(std::string_view(after, static_cast<std::size_t>(p - after)));
+    if (wantsText_) {
+      p = kDataStops.Find(after, end);
+      emitText(std::string_view(after, static_cast<std::size_t>(p - after)));
+    } else {
+      // Without a text sink a character reference only makes text, so only '<' matters.
+      p = nextOpen != nullptr ? nextOpen : kTagStarts.Find(after, end);
+    }
     if (p == end || *p != '<') return p;
   }
 }
@@ -476,17 +453,17 @@ void HtmlTokenizer::startTagToken(bool isEnd) {
   if (!attributeNames_.empty()) attributeNames_.clear();
 }
 
-void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_); }
+void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_, !onlyTagsRead_ || !attributesReadOf(tagName_).empty()); }
 
 // "Switch to the data state. Emit the current tag token." Start tags of
 // raw-text elements then switch on to the state of their content.
-void HtmlTokenizer::emitTag(std::string_view name) {
+[[gnu::always_inline]] inline void HtmlTokenizer::emitTag(std::string_view name, bool toSink) {
   state_ = State::Data;
   if (isEndTag_) {
-    sink_.EndTag(HtmlTag{name, {}, selfClosing_});
+    if (toSink) sink_.EndTag(HtmlTag{name, {}, selfClosing_});
     return;
   }
-  sink_.StartTag(HtmlTag{name, std::span(attributes_.data(), attributeCount_), selfClosing_});
+  if (toSink) sink_.StartTag(HtmlTag{name, std::span(attributes_.data(), attributeCount_), selfClosing_});
   if (!followRawTextElements_) {
     lastStartTag_ = name;
     return;
@@ -529,17 +506,26 @@ void HtmlTokenizer::keepUnlessDuplicate() {
     std::string_view tag) const {
   const std::uint32_t lengths = readTagLengths_[static_cast<unsigned char>(tag.front())];
   if ((lengths & (1u << std::min<std::size_t>(tag.size(), 31))) == 0) return {};
-  const auto first = std::ranges::find(attributesRead_, tag, &AttributeRead::first);
-  const auto last =
-      std::find_if(first, attributesRead_.end(), [&](const AttributeRead& read) { return read.first != tag; });
-  return {first, last};
+  for (const ReadTag& read : readTags_) {
+    if (html_scan::sameName(read.Name, tag)) {
+      return std::span(attributesRead_).subspan(read.First, read.Count);
+    }
+  }
+  return {};
 }
 
 // Whether the sink reads an attribute `name` (in any case), given the entries of its tag.
 bool HtmlTokenizer::readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const {
-  if (attributesRead_.empty()) return true;
-  return std::ranges::any_of(ofTag,
-                             [&](const AttributeRead& read) { return equalsIgnoringAsciiCase(read.second, name); });
+  return attributesRead_.empty() || readEntry(ofTag, name) != nullptr;
+}
+
+// The entry among those of a tag for an attribute `name` in any case; null when there is none.
+const HtmlTokenizer::AttributeRead* HtmlTokenizer::readEntry(std::span<const AttributeRead> ofTag,
+                                                             std::string_view name) {
+  for (const AttributeRead& read : ofTag) {
+    if (equalsIgnoringAsciiCase(read.second, name)) return &read;
+  }
+  return nullptr;
 }
 
 // A value that grows past kMaxNameOrValueBytes is dropped whole and the rest of it skipped.

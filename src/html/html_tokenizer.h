@@ -45,12 +45,20 @@ struct HtmlDoctype {
   bool ForceQuirks = false;
 };
 
-// Receives the tokens of a page. Start and end tags always arrive; the other
-// kinds only when Wants() asks for them, so that a sink that needs only tags
-// costs no copying of text and no memory that grows with the page.
+// Receives the tokens of a page. Start and end tags arrive unless Wants() says
+// WantOnlyTagsRead; the other kinds only when Wants() asks for them, so that a
+// sink that needs only tags costs no copying of text and no memory that grows
+// with the page.
 class HtmlTokenSink {
  public:
-  enum Want : unsigned { WantText = 1u << 0, WantComments = 1u << 1, WantDoctypes = 1u << 2 };
+  enum Want : unsigned {
+    WantText = 1u << 0,
+    WantComments = 1u << 1,
+    WantDoctypes = 1u << 2,
+    // Start and end tags only of the elements named in AttributesRead(); the
+    // others are passed over without a call.
+    WantOnlyTagsRead = 1u << 3,
+  };
 
   virtual ~HtmlTokenSink() = default;
   // Read once, when a tokenizer is made for this sink.
@@ -94,6 +102,10 @@ class HtmlTokenizer {
   void SetContentState(ContentState state);
   // The name that makes an end tag "appropriate" in RCDATA, RAWTEXT and script data.
   void SetLastStartTag(std::string_view name) { lastStartTag_ = name; }
+  // Whether text goes to the sink from here on (at first, as its Wants() says).
+  // A sink that needs only the text inside some elements turns it on and off
+  // from its tag calls; the text elsewhere is then passed over unread.
+  void SetWantsText(bool wanted) { wantsText_ = wanted; }
 
   enum class State : std::uint8_t;  // the standard's tokenizer states, defined in the .cpp
 
@@ -103,17 +115,20 @@ class HtmlTokenizer {
   using AttributeRead = std::pair<std::string, std::string>;  // tag, attribute
 
   [[nodiscard]] const char* readTags(const char* p, const char* end);
-  [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd);
+  // nextOpen: set to the next '<' when reading the tag found it on the way.
+  [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd, const char*& nextOpen);
 
   void emitText(std::string_view s);
   void startTagToken(bool isEnd);
   void emitCurrentTag();
-  void emitTag(std::string_view name);
+  // toSink: whether the sink is called (see WantOnlyTagsRead).
+  void emitTag(std::string_view name, bool toSink);
   void startAttribute();
   void finishAttributeName();
   void keepUnlessDuplicate();
   [[nodiscard]] std::span<const AttributeRead> attributesReadOf(std::string_view tag) const;
   [[nodiscard]] bool readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const;
+  [[nodiscard]] static const AttributeRead* readEntry(std::span<const AttributeRead> ofTag, std::string_view name);
   [[nodiscard]] bool isDuplicateAttributeName();
   void appendToValue(std::string_view s);
   void startComment();
@@ -140,9 +155,10 @@ class HtmlTokenizer {
   [[nodiscard]] bool scriptDataDoubleEscapeBoundary(int c, State ifScript, State otherwise);
 
   HtmlTokenSink& sink_;
-  const bool wantsText_;
+  bool wantsText_;
   const bool wantsComments_;
   const bool wantsDoctypes_;
+  const bool onlyTagsRead_;
   const bool followRawTextElements_;
   bool cdataAllowed_ = false;
   bool finished_ = false;
@@ -161,6 +177,12 @@ class HtmlTokenizer {
   std::string lastStartTag_;
   // What the sink's AttributesRead() listed; empty when it reads every attribute.
   std::vector<AttributeRead> attributesRead_;
+  // Each tag named there, with where its entries lie in attributesRead_.
+  struct ReadTag {
+    std::string Name;
+    std::size_t First = 0, Count = 0;
+  };
+  std::vector<ReadTag> readTags_;
   // By first byte of a tag named there, a bit for each length such a name has (31: 31 or more).
   std::array<std::uint32_t, 256> readTagLengths_{};
 

@@ -5,7 +5,8 @@
 //
 // Besides not crashing or hanging, the tokens must not depend on how the input
 // is cut into chunks, a sink that wants only tags must get the same tags, and
-// a sink that names the attributes it reads must get them as a full sink does.
+// a sink that names the attributes it reads must get them as a full sink does
+// (and only the tags it names, when it asks for those alone).
 // The first two bytes choose the initial state and the cut.
 
 #include <cstdint>
@@ -25,8 +26,9 @@ using qm::HtmlTokenizer;
 // Attributes a sink may name, with names the fuzzer easily finds.
 constexpr qm::HtmlAttributeRead kSomeAttributes[] = {{"a", "href"}, {"a", "b"}, {"img", "src"}, {"b", "a"}};
 
-// Whom the recorder leaves out attributes not in kSomeAttributes to.
-enum class Filter : std::uint8_t { None, ByTokenizer, ByRecorder };
+// Whom the recorder leaves out attributes not in kSomeAttributes to; with
+// "Tags", also the tags not named there.
+enum class Filter : std::uint8_t { None, ByTokenizer, ByRecorder, TagsByTokenizer, TagsByRecorder };
 
 // Every token as one string; adjacent text joined, since text may arrive in pieces.
 class Recorder final : public qm::HtmlTokenSink {
@@ -34,18 +36,23 @@ class Recorder final : public qm::HtmlTokenSink {
   explicit Recorder(unsigned wanted, Filter filter = Filter::None) : wanted_(wanted), filter_(filter) {}
   unsigned Wants() const override { return wanted_; }
   std::span<const qm::HtmlAttributeRead> AttributesRead() const override {
-    if (filter_ == Filter::ByTokenizer) return kSomeAttributes;
+    if (filter_ == Filter::ByTokenizer || filter_ == Filter::TagsByTokenizer) return kSomeAttributes;
     return {};
   }
   void StartTag(const qm::HtmlTag& tag) override {
+    if (filter_ == Filter::TagsByRecorder && !isSomeTag(tag.Name)) return;
     std::string s = "S" + std::string(tag.Name) + (tag.SelfClosing ? "/" : "");
     for (const qm::HtmlAttribute& a : tag.Attributes) {
-      if (filter_ == Filter::ByRecorder && !isInSomeAttributes(tag.Name, a.Name)) continue;
+      if ((filter_ == Filter::ByRecorder || filter_ == Filter::TagsByRecorder) && !isInSomeAttributes(tag.Name, a.Name))
+        continue;
       s += '\x01' + a.Name + '\x02' + a.Value;
     }
     Tokens.push_back(std::move(s));
   }
-  void EndTag(const qm::HtmlTag& tag) override { Tokens.push_back("E" + std::string(tag.Name)); }
+  void EndTag(const qm::HtmlTag& tag) override {
+    if (filter_ == Filter::TagsByRecorder && !isSomeTag(tag.Name)) return;
+    Tokens.push_back("E" + std::string(tag.Name));
+  }
   void Text(std::string_view piece) override {
     if (piece.empty()) std::abort();  // the tokenizer never hands over empty text
     if (!Tokens.empty() && Tokens.back().front() == 'T') {
@@ -65,6 +72,12 @@ class Recorder final : public qm::HtmlTokenSink {
   std::vector<std::string> Tokens;
 
  private:
+  static bool isSomeTag(std::string_view tag) {
+    for (const qm::HtmlAttributeRead& read : kSomeAttributes) {
+      if (read.Tag == tag) return true;
+    }
+    return false;
+  }
   static bool isInSomeAttributes(std::string_view tag, std::string_view name) {
     for (const qm::HtmlAttributeRead& read : kSomeAttributes) {
       if (read.Tag == tag && read.Attribute == name) return true;
@@ -117,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> someAttributes = tokenize(input, 0, setup, {}, Filter::ByRecorder);
   if (tokenize(input, 0, setup, {}, Filter::ByTokenizer) != someAttributes) std::abort();
   if (tokenize(input, 0, setup, {cut}, Filter::ByTokenizer) != someAttributes) std::abort();
+  const std::vector<std::string> someTags = tokenize(input, 0, setup, {}, Filter::TagsByRecorder);
+  const unsigned onlyTagsRead = qm::HtmlTokenSink::WantOnlyTagsRead;
+  if (tokenize(input, onlyTagsRead, setup, {cut}, Filter::TagsByTokenizer) != someTags) std::abort();
 
   qm::PageLinkExtractor extractor;
   extractor.Feed(input.substr(0, cut));

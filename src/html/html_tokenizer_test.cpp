@@ -162,14 +162,14 @@ TEST(HtmlTokenizer, TagOnlySinkGetsTheSameTagsAndNothingElse) {
             (Tokens{"<p>", "</p>", "<textarea>", "</textarea>", "<a href=\"&\">", "</a>", "<plaintext>"}));
 }
 
-// A sink that names the attributes it reads gets every tag, each with only
-// those attributes, and the same ones whatever the chunks.
+// A sink that names the attributes it reads gets every tag (or only the tags
+// named, if it asks), each with only those attributes, whatever the chunks.
 TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
   static constexpr HtmlAttributeRead kRead[] = {{"a", "href"}, {"img", "src"}, {"img", "alt"}};
   const std::string page =
       "<A CLASS=x HREF='/a?b=1&amp;c=2' href=/dup>t</a><p href=/p><img Alt=\"&lt;\" data-src=/no src = /i.png />"
       "<a title=\"a > b\" =x href\n=\n\"/q\"></a x href=/end><a href><a/href=/s><img src=/j\0k alt='\0'>"
-      "<a id=\"&amp;&#x26;\" class='&notin' href=\"&notit;&copy=x&not;\"><a HREF=\"\">"s;
+      "<a id=\"&amp;&#x26;\" class='&notin' href=\"&notit;&copy=x&not;\"><a HREF=\"\"><style><a href=/no></style>"s;
   const Tokens expected = {
       "<a href=\"/a?b=1&c=2\">",
       "</a>",
@@ -182,18 +182,54 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
       "<img src=\"/j\uFFFDk\" alt=\"\uFFFD\">",
       "<a href=\"&notit;&copy=x\u00AC\">",
       "<a href=\"\">",
+      "<style>",
+      "</style>",
   };
-  const auto tokenizeReading = [](const std::vector<std::string_view>& chunks) {
-    Recorder recorder(0, kRead);
-    HtmlTokenizer tokenizer(recorder);
-    for (std::string_view chunk : chunks) tokenizer.Feed(chunk);
-    tokenizer.Finish();
-    return recorder.Tokens;
+  // Asking for the named tags alone leaves out the others, which still take effect.
+  Tokens expectedOnlyTagsRead = expected;
+  std::erase_if(expectedOnlyTagsRead, [](const std::string& t) { return t == "<p>" || t.contains("style"); });
+  for (const unsigned wanted : {0u, unsigned{HtmlTokenSink::WantOnlyTagsRead}}) {
+    const Tokens& want = wanted == 0 ? expected : expectedOnlyTagsRead;
+    const auto tokenizeReading = [wanted](const std::vector<std::string_view>& chunks) {
+      Recorder recorder(wanted, kRead);
+      HtmlTokenizer tokenizer(recorder);
+      for (std::string_view chunk : chunks) tokenizer.Feed(chunk);
+      tokenizer.Finish();
+      return recorder.Tokens;
+    };
+    EXPECT_EQ(tokenizeReading({page}), want);
+    for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+      ASSERT_EQ(tokenizeReading({std::string_view(page).substr(0, cut), std::string_view(page).substr(cut)}), want)
+          << "cut at " << cut << ", wanted " << wanted;
+    }
+  }
+}
+
+// A sink may want text only inside some elements, turning it on and off from
+// its tag calls: it gets that text, references decoded, whatever the chunks.
+TEST(HtmlTokenizer, TextGoesToTheSinkOnlyWhileWanted) {
+  class BoldText final : public HtmlTokenSink {
+   public:
+    HtmlTokenizer* Tokenizer = nullptr;
+    std::string Seen;
+    void StartTag(const HtmlTag& tag) override {
+      if (tag.Name == "b") Tokenizer->SetWantsText(true);
+    }
+    void EndTag(const HtmlTag& tag) override {
+      if (tag.Name == "b") Tokenizer->SetWantsText(false);
+    }
+    void Text(std::string_view piece) override { Seen += piece; }
   };
-  EXPECT_EQ(tokenizeReading({page}), expected);
+  const std::string page =
+      "out &amp; <p class=\"&lt;\">out</p><b>in &amp; <i>it</i></b> out &lt;<B>&#x41;gain\r\n</B>&copy; <b>x";
   for (std::size_t cut = 0; cut <= page.size(); ++cut) {
-    ASSERT_EQ(tokenizeReading({std::string_view(page).substr(0, cut), std::string_view(page).substr(cut)}), expected)
-        << "cut at " << cut;
+    BoldText sink;
+    HtmlTokenizer tokenizer(sink);
+    sink.Tokenizer = &tokenizer;
+    tokenizer.Feed(std::string_view(page).substr(0, cut));
+    tokenizer.Feed(std::string_view(page).substr(cut));
+    tokenizer.Finish();
+    ASSERT_EQ(sink.Seen, "in & itAgain\nx") << "cut at " << cut;
   }
 }
 

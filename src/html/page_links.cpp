@@ -1,6 +1,7 @@
 #include "html/page_links.h"
 
 #include "base/text.h"
+#include "html/byte_scan.h"
 #include "html/html_tokenizer.h"
 
 namespace qm {
@@ -24,10 +25,12 @@ constexpr HtmlAttributeRead kLinkAttributes[] = {
 
 std::string_view attributeOf(const HtmlTag& tag, std::string_view name) {
   for (const HtmlAttribute& attribute : tag.Attributes) {
-    if (attribute.Name == name) return attribute.Value;
+    if (html_scan::sameName(attribute.Name, name)) return attribute.Value;
   }
   return {};
 }
+
+bool isVisibleAscii(char c) { return c > ' ' && c < 0x7F; }
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -36,27 +39,28 @@ bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 class CollapsedText {
  public:
   void Append(std::string_view piece) {
-    for (char c : piece) {
-      if (isAsciiSpace(c)) {
+    std::size_t i = 0;
+    while (i < piece.size() && !full_) {
+      if (isAsciiSpace(piece[i])) {
         pendingSpace_ = !text_.empty();
+        ++i;
         continue;
       }
-      const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      if (startsCharacter) {
-        if (characters_ + (pendingSpace_ ? 1 : 0) >= kMaxLinkTextCharacters) {
-          full_ = true;
-          return;
-        }
-        if (pendingSpace_) {
-          text_ += ' ';
-          ++characters_;
-          pendingSpace_ = false;
-        }
-        ++characters_;
-      } else if (full_) {
-        return;
+      std::size_t end = i;
+      std::size_t characters = 0;
+      for (; end < piece.size() && !isAsciiSpace(piece[end]); ++end) characters += startsCharacter(piece[end]) ? 1 : 0;
+      const std::string_view word = piece.substr(i, end - i);
+      const std::size_t space = pendingSpace_ ? 1 : 0;
+      if (startsCharacter(word.front()) && characters_ + space + characters <= kMaxLinkTextCharacters) {
+        // The whole word fits: at once.
+        if (pendingSpace_) text_ += ' ';
+        text_ += word;
+        characters_ += space + characters;
+        pendingSpace_ = false;
+      } else {
+        for (char c : word) appendByte(c);
       }
-      text_ += c;
+      i = end;
     }
   }
   [[nodiscard]] bool Full() const { return full_; }
@@ -68,6 +72,26 @@ class CollapsedText {
   }
 
  private:
+  static bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+  // A byte that is not white space, up to the limit.
+  void appendByte(char c) {
+    if (full_) return;
+    if (startsCharacter(c)) {
+      if (characters_ + (pendingSpace_ ? 1 : 0) >= kMaxLinkTextCharacters) {
+        full_ = true;
+        return;
+      }
+      if (pendingSpace_) {
+        text_ += ' ';
+        ++characters_;
+        pendingSpace_ = false;
+      }
+      ++characters_;
+    }
+    text_ += c;
+  }
+
   std::string text_;
   size_t characters_ = 0;
   bool pendingSpace_ = false;
@@ -102,7 +126,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
            (!LinkOpen || OpenText.Full());
   }
 
-  [[nodiscard]] unsigned Wants() const override { return WantText; }
+  // The tags of kLinkAttributes; text only inside a page link, turned on while one is open.
+  [[nodiscard]] unsigned Wants() const override { return WantOnlyTagsRead; }
   [[nodiscard]] std::span<const HtmlAttributeRead> AttributesRead() const override { return kLinkAttributes; }
 
   void StartTag(const HtmlTag& tag) override {
@@ -111,6 +136,7 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
       closeLink();
       if (!keep(attributeOf(tag, "href"), Links.Links, Links.LinkTexts, MaxLinks, "")) return;
       LinkOpen = true;
+      Tokenizer.SetWantsText(true);
       OpenTitle = attributeOf(tag, "title");
       return;
     }
@@ -129,7 +155,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   }
 
   void Text(std::string_view piece) override {
-    if (LinkOpen) OpenText.Append(piece);
+    OpenText.Append(piece);
+    if (OpenText.Full()) Tokenizer.SetWantsText(false);
   }
 
   void Finish() {
@@ -141,7 +168,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   // Adds a usable link value and its text unless the list is full.
   static bool keep(std::string_view value, std::vector<std::string>& list, std::vector<std::string>& texts, size_t max,
                    std::string_view text) {
-    value = trimSpace(value);
+    // Most values start and end with a visible ASCII character: nothing to trim then.
+    if (value.empty() || !isVisibleAscii(value.front()) || !isVisibleAscii(value.back())) value = trimSpace(value);
     if (!isUsableURL(value) || list.size() >= max) return false;
     list.emplace_back(value);
     texts.emplace_back(text);
@@ -152,6 +180,7 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   void closeLink() {
     if (!LinkOpen) return;
     LinkOpen = false;
+    Tokenizer.SetWantsText(false);
     std::string text = OpenText.Take();
     if (text.empty()) text = std::move(OpenImageAlt);
     if (text.empty()) text = collapsed(OpenTitle);
@@ -182,6 +211,19 @@ PageLinks extractPageLinks(std::string_view body) {
 
 bool isUsableURL(std::string_view value) {
   if (value.empty()) return false;
+  // Only values starting with one of these can be turned away.
+  switch (value.front()) {
+    case '#':
+    case 'j':
+    case 'J':
+    case 'm':
+    case 'M':
+    case 't':
+    case 'T':
+    case 'd':
+    case 'D': break;
+    default: return true;
+  }
   for (std::string_view rejected : {"#", "javascript:", "mailto:", "tel:", "data:"}) {
     if (startsWithIgnoringAsciiCase(value, rejected)) return false;
   }
