@@ -308,8 +308,12 @@ function VirtualTable<Row>({
   const [topRow, setTopRow] = useState(0);
   const rowsFrom = (top: number) =>
     rowsInSight(top * rowHeight, viewportHeight, rowHeight, rows.length, spareRows, blockRows);
-  // Each row is laid out on its own, exactly this high, one after another from `first`.
-  const rowStyle = useMemo<CSSProperties>(() => ({ ...grid, height: rowHeight, contain: "strict" }), [grid, rowHeight]);
+  // Each row is laid out on its own, exactly this high, one after another from `first`; it is
+  // painted with the others in the row group's layer (no layer of its own to put together).
+  const rowStyle = useMemo<CSSProperties>(
+    () => ({ ...grid, height: rowHeight, contain: "size layout style" }),
+    [grid, rowHeight],
+  );
 
   useEffect(() => {
     if (box.current) box.current.scrollTop = 0;
