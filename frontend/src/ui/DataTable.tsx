@@ -108,7 +108,7 @@ const rowClasses = "items-start border-t border-gray-200 hover:bg-gray-50";
 // Rows drawn beyond each edge of the box: a fast flick moves about this many in a frame.
 const spareRows = 8;
 // Rows come into the page and leave it in blocks of this many.
-const blockRows = 8;
+const blockRows = 16;
 // Where the box cannot be measured (no layout), it counts as this high.
 const unmeasuredHeight = 800;
 
