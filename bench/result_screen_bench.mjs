@@ -115,10 +115,13 @@ function scrollThrough(page, step) {
         const box = document.querySelector('[role="region"]');
         const intervals = [];
         let blank = 0;
+        // Time spent in the check itself (it makes the browser lay out the page, as drawing would).
+        let checkMs = 0;
         let last = performance.now();
         let frame = 0;
         const covered = () => {
-          const rows = [...box.querySelectorAll("[aria-rowindex]")].filter((r) => r.style.top);
+          // The body's rows: every row but the header.
+          const rows = [...box.querySelectorAll("[aria-rowindex]")].filter((r) => r.ariaRowIndex !== "1");
           const view = box.getBoundingClientRect();
           const boxes = rows.map((r) => r.getBoundingClientRect());
           const top = Math.min(...boxes.map((b) => b.top));
@@ -128,8 +131,10 @@ function scrollThrough(page, step) {
         const tick = (now) => {
           intervals.push(now - last);
           last = now;
+          const checkStart = performance.now();
           if (!covered()) blank++;
-          if (++frame > frames) return done({ intervals: intervals.slice(1), blank });
+          checkMs += performance.now() - checkStart;
+          if (++frame > frames) return done({ intervals: intervals.slice(1), blank, checkMs });
           box.scrollTop += step;
           requestAnimationFrame(tick);
         };
@@ -186,7 +191,36 @@ async function withMainThreadCpu(page, action) {
     }
   }
   const cpuMs = Math.max(0, ...cpuByThread.values());
-  return { value, cpuMs };
+  const busiest = [...cpuByThread].find(([, ms]) => ms === cpuMs)?.[0];
+  return { value, cpuMs, cpuByKind: selfTimeByKind(events.filter((e) => `${e.pid}/${e.tid}` === busiest)) };
+}
+
+// What kind of work a trace event is, by its name.
+const kindsOfEvent = [
+  ["style", /^(UpdateLayoutTree|RecalculateStyles|ParseAuthorStyleSheet)$/],
+  ["layout", /^(Layout|UpdateLayout|IntersectionObserverController)/],
+  ["paint", /^(Paint|PrePaint|PaintImage|Layerize|UpdateLayer|CompositeLayers|Commit|ProxyMain|ScrollLayer)/],
+  ["script", /^(FunctionCall|EvaluateScript|FireAnimationFrame|EventDispatch|TimerFire|RunMicrotasks|V8|v8|.*GC)/],
+];
+const kindOf = (name) => kindsOfEvent.find(([, pattern]) => pattern.test(name))?.[0] ?? "other";
+
+/**
+ * The thread's CPU time split by kind of work: each event counts its own time, without the
+ * events nested in it (a layout forced by a script counts as layout).
+ */
+function selfTimeByKind(threadEvents) {
+  const spans = threadEvents.filter((e) => e.ph === "X" && e.tdur !== undefined).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const byKind = new Map();
+  const open = [];
+  const add = (span) => byKind.set(span.kind, (byKind.get(span.kind) ?? 0) + span.self / 1000);
+  for (const e of spans) {
+    while (open.length > 0 && open.at(-1).end <= e.ts) add(open.pop());
+    const span = { kind: kindOf(e.name), end: e.ts + (e.dur ?? 0), self: e.tdur };
+    if (open.length > 0) open.at(-1).self -= e.tdur;
+    open.push(span);
+  }
+  open.forEach(add);
+  return byKind;
 }
 
 /** Milliseconds from sending each GetRunResult to its answer's end, collected while the page runs. */
@@ -238,8 +272,8 @@ try {
     // The same frames standing still: what the machine drops without any work of the page.
     const idle = await scrollThrough(page, 0);
     for (const step of scrollSteps) {
-      const { value, cpuMs } = await withMainThreadCpu(page, () => scrollThrough(page, step));
-      const { intervals, blank } = value;
+      const { value, cpuMs, cpuByKind } = await withMainThreadCpu(page, () => scrollThrough(page, step));
+      const { intervals, blank, checkMs } = value;
       scrolling.push({
         step,
         budget,
@@ -248,6 +282,8 @@ try {
         blank,
         worst: Math.max(...intervals),
         cpuPerFrame: cpuMs / intervals.length,
+        kindsPerFrame: [...cpuByKind].map(([kind, ms]) => [kind, ms / intervals.length]),
+        checkPerFrame: checkMs / intervals.length,
       });
       await page.evaluate(() => (document.querySelector('[role="region"]').scrollTop = 0));
     }
@@ -275,11 +311,16 @@ for (const [what, list, targeted] of rows) {
   const verdict = targeted ? (max < targetMs ? "ok" : "OVER TARGET") : "";
   console.log(`${what.padEnd(48)} median ${String(median).padStart(6)} ms  max ${String(max).padStart(6)} ms  ${verdict}`);
 }
-for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame } of scrolling) {
+for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, kindsPerFrame, checkPerFrame } of scrolling) {
   const verdict = dropped === 0 && blank === 0 ? "ok" : "OVER TARGET";
   console.log(
     `scroll ${scrollFrames} frames of ${String(step).padStart(3)} px, frame ${budget.toFixed(1)} ms: ` +
       `${dropped} dropped (${idleDropped} standing still), ${blank} without rows in sight, ` +
       `worst frame ${Math.round(worst)} ms, main thread CPU ${cpuPerFrame.toFixed(1)} ms a frame  ${verdict}`,
   );
+  const kinds = kindsPerFrame
+    .sort((a, b) => b[1] - a[1])
+    .map(([kind, ms]) => `${kind} ${ms.toFixed(2)}`)
+    .join(", ");
+  console.log(`    CPU a frame by kind (ms): ${kinds}; the benchmark's own row check ${checkPerFrame.toFixed(2)} ms`);
 }

@@ -92,12 +92,12 @@ const sourceColumn: Column<ResultRow> = {
 /** The first linking page and, for a problem, the button that lists every page linking to it. */
 const problemSourceColumn: Column<ResultRow> = {
   ...sourceColumn,
-  className: undefined,
+  className: "flex items-center",
   cell: (r) => (
-    <div className="flex items-center">
+    <>
       <span className={`min-w-0 flex-1 ${greyText}`}>{textsOf(r.result).source}</span>
       <ReferencesButton result={r.result} />
-    </div>
+    </>
   ),
 };
 
@@ -146,12 +146,13 @@ const nowColumn: Column<ResultRow> = {
 function withRowMenu(column: Column<ResultRow>): Column<ResultRow> {
   return {
     ...column,
-    className: undefined,
+    // The cell itself lines up the text and the button: one element less in each row.
+    className: "flex items-center gap-1",
     cell: (r) => (
-      <div className="flex items-center gap-1">
+      <>
         <div className={`min-w-0 flex-1 ${column.className ?? ""}`}>{column.cell(r)}</div>
         <RowMenuButton result={r.result} />
-      </div>
+      </>
     ),
   };
 }

@@ -13,12 +13,16 @@ describe("row keys", () => {
 
 describe("rows in sight", () => {
   it.each([
-    ["at the top", 0, { first: 0, last: 15 }],
-    ["scrolled part of a row", 1015, { first: 45, last: 66 }],
-    ["at the end", 9800, { first: 485, last: 500 }],
-    ["beyond the end after the list shrank", 50_000, { first: 485, last: 500 }],
-  ])("%s", (_case, scrollTop, expected) => {
-    expect(rowsInSight(scrollTop, 200, 20, 500, 5)).toEqual(expected);
+    ["at the top", 0, 1, { first: 0, last: 15 }],
+    ["scrolled part of a row", 1015, 1, { first: 45, last: 66 }],
+    ["at the end", 9800, 1, { first: 485, last: 500 }],
+    ["beyond the end after the list shrank", 50_000, 1, { first: 485, last: 500 }],
+    ["in blocks, at the top", 0, 8, { first: 0, last: 16 }],
+    ["in blocks, scrolled part of a row", 1015, 8, { first: 40, last: 72 }],
+    ["in blocks, a block further", 1175, 8, { first: 48, last: 80 }],
+    ["in blocks, at the end", 9800, 8, { first: 480, last: 500 }],
+  ])("%s", (_case, scrollTop, block, expected) => {
+    expect(rowsInSight(scrollTop, 200, 20, 500, 5, block)).toEqual(expected);
   });
 });
 
@@ -38,17 +42,25 @@ describe("a table of rows in sight", () => {
   it("draws only the rows in sight and those just beyond, while telling how many there are", () => {
     render(<DataTable columns={columns} rows={items(1000)} rowKey={(i) => String(i.id)} rowHeight={40} label="一覧" />);
     expect(screen.getByRole("table")).toHaveAttribute("aria-rowcount", "1001");
-    // Unmeasured (no layout here), the box counts as 800 px: 20 rows and 12 spare.
+    // Unmeasured (no layout here), the box counts as 800 px: 20 rows, 8 spare, in blocks of 16.
     expect(bodyRows()).toHaveLength(32);
     expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", "2");
     expect(within(bodyRows()[0]!).getAllByRole("cell")[1]).toHaveAttribute("title", "whole item 0");
 
     const box = screen.getByRole("region", { name: "一覧" });
-    box.scrollTop = 4000;
+    box.scrollTop = 4100;
     fireEvent.scroll(box);
-    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", String(100 - 12 + 2));
-    expect(bodyRows()[0]).toHaveStyle({ top: `${88 * 40}px` });
-    expect(bodyRows()).toHaveLength(12 + 20 + 12);
+    // Rows 102 to 122 in sight: 94 to 130 with the spare ones, 80 to 143 in whole blocks.
+    expect(bodyRows()).toHaveLength(64);
+    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", String(80 + 2));
+    // The rows drawn start where row 80 belongs.
+    expect(bodyRows()[0]!.parentElement).toHaveStyle({ paddingTop: `${80 * 40}px`, height: `${1000 * 40}px` });
+
+    // Within the same blocks the page stays as it is.
+    const drawn = bodyRows();
+    box.scrollTop = 4140;
+    fireEvent.scroll(box);
+    expect(bodyRows()).toEqual(drawn);
   });
 
   it("goes back to the top when its scroll key changes", () => {

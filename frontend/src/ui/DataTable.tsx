@@ -83,25 +83,32 @@ export function uniqueRowKeys<Row>(rows: Row[], rowKey: (row: Row) => string): s
   });
 }
 
-/** The rows to draw: those in sight and a few on either side, so that scrolling finds them ready. */
+/**
+ * The rows to draw: those in sight, `spare` more on either side so that scrolling finds them
+ * ready, and the rest of their blocks of `block` rows. Whole blocks come and go together, so
+ * a scroll within a block changes nothing on the page.
+ */
 export function rowsInSight(
   scrollTop: number,
   viewportHeight: number,
   rowHeight: number,
   rowCount: number,
   spare: number,
+  block = 1,
 ): { first: number; last: number } {
   // A list that just became shorter may still be scrolled beyond its end: show its last rows.
   const top = Math.max(0, Math.min(scrollTop, rowCount * rowHeight - viewportHeight));
-  const first = Math.max(0, Math.floor(top / rowHeight) - spare);
-  const last = Math.min(rowCount, Math.ceil((top + viewportHeight) / rowHeight) + spare);
+  const first = Math.max(0, Math.floor((Math.floor(top / rowHeight) - spare) / block) * block);
+  const last = Math.min(rowCount, Math.ceil((Math.ceil((top + viewportHeight) / rowHeight) + spare) / block) * block);
   return { first, last };
 }
 
 const flexibleMinimum = "7rem";
 const rowClasses = "items-start border-t border-gray-200 hover:bg-gray-50";
-// Rows drawn beyond each edge of the box.
-const spareRows = 12;
+// Rows drawn beyond each edge of the box: a fast flick moves about this many in a frame.
+const spareRows = 8;
+// Rows come into the page and leave it in blocks of this many.
+const blockRows = 16;
 // Where the box cannot be measured (no layout), it counts as this high.
 const unmeasuredHeight = 800;
 
@@ -181,29 +188,14 @@ function EmptyBody({ grid, message }: { grid: CSSProperties; message: string }) 
 interface VirtualRowProps<Row> {
   row: Row;
   index: number;
-  rowHeight: number;
   columns: Column<Row>[];
-  grid: CSSProperties;
+  style: CSSProperties;
 }
 
 // Memoised: while scrolling, only the rows that come into sight are drawn anew.
-const VirtualRow = memo(function VirtualRow<Row>({ row, index, rowHeight, columns, grid }: VirtualRowProps<Row>) {
+const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns, style }: VirtualRowProps<Row>) {
   return (
-    <div
-      role="row"
-      aria-rowindex={index + 2}
-      className={rowClasses}
-      // Each row is laid out and painted on its own: rows coming into sight leave the others alone.
-      style={{
-        ...grid,
-        position: "absolute",
-        left: 0,
-        right: 0,
-        top: index * rowHeight,
-        height: rowHeight,
-        contain: "strict",
-      }}
-    >
+    <div role="row" aria-rowindex={index + 2} className={rowClasses} style={style}>
       <Cells columns={columns} row={row} />
     </div>
   );
@@ -312,15 +304,31 @@ function VirtualTable<Row>({
 }) {
   const box = useRef<HTMLDivElement>(null);
   const viewportHeight = useViewportHeight(box);
-  // Kept as a row number, so that scrolling within one row draws nothing anew.
+  // The row at the top of the box, changed only when that brings other rows into the page.
   const [topRow, setTopRow] = useState(0);
+  const rowsFrom = (top: number) =>
+    rowsInSight(top * rowHeight, viewportHeight, rowHeight, rows.length, spareRows, blockRows);
+  // Each row is laid out on its own, exactly this high, one after another from `first`; it is
+  // painted with the others in the row group's layer (no layer of its own to put together).
+  const rowStyle = useMemo<CSSProperties>(
+    () => ({ ...grid, height: rowHeight, contain: "size layout style" }),
+    [grid, rowHeight],
+  );
 
   useEffect(() => {
     if (box.current) box.current.scrollTop = 0;
     setTopRow(0);
   }, [scrollKey]);
 
-  const { first, last } = rowsInSight(topRow * rowHeight, viewportHeight, rowHeight, rows.length, spareRows);
+  function onScroll(scrollTop: number) {
+    const top = Math.floor(scrollTop / rowHeight);
+    setTopRow((current) => {
+      const [now, next] = [rowsFrom(current), rowsFrom(top)];
+      return now.first === next.first && now.last === next.last ? current : top;
+    });
+  }
+
+  const { first, last } = rowsFrom(topRow);
   const shown = rows.slice(first, last);
   // Keys need to differ among the rows drawn only.
   const keys = uniqueRowKeys(shown, rowKey);
@@ -330,7 +338,9 @@ function VirtualTable<Row>({
       role="region"
       aria-label={label}
       tabIndex={0}
-      onScroll={(event) => setTopRow(Math.floor(event.currentTarget.scrollTop / rowHeight))}
+      onScroll={(event) => onScroll(event.currentTarget.scrollTop)}
+      // The rows' places never move, so the browser has nothing to anchor while scrolling.
+      style={{ overflowAnchor: "none" }}
       className="max-h-[calc(100vh-8rem)] min-h-40 overflow-auto rounded-lg border border-gray-200 bg-white focus-visible:outline-2 focus-visible:outline-blue-500"
     >
       <div role="table" aria-label={label} aria-rowcount={rows.length + 1} className="text-sm" style={{ minWidth }}>
@@ -340,16 +350,18 @@ function VirtualTable<Row>({
             <EmptyBody grid={grid} message={emptyMessage} />
           </div>
         ) : (
-          <div role="rowgroup" style={{ position: "relative", height: rows.length * rowHeight }}>
+          <div
+            role="rowgroup"
+            // Its rows and their changes stay inside it: the page around is neither laid out nor painted again.
+            style={{
+              boxSizing: "border-box",
+              height: rows.length * rowHeight,
+              paddingTop: first * rowHeight,
+              contain: "strict",
+            }}
+          >
             {shown.map((row, offset) => (
-              <VirtualRow
-                key={keys[offset]}
-                row={row}
-                index={first + offset}
-                rowHeight={rowHeight}
-                columns={columns}
-                grid={grid}
-              />
+              <VirtualRow key={keys[offset]} row={row} index={first + offset} columns={columns} style={rowStyle} />
             ))}
           </div>
         )}
