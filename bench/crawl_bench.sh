@@ -141,10 +141,11 @@ if [ -n "${CRAWL_PERF:-}" ]; then
   # CRAWL_PERF=<file>: crawls again under perf and prints where the CPU time went, by library and by function.
   perf record -q -e cpu-clock -g -o "$CRAWL_PERF" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources >/dev/null
   echo "-- CPU time by library"
-  perf report -i "$CRAWL_PERF" --no-children --sort dso --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -12
+  # awk, not head, picks the first lines: head would end perf early, and pipefail the script.
+  perf report -i "$CRAWL_PERF" --no-children --sort dso --stdio 2>/dev/null | awk '/^ +[0-9]/ && ++n <= 12'
   echo "-- CPU time by function (top 25)"
-  perf report -i "$CRAWL_PERF" --no-children --sort dso,sym --stdio -g none 2>/dev/null | grep -E '^ +[0-9]' |
-    head -25 | cut -c1-160
+  perf report -i "$CRAWL_PERF" --no-children --sort dso,sym --stdio -g none 2>/dev/null |
+    awk '/^ +[0-9]/ && ++n <= 25 { print substr($0, 1, 160) }'
 fi
 if [ -n "${CRAWL_STRACE:-}" ]; then
   # CRAWL_STRACE=1: crawls again under strace and prints the system calls per checked URL.
