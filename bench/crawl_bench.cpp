@@ -5,12 +5,19 @@
 // peak memory.
 //
 //   crawl_bench <start URL> <allowed host> [--resources]
+//
+// With CRAWL_BENCH_KEEP=<folder>, the run's data folder (stored results,
+// references, reports, history) is copied there, to compare the bytes that two
+// builds write.
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "base/path_text.h"
 #include "base/uuid.h"
 #include "real_crawl.h"
 #include "testing/process_usage.h"
@@ -44,6 +51,13 @@ int main(int argc, char** argv) {
   crawl.Engine().Run(qm::CancelToken{}, profile, qm::newUuid());
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   double cpu = qm::processCpuSeconds() - cpuBefore;
+
+  if (const char* keep = std::getenv("CRAWL_BENCH_KEEP"); keep != nullptr && *keep != '\0') {
+    std::error_code failed;
+    std::filesystem::copy(qm::pathFromUtf8(crawl.DataDir()), qm::pathFromUtf8(keep),
+                          std::filesystem::copy_options::recursive, failed);
+    if (failed) std::fprintf(stderr, "crawl_bench: the data folder was not copied: %s\n", failed.message().c_str());
+  }
 
   long checked = events.Summary.value("total_checked", 0L);
   std::printf("status            %s\n", events.Status.c_str());

@@ -10,7 +10,11 @@
 # dependencies. Usage: bench/crawl_bench.sh [build folder] [sections]
 # (100 sections of 100 URLs each by default; 500 and 1000 give 50,000 and
 # 100,000 URLs). An existing build folder is used as it is configured.
-# With CRAWL_PERF=<file> (and perf installed), the crawl is profiled as well.
+# With CRAWL_RUNS=<n> the crawl runs n times (the figures of each run are
+# printed; compare the best of them on a shared machine). With CRAWL_PERF=<file>
+# (and perf installed) it is profiled as well (cpu-clock: no hardware counters
+# in a virtual machine), and with CRAWL_STRACE=1 (and strace installed) its
+# system calls are counted per checked URL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -128,12 +132,30 @@ time_figures() {
 
 echo
 echo "== Quillmarsh crawl engine (sequential, interval 0, resources on)"
-/usr/bin/time -v -o "$work/quillmarsh.time" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources
-time_figures "$work/quillmarsh.time"
+for run in $(seq 1 "${CRAWL_RUNS:-1}"); do
+  [ "${CRAWL_RUNS:-1}" = 1 ] || echo "-- run $run (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  /usr/bin/time -v -o "$work/quillmarsh.time" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources
+  time_figures "$work/quillmarsh.time"
+done
 if [ -n "${CRAWL_PERF:-}" ]; then
-  # CRAWL_PERF=<file>: crawls again under perf and prints where the CPU time went, by library.
-  perf record -q -g -o "$CRAWL_PERF" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources >/dev/null
-  perf report -i "$CRAWL_PERF" --no-children --sort dso --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -12
+  # CRAWL_PERF=<file>: crawls again under perf and prints where the CPU time went, by library and by function.
+  perf record -q -e cpu-clock -g -o "$CRAWL_PERF" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources >/dev/null
+  echo "-- CPU time by library"
+  # awk, not head, picks the first lines: head would end perf early, and pipefail the script.
+  perf report -i "$CRAWL_PERF" --no-children --sort dso --stdio 2>/dev/null | awk '/^ +[0-9]/ && ++n <= 12'
+  echo "-- CPU time by function (top 25)"
+  perf report -i "$CRAWL_PERF" --no-children --sort dso,sym --stdio -g none 2>/dev/null |
+    awk '/^ +[0-9]/ && ++n <= 25 { print substr($0, 1, 160) }'
+fi
+if [ -n "${CRAWL_STRACE:-}" ]; then
+  # CRAWL_STRACE=1: crawls again under strace and prints the system calls per checked URL.
+  strace -f -c -o "$work/quillmarsh.strace" "$build/bench/crawl_bench" "$start_url" 127.0.0.1 --resources \
+    >"$work/quillmarsh.out"
+  checked_urls=$(awk '/^urls_checked/ { print $2 }' "$work/quillmarsh.out")
+  echo "-- system calls per checked URL ($checked_urls URLs; calls of at least 0.01 per URL)"
+  # strace -c lines: % time, seconds, usecs/call, calls, [errors,] name; the last one is the total.
+  awk -v n="$checked_urls" '$1 ~ /^[0-9.]+$/ && $4 / n >= 0.01 { printf "%-16s %.2f\n", $NF, $4 / n }' \
+    "$work/quillmarsh.strace"
 fi
 echo "target: at least 1000 URLs/s and under 100 MB peak memory"
 

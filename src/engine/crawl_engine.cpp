@@ -13,6 +13,11 @@
 namespace qm {
 namespace {
 
+// Room for a run's results is made up front up to its page limit, but for no
+// more than this many: the list then neither moves its results nor touches
+// fresh memory again each time it grows. Untouched room costs no memory.
+constexpr int64_t kResultsReservedAtMost = int64_t{1} << 16;
+
 struct CrawlItem {
   ports::TargetURL Target;
   int64_t Depth = 0;
@@ -46,7 +51,9 @@ class CrawlEngine::CrawlRun {
         profile_(profile),
         state_(runId, profile, engine.ports_, run),
         maxDepth_(effectiveMaxDepth(profile.Crawl)),
-        maxChecks_(effectivePageLimit(profile)) {}
+        maxChecks_(effectivePageLimit(profile)) {
+    state_.Results.reserve(static_cast<size_t>(std::min(maxChecks_, kResultsReservedAtMost)));
+  }
 
   void CarryOut() {
     std::vector<ports::TargetURL> starts;

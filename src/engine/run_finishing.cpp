@@ -19,19 +19,40 @@ CheckSummary newCheckSummary(const std::string& runId, const Profile& profile) {
   return summary;
 }
 
+namespace {
+
+// An empty JSON object with room for `members` members, which are then added
+// in place: an event sent for every URL is built without regrowing its object.
+Json objectWithRoom(size_t members) {
+  Json object = Json::object();
+  object.get_ref<Json::object_t&>().reserve(members);
+  return object;
+}
+
+}  // namespace
+
+Json checkingPayload(const std::string& runId, const std::string& url) {
+  Json payload = objectWithRoom(2);
+  payload["run_id"] = runId;
+  payload["url"] = url;
+  return payload;
+}
+
 Json progressPayload(const std::string& runId, const CheckSummary& summary, const std::string& currentUrl,
                      const CheckResult& check) {
-  Json payload = Json::object();
+  Json result = objectWithRoom(4);
+  result["target_url"] = check.TargetURL;
+  result["source_url"] = check.SourceURL;
+  result["result"] = check.Result;
+  result["result_detail"] = check.ResultDetail;
+  Json payload = objectWithRoom(7);
   payload["run_id"] = runId;
   payload["pages_checked"] = summary.PagesChecked;
   payload["resources_checked"] = summary.ResourcesChecked;
   payload["links_found"] = summary.LinksFound;
   payload["problem_urls"] = summary.ProblemURLsUnique;
   payload["current_url"] = currentUrl;
-  payload["result"] = Json{{"target_url", check.TargetURL},
-                           {"source_url", check.SourceURL},
-                           {"result", check.Result},
-                           {"result_detail", check.ResultDetail}};
+  payload["result"] = std::move(result);
   return payload;
 }
 
@@ -96,7 +117,7 @@ RunState::RunState(std::string runId, const qm::Profile& profile, const ports::E
 RunState::Checked RunState::CheckAndRecord(const std::string& url, const ports::LinkWants& wants,
                                            const std::function<void(CheckResult&)>& place) {
   ports_.Pauses.Wait(profile_.Request.IntervalSeconds);
-  ports_.Events.Emit(ports::kEventChecking, Json{{"run_id", runId_}, {"url", url}});
+  ports_.Events.Emit(ports::kEventChecking, checkingPayload(runId_, url));
   Result<ports::CheckOutcome> checked = ports_.Checker.Get(run_, url, profile_, wants);
   if (run_.stop_requested()) {
     StopManually();

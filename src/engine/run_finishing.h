@@ -27,6 +27,9 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
                        ports::RunResultStore& resultStore, ports::RunHistoryStore& historyStore,
                        ports::EventEmitter& eventEmitter);
 
+// The announcement of a request about to be sent: "run_id" and "url".
+[[nodiscard]] Json checkingPayload(const std::string& runId, const std::string& url);
+
 // The counters after one more check, the URL just checked and that check
 // ("result": target_url, source_url, result, result_detail), so the running
 // screen can list the problems as they are found.

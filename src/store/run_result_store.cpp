@@ -132,17 +132,21 @@ Status JsonRunResultStore::SaveLinks(const std::string& runId, const std::vector
   auto file = ReplacingFile::Create(LinksFilePath(runId), store::kJsonFileMode);
   if (!file) return std::unexpected(file.error());
   const std::vector<std::string_view> targets = distinctTargets(results);
-  Json counts = Json::object();
-  Json redirects = Json::object();
+  // The targets are distinct: both objects are made from their member lists at
+  // once, since adding keys one by one searches the object each time.
+  std::vector<std::pair<std::string, Json>> counts;
+  std::vector<std::pair<std::string, Json>> redirects;
   for (std::string_view view : targets) {
     std::string target(view);
-    if (int64_t total = ledger.ReferenceTotal(target); total > 0) counts[target] = total;
-    if (int64_t status = ledger.RedirectStatus(target); status != 0) redirects[target] = status;
+    if (int64_t total = ledger.ReferenceTotal(target); total > 0) counts.emplace_back(target, total);
+    if (int64_t status = ledger.RedirectStatus(target); status != 0) redirects.emplace_back(target, status);
   }
   PieceWriter writer(*file);
   Json totals = Json::object();
-  totals["reference_counts"] = std::move(counts);
-  totals["redirect_statuses"] = std::move(redirects);
+  totals["reference_counts"] =
+      Json::object_t(std::make_move_iterator(counts.begin()), std::make_move_iterator(counts.end()));
+  totals["redirect_statuses"] =
+      Json::object_t(std::make_move_iterator(redirects.begin()), std::make_move_iterator(redirects.end()));
   if (auto written = writer.Add(writeJson(totals, JsonStyle::Compact) + "\n"); !written) return written;
   for (std::string_view view : targets) {
     std::string target(view);

@@ -1,7 +1,13 @@
 // The Client on libcurl: the one file that knows libcurl, built on Linux.
 #include <curl/curl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -18,6 +24,8 @@ namespace {
 // How long one wait for socket activity may last before the loop looks again;
 // cancellation wakes it earlier.
 constexpr int kPollMillis = 1000;
+
+using Clock = std::chrono::steady_clock;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -36,9 +44,84 @@ struct HeaderListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// The sockets libcurl asks to have watched and the time it next wants to be
+// called, as its callbacks tell them. The slot's loop waits on these itself and
+// tells libcurl which socket became ready, so that libcurl need not poll the
+// socket again to find out: a system call less for every wait on a response.
+class SocketWatch {
+ public:
+  static int OnSocket(CURL* /*easy*/, curl_socket_t socket, int what, void* user, void* /*socketData*/) {
+    auto& sockets = static_cast<SocketWatch*>(user)->sockets_;
+    std::erase_if(sockets, [socket](const pollfd& entry) { return entry.fd == socket; });
+    short events = 0;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
+    if (events != 0) sockets.push_back({.fd = socket, .events = events, .revents = 0});
+    return 0;
+  }
+
+  static int OnTimer(CURLM* /*multi*/, long millis, void* user) {
+    auto& due = static_cast<SocketWatch*>(user)->timerDue_;
+    if (millis < 0) {
+      due.reset();
+    } else {
+      due = Clock::now() + std::chrono::milliseconds(millis);
+    }
+    return 0;
+  }
+
+  [[nodiscard]] const std::vector<pollfd>& Sockets() const { return sockets_; }
+
+  // How long a wait may last: until libcurl's timer, at most kPollMillis.
+  [[nodiscard]] int WaitMillis() const {
+    if (!timerDue_) return kPollMillis;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*timerDue_ - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, kPollMillis));
+  }
+
+ private:
+  std::vector<pollfd> sockets_;
+  std::optional<Clock::time_point> timerDue_;
+};
+
+// An event counter that another thread bumps to wake the slot's wait.
+class WakeUp {
+ public:
+  WakeUp() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~WakeUp() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WakeUp(const WakeUp&) = delete;
+  WakeUp& operator=(const WakeUp&) = delete;
+  [[nodiscard]] int Fd() const { return fd_; }
+  void Ring() const {
+    uint64_t one = 1;
+    (void)!::write(fd_, &one, sizeof one);
+  }
+  void Clear() const {
+    uint64_t count = 0;
+    (void)!::read(fd_, &count, sizeof count);
+  }
+
+ private:
+  int fd_;
+};
+
 // One easy handle driven through a multi handle of its own: the multi handle
-// keeps the open connections and can be woken from another thread to cancel.
+// keeps the open connections; the wake-up lets another thread cancel.
 struct Slot {
+  Slot() {
+    if (!Multi) return;
+    bool ok = curl_multi_setopt(Multi.get(), CURLMOPT_SOCKETFUNCTION, &SocketWatch::OnSocket) == CURLM_OK &&
+              curl_multi_setopt(Multi.get(), CURLMOPT_SOCKETDATA, &Watch) == CURLM_OK &&
+              curl_multi_setopt(Multi.get(), CURLMOPT_TIMERFUNCTION, &SocketWatch::OnTimer) == CURLM_OK &&
+              curl_multi_setopt(Multi.get(), CURLMOPT_TIMERDATA, &Watch) == CURLM_OK;
+    if (!ok) Multi.reset();
+  }
+  [[nodiscard]] bool Usable() const { return Multi && Easy && Wake.Fd() >= 0; }
+
+  SocketWatch Watch;  // before the handles, which report to it until they are cleaned up
+  WakeUp Wake;
   std::unique_ptr<CURLM, MultiDeleter> Multi{curl_multi_init()};
   std::unique_ptr<CURL, EasyDeleter> Easy{curl_easy_init()};
   char ErrorText[CURL_ERROR_SIZE] = {};
@@ -76,7 +159,7 @@ class SlotPool {
       }
     }
     auto slot = std::make_unique<Slot>();
-    if (!slot->Multi || !slot->Easy) slot.reset();
+    if (!slot->Usable()) slot.reset();
     return {*this, std::move(slot)};
   }
 
@@ -168,6 +251,26 @@ bool configure(CURL* easy, const Request& request, const Upload* upload, curl_sl
   return ok;
 }
 
+// Waits until a watched socket is ready, libcurl's timer is due or `wake`
+// rings, and tells libcurl what happened; false when libcurl fails.
+bool waitAndAct(Slot& slot, int& running) {
+  std::vector<pollfd> ready = slot.Watch.Sockets();
+  ready.push_back({.fd = slot.Wake.Fd(), .events = POLLIN, .revents = 0});
+  int count = ::poll(ready.data(), ready.size(), slot.Watch.WaitMillis());
+  if (count < 0 && errno != EINTR) return false;
+  if (count <= 0) return curl_multi_socket_action(slot.Multi.get(), CURL_SOCKET_TIMEOUT, 0, &running) == CURLM_OK;
+  if (ready.back().revents != 0) slot.Wake.Clear();
+  ready.pop_back();
+  for (const pollfd& entry : ready) {
+    if (entry.revents == 0) continue;
+    int mask = ((entry.revents & POLLIN) != 0 ? CURL_CSELECT_IN : 0) |
+               ((entry.revents & POLLOUT) != 0 ? CURL_CSELECT_OUT : 0) |
+               ((entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 ? CURL_CSELECT_ERR : 0);
+    if (curl_multi_socket_action(slot.Multi.get(), entry.fd, mask, &running) != CURLM_OK) return false;
+  }
+  return true;
+}
+
 std::optional<CURLcode> finishedResult(CURLM* multi) {
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
@@ -214,13 +317,13 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
 
   std::optional<CURLcode> result;
   {
-    std::stop_callback wakeOnCancel(cancel, [multi] { curl_multi_wakeup(multi); });
-    while (!cancel.stop_requested()) {
-      int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    std::stop_callback wakeOnCancel(cancel, [slot] { slot->Wake.Ring(); });
+    int running = 0;
+    bool going = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running) == CURLM_OK;
+    while (going && !cancel.stop_requested()) {
       result = finishedResult(multi);
       if (result || running == 0) break;
-      if (curl_multi_poll(multi, nullptr, 0, kPollMillis, nullptr) != CURLM_OK) break;
+      going = waitAndAct(*slot, running);
     }
   }
   // Removing an unfinished transfer aborts it and closes its connection.
