@@ -65,9 +65,13 @@ class CollapsedText {
   }
   [[nodiscard]] bool Full() const { return full_; }
   [[nodiscard]] bool Empty() const { return text_.empty(); }
+  // The text, in a string of its own size; the buffer keeps its capacity for the next link.
   std::string Take() {
-    std::string text = std::move(text_);
-    *this = {};
+    std::string text(text_);
+    text_.clear();
+    characters_ = 0;
+    pendingSpace_ = false;
+    full_ = false;
     return text;
   }
 
