@@ -108,6 +108,9 @@ std::string collapsed(std::string_view text) {
   return result.Take();
 }
 
+// The room a page's first link makes in its list.
+constexpr std::size_t kFirstListCapacity = 32;
+
 }  // namespace
 
 struct PageLinkExtractor::Impl final : HtmlTokenSink {
@@ -175,6 +178,11 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
     // Most values start and end with a visible ASCII character: nothing to trim then.
     if (value.empty() || !isVisibleAscii(value.front()) || !isVisibleAscii(value.back())) value = trimSpace(value);
     if (!isUsableURL(value) || list.size() >= max) return false;
+    // Pages mostly have a few dozen links: room for them at once instead of growing from one.
+    if (list.capacity() == 0) {
+      list.reserve(kFirstListCapacity);
+      texts.reserve(kFirstListCapacity);
+    }
     list.emplace_back(value);
     texts.emplace_back(text);
     return true;
