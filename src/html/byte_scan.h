@@ -29,6 +29,15 @@ constexpr bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether `name`, in any ASCII case, equals `lower`, a lower-case name.
+constexpr bool sameNameIgnoringCase(std::string_view lower, std::string_view name) {
+  if (lower.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (toAsciiLower(static_cast<unsigned char>(name[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
 // A set of bytes that end a run of ordinary characters in some state.
 template <char... Members>
 class ByteSet {

@@ -520,10 +520,10 @@ bool HtmlTokenizer::readsAttribute(std::span<const AttributeRead> ofTag, std::st
 }
 
 // The entry among those of a tag for an attribute `name` in any case; null when there is none.
-const HtmlTokenizer::AttributeRead* HtmlTokenizer::readEntry(std::span<const AttributeRead> ofTag,
-                                                             std::string_view name) {
+[[gnu::always_inline]] inline const HtmlTokenizer::AttributeRead* HtmlTokenizer::readEntry(
+    std::span<const AttributeRead> ofTag, std::string_view name) {
   for (const AttributeRead& read : ofTag) {
-    if (equalsIgnoringAsciiCase(read.second, name)) return &read;
+    if (html_scan::sameNameIgnoringCase(read.second, name)) return &read;
   }
   return nullptr;
 }

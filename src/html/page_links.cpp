@@ -1,5 +1,8 @@
 #include "html/page_links.h"
 
+#include <array>
+#include <cstdint>
+
 #include "base/text.h"
 #include "html/byte_scan.h"
 #include "html/html_tokenizer.h"
@@ -32,7 +35,19 @@ std::string_view attributeOf(const HtmlTag& tag, std::string_view name) {
 
 bool isVisibleAscii(char c) { return c > ' ' && c < 0x7F; }
 
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+constexpr bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// What a byte of link text is, looked up in one step in the loop over a word.
+enum class ByteKind : std::uint8_t { StartsCharacter, Continues, Space };
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    kinds[c] = isAsciiSpace(static_cast<char>(c)) ? ByteKind::Space
+               : (c & 0xC0) == 0x80               ? ByteKind::Continues
+                                                  : ByteKind::StartsCharacter;
+  }
+  return kinds;
+}();
 
 // Text as a reader sees it: runs of white space as one space, none at either
 // end, at most kMaxLinkTextCharacters characters (whole UTF-8 sequences).
@@ -48,7 +63,11 @@ class CollapsedText {
       }
       std::size_t end = i;
       std::size_t characters = 0;
-      for (; end < piece.size() && !isAsciiSpace(piece[end]); ++end) characters += startsCharacter(piece[end]) ? 1 : 0;
+      for (; end < piece.size(); ++end) {
+        const ByteKind kind = kByteKinds[static_cast<unsigned char>(piece[end])];
+        if (kind == ByteKind::Space) break;
+        characters += kind == ByteKind::StartsCharacter ? 1 : 0;
+      }
       const std::string_view word = piece.substr(i, end - i);
       const std::size_t space = pendingSpace_ ? 1 : 0;
       if (startsCharacter(word.front()) && characters_ + space + characters <= kMaxLinkTextCharacters) {
@@ -65,9 +84,13 @@ class CollapsedText {
   }
   [[nodiscard]] bool Full() const { return full_; }
   [[nodiscard]] bool Empty() const { return text_.empty(); }
+  // The text, in a string of its own size; the buffer keeps its capacity for the next link.
   std::string Take() {
-    std::string text = std::move(text_);
-    *this = {};
+    std::string text(text_);
+    text_.clear();
+    characters_ = 0;
+    pendingSpace_ = false;
+    full_ = false;
     return text;
   }
 
@@ -103,6 +126,9 @@ std::string collapsed(std::string_view text) {
   result.Append(text);
   return result.Take();
 }
+
+// The room a page's first link makes in its list.
+constexpr std::size_t kFirstListCapacity = 32;
 
 }  // namespace
 
@@ -171,6 +197,11 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
     // Most values start and end with a visible ASCII character: nothing to trim then.
     if (value.empty() || !isVisibleAscii(value.front()) || !isVisibleAscii(value.back())) value = trimSpace(value);
     if (!isUsableURL(value) || list.size() >= max) return false;
+    // Pages mostly have a few dozen links: room for them at once instead of growing from one.
+    if (list.capacity() == 0) {
+      list.reserve(kFirstListCapacity);
+      texts.reserve(kFirstListCapacity);
+    }
     list.emplace_back(value);
     texts.emplace_back(text);
     return true;
