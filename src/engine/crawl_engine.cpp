@@ -62,7 +62,7 @@ class CrawlEngine::CrawlRun {
       if (start) starts.push_back(std::move(*start));
     }
     if (profile_.Check.RespectRobots) engine_.ports_.Robots.Fetch(startOrigins(starts), run_);
-    for (ports::TargetURL& start : starts) enqueue({std::move(start), 0, ""});
+    for (ports::TargetURL& start : starts) enqueue(std::move(start), 0, "");
     work();
     state_.Finish();
   }
@@ -108,15 +108,16 @@ class CrawlEngine::CrawlRun {
       if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
       state_.Links.AddReference(target->Text(), page.Target.Text(), link.Text);
-      enqueue({std::move(*target), page.Depth + 1, page.Target.Text()});
+      enqueue(std::move(*target), page.Depth + 1, page.Target.Text());
     }
   }
 
   // A URL is queued only once, so it is taken and checked at most once, from
   // its first discovery: the one set serves as the visited set too.
-  void enqueue(CrawlItem item) {
-    if (!queued_.insert(item.Target.Text()).second) return;
-    queue_.push_back(std::move(item));
+  // Most links lead to a URL queued already, so the item is made only for a new one.
+  void enqueue(ports::TargetURL target, int64_t depth, const std::string& source) {
+    if (!queued_.insert(target.Text()).second) return;
+    queue_.push_back({std::move(target), depth, source});
   }
 
   CrawlEngine& engine_;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "html/byte_scan.h"
 #include "html/html_entities.h"
@@ -112,8 +113,8 @@ bool isAsciiDigit(int c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlphanumeric(int c) { return isAsciiAlpha(c) || isAsciiDigit(c); }
 bool isAsciiHexDigit(int c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // Tokenizer white space: CR never reaches the states (the input is normalised first).
-bool isWhitespace(int c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
-char toAsciiLower(int c) { return static_cast<char>(isAsciiUpper(c) ? c + ('a' - 'A') : c); }
+bool isWhitespace(int c) { return html_scan::isTagSpace(static_cast<unsigned char>(c)); }
+char toAsciiLower(int c) { return html_scan::toAsciiLower(static_cast<unsigned char>(c)); }
 
 bool startsWithIgnoringAsciiCase(std::string_view keyword, std::string_view s) {
   if (s.size() > keyword.size()) return false;
@@ -123,10 +124,6 @@ bool startsWithIgnoringAsciiCase(std::string_view keyword, std::string_view s) {
     }
   }
   return true;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view keyword, std::string_view s) {
-  return s.size() == keyword.size() && startsWithIgnoringAsciiCase(keyword, s);
 }
 
 using html_scan::ByteSet;
@@ -329,7 +326,7 @@ void HtmlTokenizer::Finish() {
   p = nameEnd;
   // The sink's entries for this tag; when it reads every attribute, all tags have some.
   const std::span<const AttributeRead> read = attributesReadOf(tagName);
-  const bool toSink = !onlyTagsRead_ || !read.empty();
+  const bool toSink = sinkTakes(read);
   const bool readsSome = !isEnd && (attributesRead_.empty() || !read.empty());
   // No attribute read, and a '>' among the 16 bytes with no value before it: that '>' ends the tag.
   if (!readsSome && shape.Closes != 0 && (shape.Values & ((shape.Closes & -shape.Closes) - 1)) == 0) {
@@ -453,7 +450,7 @@ void HtmlTokenizer::startTagToken(bool isEnd) {
   if (!attributeNames_.empty()) attributeNames_.clear();
 }
 
-void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_, !onlyTagsRead_ || !attributesReadOf(tagName_).empty()); }
+void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_, sinkTakes(attributesReadOf(tagName_))); }
 
 // "Switch to the data state. Emit the current tag token." Start tags of
 // raw-text elements then switch on to the state of their content.

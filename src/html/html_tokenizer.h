@@ -128,6 +128,8 @@ class HtmlTokenizer {
   void keepUnlessDuplicate();
   [[nodiscard]] std::span<const AttributeRead> attributesReadOf(std::string_view tag) const;
   [[nodiscard]] bool readsAttribute(std::span<const AttributeRead> ofTag, std::string_view name) const;
+  // Whether the sink gets a tag with these entries (see WantOnlyTagsRead).
+  [[nodiscard]] bool sinkTakes(std::span<const AttributeRead> ofTag) const { return !onlyTagsRead_ || !ofTag.empty(); }
   [[nodiscard]] static const AttributeRead* readEntry(std::span<const AttributeRead> ofTag, std::string_view name);
   [[nodiscard]] bool isDuplicateAttributeName();
   void appendToValue(std::string_view s);

@@ -14,14 +14,15 @@ struct Upload {
   std::string_view Body;
 };
 
-// A Client on a platform's HTTP library, which runs a GET and a POST as one
-// kind of exchange: the library's file implements perform alone.
 // Ends `exchange` (a head may have come already) with `ended` and the reason; a copy for returning.
 [[nodiscard]] inline Exchange failed(Exchange& exchange, Outcome ended, std::string why) {
   exchange.Ended = ended;
   exchange.Failure = std::move(why);
   return exchange;
 }
+
+// A Client on a platform's HTTP library, which runs a GET and a POST as one
+// kind of exchange: the library's file implements perform alone.
 
 class ExchangeClient : public Client {
  public:

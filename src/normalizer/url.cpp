@@ -16,10 +16,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSchemeChar(char c) { return isASCIIAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isTabOrNewline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
-bool isWebScheme(std::string_view scheme) {
-  return scheme.size() >= 4 && scheme.size() <= 5 && (scheme[0] | 0x20) == 'h' && (scheme[1] | 0x20) == 't' &&
-         (scheme[2] | 0x20) == 't' && (scheme[3] | 0x20) == 'p' && (scheme.size() == 4 || (scheme[4] | 0x20) == 's');
-}
 
 constexpr size_t kNpos = std::string_view::npos;
 
@@ -106,6 +102,11 @@ Status parseAuthority(std::string_view authority, URL& url) {
 }
 
 }  // namespace
+
+bool isWebScheme(std::string_view scheme) {
+  return scheme.size() >= 4 && scheme.size() <= 5 && (scheme[0] | 0x20) == 'h' && (scheme[1] | 0x20) == 't' &&
+         (scheme[2] | 0x20) == 't' && (scheme[3] | 0x20) == 'p' && (scheme.size() == 4 || (scheme[4] | 0x20) == 's');
+}
 
 std::string_view URL::HostName() const {
   std::string_view name = Host;

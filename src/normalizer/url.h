@@ -36,6 +36,9 @@ struct URL {
   [[nodiscard]] std::string DecodedPath() const;
 };
 
+// Whether `scheme` is http or https, in any letter case.
+[[nodiscard]] bool isWebScheme(std::string_view scheme);
+
 // Parses a URL reference (absolute, or relative to some base) leniently, the
 // way browsers read links: surrounding blanks are ignored, tabs and line
 // breaks inside are dropped, and for http, https and scheme-less references a

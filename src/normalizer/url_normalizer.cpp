@@ -54,8 +54,11 @@ std::string keptQuery(std::string_view query, const ExcludeConfig& exclude) {
   return out;
 }
 
-bool hasQueryRules(const ExcludeConfig& exclude) {
-  return !exclude.RemoveQueryKeys.empty() || !exclude.KeepQueryKeys.empty();
+// Applies the profile's query-key rules to a query; one that keeps no key is gone.
+void applyQueryRules(std::string& query, bool& hasQuery, const ExcludeConfig& exclude) {
+  if (!hasQuery || (exclude.RemoveQueryKeys.empty() && exclude.KeepQueryKeys.empty())) return;
+  query = keptQuery(query, exclude);
+  hasQuery = !query.empty();
 }
 
 // "/" stays; any other path loses all its trailing slashes. The path runs from `pathStart` to the end of `text`.
@@ -90,8 +93,8 @@ const PageBase& pageBase(std::string_view base) {
   if (last.Text && *last.Text == base) return last;
   last.Text = base;
   last.Parsed = parseURLReference(base);
-  last.Web =
-      last.Parsed && (last.Parsed->Scheme == "http" || last.Parsed->Scheme == "https") && !last.Parsed->Host.empty();
+  // The parser refuses a web address without a host.
+  last.Web = last.Parsed && isWebScheme(last.Parsed->Scheme);
   if (last.Web) {
     URL origin = *last.Parsed;
     origin.Path.clear();
@@ -138,10 +141,7 @@ Result<ports::TargetURL> normalizeRelative(const ReferenceParts& parts, const Pa
   stripTrailingSlashes(text, pathStart);
   ports::TargetURL::Layout layout = page.PrefixLayout;
   layout.PathEnd = text.size();
-  if (hasQuery && hasQueryRules(exclude)) {
-    query = keptQuery(query, exclude);
-    hasQuery = !query.empty();
-  }
+  applyQueryRules(query, hasQuery, exclude);
   if (hasQuery) {
     text += '?';
     text += query;
@@ -166,15 +166,12 @@ Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw,
   if (!reference) return std::unexpected(parseFailure("invalid URL", raw, reference.error()));
 
   URL target = resolveReference(*page.Parsed, std::move(*reference));
-  if (target.Scheme != "http" && target.Scheme != "https") {
+  if (!isWebScheme(target.Scheme)) {
     return std::unexpected(Error("unsupported scheme " + quoteText(target.Scheme) + " in " + quoteText(raw)));
   }
   // Only a scheme-less "//" reference gets this far without a host (the parser refuses web URLs without one).
   if (target.Host.empty()) return std::unexpected(parseFailure("invalid URL", raw, Error("missing host")));
-  if (target.HasQuery && hasQueryRules(exclude)) {
-    target.Query = keptQuery(target.Query, exclude);
-    target.HasQuery = !target.Query.empty();
-  }
+  applyQueryRules(target.Query, target.HasQuery, exclude);
   // The parser has already lower-cased the scheme and the host; the port stays as written.
   stripTrailingSlashes(target.Path, 0);
   return targetURLOf(target);

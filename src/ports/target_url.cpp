@@ -7,10 +7,7 @@
 namespace qm::ports {
 
 TargetURL::TargetURL(std::string text, Layout layout, std::string decodedPath)
-    : text_(std::move(text)),
-      layout_(layout),
-      decodedPath_(std::move(decodedPath)),
-      pathEscaped_(!decodedPath_.empty()) {}
+    : text_(std::move(text)), layout_(layout), decodedPath_(std::move(decodedPath)) {}
 
 std::string TargetURL::Origin() const {
   std::string_view text = text_;

@@ -38,7 +38,7 @@ class TargetURL {
   // Percent-escaped, as in the text.
   [[nodiscard]] std::string_view Path() const { return part(layout_.AuthorityEnd, layout_.PathEnd); }
   // The path with every escape decoded.
-  [[nodiscard]] std::string_view DecodedPath() const { return pathEscaped_ ? decodedPath_ : Path(); }
+  [[nodiscard]] std::string_view DecodedPath() const { return decodedPath_.empty() ? Path() : decodedPath_; }
 
   bool operator==(const TargetURL&) const = default;
 
@@ -49,8 +49,7 @@ class TargetURL {
 
   std::string text_;
   Layout layout_;
-  std::string decodedPath_;
-  bool pathEscaped_ = false;
+  std::string decodedPath_;  // empty when the path holds no escape
 };
 
 // Whether the target's host name is one of `hosts` (any letter case, whole names only).

@@ -237,7 +237,7 @@ struct Target {
 
 // Only http and https addresses with a host are requested.
 std::optional<Target> targetOf(const URL& url) {
-  if ((url.Scheme != "http" && url.Scheme != "https") || url.Host.empty()) return std::nullopt;
+  if (!isWebScheme(url.Scheme) || url.Host.empty()) return std::nullopt;
   Target target;
   target.Secure = url.Scheme == "https";
   target.Host = wide(url.HostName());
