@@ -192,7 +192,30 @@ async function withMainThreadCpu(page, action) {
   }
   const cpuMs = Math.max(0, ...cpuByThread.values());
   const busiest = [...cpuByThread].find(([, ms]) => ms === cpuMs)?.[0];
-  return { value, cpuMs, cpuByKind: selfTimeByKind(events.filter((e) => `${e.pid}/${e.tid}` === busiest)) };
+  const threadEvents = events.filter((e) => `${e.pid}/${e.tid}` === busiest);
+  return { value, cpuMs, cpuByKind: selfTimeByKind(threadEvents), cpuByFrame: cpuByFrame(threadEvents) };
+}
+
+/**
+ * The thread's CPU time in each frame: a frame's task (the one that runs the animation frame
+ * callbacks, then style, layout and paint) and every task after it until the next frame's.
+ */
+function cpuByFrame(threadEvents) {
+  const tasks = threadEvents.filter((e) => e.ph === "X" && e.name === "RunTask").sort((a, b) => a.ts - b.ts);
+  const frameStarts = threadEvents.filter((e) => e.name === "FireAnimationFrame").map((e) => e.ts).sort((a, b) => a - b);
+  const frames = [];
+  let next = 0;
+  for (const task of tasks) {
+    const end = task.ts + (task.dur ?? 0);
+    let startsFrame = false;
+    while (next < frameStarts.length && frameStarts[next] <= end) {
+      startsFrame ||= frameStarts[next] >= task.ts;
+      next++;
+    }
+    if (startsFrame) frames.push(0);
+    if (frames.length > 0) frames[frames.length - 1] += (task.tdur ?? 0) / 1000;
+  }
+  return frames;
 }
 
 // What kind of work a trace event is, by its name.
@@ -238,6 +261,12 @@ function droppedFrames(intervals, budget) {
   return intervals.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / budget) - 1), 0);
 }
 
+/** The 95th percentile and the largest of the values. */
+function percentiles(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { p95: sorted[Math.floor(sorted.length * 0.95)] ?? 0, max: sorted.at(-1) ?? 0 };
+}
+
 function stats(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return { median: Math.round(sorted[Math.floor(sorted.length / 2)]), max: Math.round(sorted.at(-1)) };
@@ -272,7 +301,7 @@ try {
     // The same frames standing still: what the machine drops without any work of the page.
     const idle = await scrollThrough(page, 0);
     for (const step of scrollSteps) {
-      const { value, cpuMs, cpuByKind } = await withMainThreadCpu(page, () => scrollThrough(page, step));
+      const { value, cpuMs, cpuByKind, cpuByFrame } = await withMainThreadCpu(page, () => scrollThrough(page, step));
       const { intervals, blank, checkMs } = value;
       scrolling.push({
         step,
@@ -282,6 +311,7 @@ try {
         blank,
         worst: Math.max(...intervals),
         cpuPerFrame: cpuMs / intervals.length,
+        frameCpu: percentiles(cpuByFrame),
         kindsPerFrame: [...cpuByKind].map(([kind, ms]) => [kind, ms / intervals.length]),
         checkPerFrame: checkMs / intervals.length,
       });
@@ -311,7 +341,7 @@ for (const [what, list, targeted] of rows) {
   const verdict = targeted ? (max < targetMs ? "ok" : "OVER TARGET") : "";
   console.log(`${what.padEnd(48)} median ${String(median).padStart(6)} ms  max ${String(max).padStart(6)} ms  ${verdict}`);
 }
-for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, kindsPerFrame, checkPerFrame } of scrolling) {
+for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, frameCpu, kindsPerFrame, checkPerFrame } of scrolling) {
   const verdict = dropped === 0 && blank === 0 ? "ok" : "OVER TARGET";
   console.log(
     `scroll ${scrollFrames} frames of ${String(step).padStart(3)} px, frame ${budget.toFixed(1)} ms: ` +
@@ -323,4 +353,5 @@ for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, kind
     .map(([kind, ms]) => `${kind} ${ms.toFixed(2)}`)
     .join(", ");
   console.log(`    CPU a frame by kind (ms): ${kinds}; the benchmark's own row check ${checkPerFrame.toFixed(2)} ms`);
+  console.log(`    CPU of one frame: 95th percentile ${frameCpu.p95.toFixed(1)} ms, busiest ${frameCpu.max.toFixed(1)} ms`);
 }

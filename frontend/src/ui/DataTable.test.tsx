@@ -42,19 +42,23 @@ describe("a table of rows in sight", () => {
   it("draws only the rows in sight and those just beyond, while telling how many there are", () => {
     render(<DataTable columns={columns} rows={items(1000)} rowKey={(i) => String(i.id)} rowHeight={40} label="一覧" />);
     expect(screen.getByRole("table")).toHaveAttribute("aria-rowcount", "1001");
-    // Unmeasured (no layout here), the box counts as 800 px: 20 rows, 8 spare, in blocks of 16.
-    expect(bodyRows()).toHaveLength(32);
+    // Unmeasured (no layout here), the box counts as 800 px: 20 rows, 8 spare, in blocks of 4.
+    expect(bodyRows()).toHaveLength(28);
     expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", "2");
     expect(within(bodyRows()[0]!).getAllByRole("cell")[1]).toHaveAttribute("title", "whole item 0");
+    // The rows line up with the header: their row group hands them its column grid.
+    const headerGrid = screen.getAllByRole("row")[0]!.style.gridTemplateColumns;
+    expect(headerGrid).not.toBe("");
+    expect(bodyRows()[0]!.parentElement!.style.getPropertyValue("--row-grid")).toBe(headerGrid);
 
     const box = screen.getByRole("region", { name: "一覧" });
     box.scrollTop = 4100;
     fireEvent.scroll(box);
-    // Rows 102 to 122 in sight: 94 to 130 with the spare ones, 80 to 143 in whole blocks.
-    expect(bodyRows()).toHaveLength(64);
-    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", String(80 + 2));
-    // The rows drawn start where row 80 belongs.
-    expect(bodyRows()[0]!.parentElement).toHaveStyle({ paddingTop: `${80 * 40}px`, height: `${1000 * 40}px` });
+    // Rows 102 to 122 in sight: 94 to 130 with the spare ones, 92 to 131 in whole blocks.
+    expect(bodyRows()).toHaveLength(40);
+    expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", String(92 + 2));
+    // The rows drawn start where row 92 belongs.
+    expect(bodyRows()[0]!.parentElement).toHaveStyle({ paddingTop: `${92 * 40}px`, height: `${1000 * 40}px` });
 
     // Within the same blocks the page stays as it is.
     const drawn = bodyRows();

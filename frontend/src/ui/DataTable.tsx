@@ -108,7 +108,7 @@ const rowClasses = "items-start border-t border-gray-200 hover:bg-gray-50";
 // Rows drawn beyond each edge of the box: a fast flick moves about this many in a frame.
 const spareRows = 8;
 // Rows come into the page and leave it in blocks of this many.
-const blockRows = 16;
+const blockRows = 4;
 // Where the box cannot be measured (no layout), it counts as this high.
 const unmeasuredHeight = 800;
 
@@ -189,13 +189,18 @@ interface VirtualRowProps<Row> {
   row: Row;
   index: number;
   columns: Column<Row>[];
-  style: CSSProperties;
 }
 
+// Each row is laid out on its own, on the row group's column grid and exactly its row height,
+// one after another from the first drawn; it is painted with the others in the row group's
+// layer (no layer of its own to put together). Classes, not an inline style: a row coming
+// into sight then costs no style parsing.
+const virtualRowClasses = `${rowClasses} grid grid-cols-(--row-grid) h-(--row-height) [contain:strict]`;
+
 // Memoised: while scrolling, only the rows that come into sight are drawn anew.
-const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns, style }: VirtualRowProps<Row>) {
+const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns }: VirtualRowProps<Row>) {
   return (
-    <div role="row" aria-rowindex={index + 2} className={rowClasses} style={style}>
+    <div role="row" aria-rowindex={index + 2} className={virtualRowClasses}>
       <Cells columns={columns} row={row} />
     </div>
   );
@@ -308,12 +313,6 @@ function VirtualTable<Row>({
   const [topRow, setTopRow] = useState(0);
   const rowsFrom = (top: number) =>
     rowsInSight(top * rowHeight, viewportHeight, rowHeight, rows.length, spareRows, blockRows);
-  // Each row is laid out on its own, exactly this high, one after another from `first`; it is
-  // painted with the others in the row group's layer (no layer of its own to put together).
-  const rowStyle = useMemo<CSSProperties>(
-    () => ({ ...grid, height: rowHeight, contain: "size layout style" }),
-    [grid, rowHeight],
-  );
 
   useEffect(() => {
     if (box.current) box.current.scrollTop = 0;
@@ -353,15 +352,19 @@ function VirtualTable<Row>({
           <div
             role="rowgroup"
             // Its rows and their changes stay inside it: the page around is neither laid out nor painted again.
-            style={{
-              boxSizing: "border-box",
-              height: rows.length * rowHeight,
-              paddingTop: first * rowHeight,
-              contain: "strict",
-            }}
+            style={
+              {
+                boxSizing: "border-box",
+                height: rows.length * rowHeight,
+                paddingTop: first * rowHeight,
+                contain: "strict",
+                "--row-grid": grid.gridTemplateColumns,
+                "--row-height": `${rowHeight}px`,
+              } as CSSProperties
+            }
           >
             {shown.map((row, offset) => (
-              <VirtualRow key={keys[offset]} row={row} index={first + offset} columns={columns} style={rowStyle} />
+              <VirtualRow key={keys[offset]} row={row} index={first + offset} columns={columns} />
             ))}
           </div>
         )}
