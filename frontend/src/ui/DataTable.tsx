@@ -107,7 +107,8 @@ const flexibleMinimum = "7rem";
 const rowClasses = "items-start border-t border-gray-200 hover:bg-gray-50";
 // Rows drawn beyond each edge of the box: a fast flick moves about this many in a frame.
 const spareRows = 8;
-// Rows come into the page and leave it in blocks of this many.
+// Rows come into the page and leave it in blocks of this many: small blocks, so that a fast
+// flick draws a few rows in every frame rather than many at once in some frames.
 const blockRows = 4;
 // Where the box cannot be measured (no layout), it counts as this high.
 const unmeasuredHeight = 800;
@@ -195,7 +196,7 @@ interface VirtualRowProps<Row> {
 // one after another from the first drawn; it is painted with the others in the row group's
 // layer (no layer of its own to put together). Classes, not an inline style: a row coming
 // into sight then costs no style parsing.
-const virtualRowClasses = `${rowClasses} grid grid-cols-(--row-grid) h-(--row-height) [contain:strict]`;
+const virtualRowClasses = `${rowClasses} grid grid-cols-(--row-grid) h-(--row-height) [contain:size_layout_style]`;
 
 // Memoised: while scrolling, only the rows that come into sight are drawn anew.
 const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns }: VirtualRowProps<Row>) {
