@@ -199,6 +199,7 @@ async function withMainThreadCpu(page, action) {
 /**
  * The thread's CPU time in each frame: a frame's task (the one that runs the animation frame
  * callbacks, then style, layout and paint) and every task after it until the next frame's.
+ * The last frame has no next one to end it (the trace's own tasks follow): it is left out.
  */
 function cpuByFrame(threadEvents) {
   const tasks = threadEvents.filter((e) => e.ph === "X" && e.name === "RunTask").sort((a, b) => a.ts - b.ts);
@@ -215,7 +216,7 @@ function cpuByFrame(threadEvents) {
     if (startsFrame) frames.push(0);
     if (frames.length > 0) frames[frames.length - 1] += (task.tdur ?? 0) / 1000;
   }
-  return frames;
+  return frames.slice(0, -1);
 }
 
 // What kind of work a trace event is, by its name.
