@@ -470,7 +470,8 @@ void HtmlTokenizer::Finish() {
 const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) const {
   // The name starts at most two bytes on and its 16 bytes must lie in the chunk.
   while (end - p >= 18) {
-    const char* const name = p[1] == '/' ? p + 2 : p + 1;
+    // Start and end tags come mixed: an addition, not a branch, steps over the '/'.
+    const char* const name = p + 1 + static_cast<int>(p[1] == '/');
     if (!isAsciiAlpha(static_cast<unsigned char>(*name))) return p;
     const html_scan::TagStart shape = html_scan::tagStart(name);
     const int length = std::countr_zero(shape.NameEnds | 0x10000u);
