@@ -107,15 +107,11 @@ struct TagStart {
   unsigned Opens = 0;     // '<'
 };
 
-// The TagStart of the 16 bytes at p, copied to `lowered` with ASCII upper case lowered.
-inline TagStart lowerTagStart(const char* p, char* lowered) {
+// The TagStart of the 16 bytes at p.
+inline TagStart tagStart(const char* p) {
   TagStart shape;
 #if defined(__SSE2__)
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // 'A'..'Z' moved to the bottom of the signed range, where a signed compare finds them.
-  const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
-  const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
   const auto is = [&block](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
   const auto bits = [](__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); };
   const __m128i closes = is('>');
@@ -127,7 +123,6 @@ inline TagStart lowerTagStart(const char* p, char* lowered) {
 #else
   for (int i = 0; i < 16; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
-    lowered[i] = toAsciiLower(c);
     const unsigned bit = 1u << i;
     if (c <= ' ' || c == '/' || c == '>') shape.NameEnds |= bit;
     if (c == '>') shape.Closes |= bit;
@@ -136,6 +131,20 @@ inline TagStart lowerTagStart(const char* p, char* lowered) {
   }
 #endif
   return shape;
+}
+
+// The TagStart of the 16 bytes at p, copied to `lowered` with ASCII upper case lowered.
+inline TagStart lowerTagStart(const char* p, char* lowered) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // 'A'..'Z' moved to the bottom of the signed range, where a signed compare finds them.
+  const __m128i shifted = _mm_add_epi8(block, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+  const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lowered), _mm_or_si128(block, _mm_and_si128(upper, _mm_set1_epi8(0x20))));
+#else
+  for (int i = 0; i < 16; ++i) lowered[i] = toAsciiLower(static_cast<unsigned char>(p[i]));
+#endif
+  return tagStart(p);
 }
 
 }  // namespace qm::html_scan

@@ -140,7 +140,6 @@ constexpr ByteSet<'"', '&', '\0'> kDoubleQuotedStops;
 constexpr ByteSet<'\'', '&', '\0'> kSingleQuotedStops;
 constexpr ByteSet<'"'> kDoubleQuote;
 constexpr ByteSet<'\''> kSingleQuote;
-constexpr ByteSet<'&', '\0'> kValueSpecials;
 constexpr ByteSet<'\t', '\n', '\f', ' ', '&', '>', '\0'> kUnquotedStops;
 constexpr ByteSet<'\t', '\n', '\f', ' ', '>'> kUnquotedEnds;
 constexpr ByteSet<'<', '-', '\0'> kCommentStops;
@@ -167,6 +166,48 @@ const char* skipWhitespace(const char* p, const char* end) {
   return p;
 }
 
+// An attribute value that is not kept, from its first byte: returns the byte
+// after it (the '>' when there is no value), or null when the chunk ends first.
+const char* passValue(const char* p, const char* const end) {
+  if (*p == '"' || *p == '\'') {
+    const char* const quote = *p == '"' ? kDoubleQuote.Find(p + 1, end) : kSingleQuote.Find(p + 1, end);
+    return quote == end ? nullptr : quote + 1;
+  }
+  if (*p == '>') return p;
+  const char* const stop = kUnquotedEnds.Find(p, end);
+  return stop == end ? nullptr : stop;
+}
+
+// The attributes of a tag that keeps none, from after its name: returns the
+// '>' that closes the tag, having set `selfClosing` when "/" comes right
+// before it; null when the chunk ends first. A NUL only changes a name, which
+// is not kept, so it makes no difference here.
+const char* passAttributes(const char* p, const char* const end, bool& selfClosing) {
+  for (;;) {
+    // Before (or after) an attribute name.
+    p = skipWhitespace(p, end);
+    if (p == end) return nullptr;
+    if (*p == '>') return p;
+    if (*p == '/') {
+      if (p + 1 == end) return nullptr;
+      if (p[1] == '>') {
+        selfClosing = true;
+        return p + 1;
+      }
+      ++p;
+      continue;
+    }
+    // The name; a leading '=' belongs to it.
+    p = skipWhitespace(kAttributeNameStops.Find(p + 1, end), end);
+    if (p == end) return nullptr;
+    if (*p != '=') continue;
+    p = skipWhitespace(p + 1, end);
+    if (p == end) return nullptr;
+    p = passValue(p, end);
+    if (p == nullptr) return nullptr;
+  }
+}
+
 // What a numeric character reference stands for: code points that may not
 // appear become U+FFFD, and 0x80-0x9F are read as Windows-1252, as pages
 // written in that encoding expect.
@@ -180,32 +221,39 @@ std::uint32_t numericReferenceCodePoint(std::uint32_t code) {
   return code;
 }
 
-// Tags after whose start tag the content is not markup. Called for every
-// start tag, so most names are turned away by their length and first letter.
+// Elements whose content is not markup, and the state their start tag leads to.
+struct ContentElement {
+  std::string_view Name;
+  HtmlTokenizer::ContentState Content;
+};
+constexpr ContentElement kContentElements[] = {
+    {"script", HtmlTokenizer::ContentState::ScriptData}, {"style", HtmlTokenizer::ContentState::RAWTEXT},
+    {"title", HtmlTokenizer::ContentState::RCDATA},      {"textarea", HtmlTokenizer::ContentState::RCDATA},
+    {"xmp", HtmlTokenizer::ContentState::RAWTEXT},       {"iframe", HtmlTokenizer::ContentState::RAWTEXT},
+    {"noembed", HtmlTokenizer::ContentState::RAWTEXT},   {"noframes", HtmlTokenizer::ContentState::RAWTEXT},
+    {"noscript", HtmlTokenizer::ContentState::RAWTEXT},  {"plaintext", HtmlTokenizer::ContentState::PLAINTEXT},
+};
+
+// A bit for the length of a name (31: 31 or more), as kept by first letter in the tables below.
+constexpr std::uint32_t lengthBit(std::size_t length) { return 1u << std::min<std::size_t>(length, 31); }
+
+// By first letter, a bit for each length of a kContentElements name.
+constexpr std::array<std::uint32_t, 256> kContentElementLengths = [] {
+  std::array<std::uint32_t, 256> lengths{};
+  for (const ContentElement& element : kContentElements) {
+    lengths[static_cast<unsigned char>(element.Name.front())] |= lengthBit(element.Name.size());
+  }
+  return lengths;
+}();
+
+// The state after a start tag whose content is not markup. Called for every
+// start tag, so most names are turned away by their first letter and length.
 std::optional<HtmlTokenizer::ContentState> contentStateAfter(std::string_view tag) {
-  using CS = HtmlTokenizer::ContentState;
-  if (tag.size() < 3 || tag.size() > 9) return std::nullopt;
-  switch (tag.front()) {
-    case 's':
-      if (tag == "script") return CS::ScriptData;
-      if (tag == "style") return CS::RAWTEXT;
-      break;
-    case 't':
-      if (tag == "title" || tag == "textarea") return CS::RCDATA;
-      break;
-    case 'x':
-      if (tag == "xmp") return CS::RAWTEXT;
-      break;
-    case 'i':
-      if (tag == "iframe") return CS::RAWTEXT;
-      break;
-    case 'n':
-      if (tag == "noembed" || tag == "noframes" || tag == "noscript") return CS::RAWTEXT;
-      break;
-    case 'p':
-      if (tag == "plaintext") return CS::PLAINTEXT;
-      break;
-    default: break;
+  if ((kContentElementLengths[static_cast<unsigned char>(tag.front())] & lengthBit(tag.size())) == 0) {
+    return std::nullopt;
+  }
+  for (const ContentElement& element : kContentElements) {
+    if (html_scan::sameName(element.Name, tag)) return element.Content;
   }
   return std::nullopt;
 }
@@ -229,7 +277,10 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
   for (const HtmlAttributeRead& read : sink.AttributesRead()) {
     if (read.Tag.empty()) continue;
     attributesRead_.emplace_back(read.Tag, read.Attribute);
-    readTagLengths_[static_cast<unsigned char>(read.Tag.front())] |= 1u << std::min<std::size_t>(read.Tag.size(), 31);
+    readTagLengths_[static_cast<unsigned char>(read.Tag.front())] |= lengthBit(read.Tag.size());
+  }
+  for (std::size_t c = 0; c < notedTagLengths_.size(); ++c) {
+    notedTagLengths_[c] = readTagLengths_[c] | kContentElementLengths[c];
   }
   // Entries of one tag side by side.
   std::ranges::stable_sort(attributesRead_, {}, &AttributeRead::first);
@@ -328,14 +379,20 @@ void HtmlTokenizer::Finish() {
   const std::span<const AttributeRead> read = attributesReadOf(tagName);
   const bool toSink = sinkTakes(read);
   const bool readsSome = !isEnd && (attributesRead_.empty() || !read.empty());
-  // No attribute read, and a '>' among the 16 bytes with no value before it: that '>' ends the tag.
-  if (!readsSome && shape.Closes != 0 && (shape.Values & ((shape.Closes & -shape.Closes) - 1)) == 0) {
-    const char* close = start + std::countr_zero(shape.Closes);
-    selfClosing_ = close[-1] == '/';
+  if (!readsSome) {
+    // A '>' among the 16 bytes with no value before it ends the tag.
+    if (shape.Closes != 0 && (shape.Values & ((shape.Closes & -shape.Closes) - 1)) == 0) {
+      const char* close = start + std::countr_zero(shape.Closes);
+      selfClosing_ = close[-1] == '/';
+      emitTag(tagName, toSink);
+      // The next '<' when it lies among the same bytes.
+      const unsigned opensAfter = shape.Opens & ~((shape.Closes & -shape.Closes) - 1);
+      if (opensAfter != 0) nextOpen = start + std::countr_zero(opensAfter);
+      return close + 1;
+    }
+    const char* close = passAttributes(p, end, selfClosing_);
+    if (close == nullptr) return nullptr;
     emitTag(tagName, toSink);
-    // The next '<' when it lies among the same bytes.
-    const unsigned opensAfter = shape.Opens & ~((shape.Closes & -shape.Closes) - 1);
-    if (opensAfter != 0) nextOpen = start + std::countr_zero(opensAfter);
     return close + 1;
   }
   for (;;) {
@@ -382,33 +439,74 @@ void HtmlTokenizer::Finish() {
     if (*p != '=') continue;
     p = skipWhitespace(p + 1, end);
     if (p == end) return nullptr;
-    // The value ends at its quote, or unquoted at white space or '>'. A
-    // character reference never reaches past either, so only a kept value
-    // needs to be looked into.
+    if (attribute_ == nullptr) {
+      p = passValue(p, end);
+      if (p == nullptr) return nullptr;
+      continue;
+    }
+    // A kept value ends at its quote, or unquoted at white space or '>'; one
+    // that holds a character reference or a NUL is left to the states.
     const char* valueEnd = p;
     const char* next = p;
     if (*p == '"' || *p == '\'') {
-      ++p;
-      valueEnd = p[-1] == '"' ? kDoubleQuote.Find(p, end) : kSingleQuote.Find(p, end);
-      if (valueEnd == end) return nullptr;
+      const char quote = *p++;
+      valueEnd = quote == '"' ? kDoubleQuotedStops.Find(p, end) : kSingleQuotedStops.Find(p, end);
+      if (valueEnd == end || *valueEnd != quote) return nullptr;
       next = valueEnd + 1;
     } else if (*p != '>') {
-      valueEnd = next = kUnquotedEnds.Find(p, end);
-      if (valueEnd == end) return nullptr;
+      valueEnd = next = kUnquotedStops.Find(p, end);
+      if (valueEnd == end || *valueEnd == '&' || *valueEnd == '\0') return nullptr;
     }
-    if (attribute_ != nullptr) {
-      if (kValueSpecials.Find(p, valueEnd) != valueEnd) return nullptr;
-      appendToValue(std::string_view(p, static_cast<std::size_t>(valueEnd - p)));
-    }
+    appendToValue(std::string_view(p, static_cast<std::size_t>(valueEnd - p)));
     p = next;
   }
+}
+
+// Without text, and with only the tags read going to the sink, most tags
+// matter only for where they end: start and end tags whose name is not noted
+// are passed over, those that close within the 16 bytes from their name on
+// with no attribute value before on a look at those bytes. Returns the first
+// '<' that needs more (or end).
+const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) const {
+  // The name starts at most two bytes on and its 16 bytes must lie in the chunk.
+  while (end - p >= 18) {
+    // Start and end tags come mixed: an addition, not a branch, steps over the '/'.
+    const char* const name = p + 1 + static_cast<int>(p[1] == '/');
+    if (!isAsciiAlpha(static_cast<unsigned char>(*name))) return p;
+    const html_scan::TagStart shape = html_scan::tagStart(name);
+    const int length = std::countr_zero(shape.NameEnds | 0x10000u);
+    // A NUL or another control byte after the name, or a long name: the whole way.
+    if (length == 16 || !kTagNameStops.Contains(name[length]) || name[length] == '\0') return p;
+    if ((notedTagLengths_[static_cast<unsigned char>(toAsciiLower(static_cast<unsigned char>(*name)))] &
+         lengthBit(static_cast<std::size_t>(length))) != 0) {
+      return p;
+    }
+    const unsigned firstClose = shape.Closes & -shape.Closes;
+    if (firstClose == 0 || (shape.Values & (firstClose - 1)) != 0) {
+      // Attributes with values: their quotes decide which '>' closes the tag.
+      bool selfClosing = false;
+      const char* close = passAttributes(name + length, end, selfClosing);
+      if (close == nullptr) return p;
+      p = kTagStarts.Find(close + 1, end);
+      continue;
+    }
+    const unsigned opensAfter = shape.Opens & ~(firstClose - 1);
+    p = opensAfter != 0 ? name + std::countr_zero(opensAfter)
+                        : kTagStarts.Find(name + std::countr_zero(firstClose) + 1, end);
+  }
+  return p;
 }
 
 // The data state at a '<': tags that lie whole in the chunk, and the text
 // between them, are read here without the states. Returns where the states go
 // on, having set the state to go on in.
 const char* HtmlTokenizer::readTags(const char* p, const char* const end) {
+  const bool passesPlainTags = onlyTagsRead_ && followRawTextElements_;
   for (;;) {
+    if (passesPlainTags && !wantsText_) {
+      p = passPlainTags(p, end);
+      if (p == end) return p;
+    }
     const char* after = nullptr;
     const char* nextOpen = nullptr;
     if (end - p >= 3) {
@@ -502,7 +600,7 @@ void HtmlTokenizer::keepUnlessDuplicate() {
 [[gnu::always_inline]] inline std::span<const HtmlTokenizer::AttributeRead> HtmlTokenizer::attributesReadOf(
     std::string_view tag) const {
   const std::uint32_t lengths = readTagLengths_[static_cast<unsigned char>(tag.front())];
-  if ((lengths & (1u << std::min<std::size_t>(tag.size(), 31))) == 0) return {};
+  if ((lengths & lengthBit(tag.size())) == 0) return {};
   for (const ReadTag& read : readTags_) {
     if (html_scan::sameName(read.Name, tag)) {
       return std::span(attributesRead_).subspan(read.First, read.Count);

@@ -115,6 +115,7 @@ class HtmlTokenizer {
   using AttributeRead = std::pair<std::string, std::string>;  // tag, attribute
 
   [[nodiscard]] const char* readTags(const char* p, const char* end);
+  [[nodiscard]] const char* passPlainTags(const char* p, const char* end) const;
   // nextOpen: set to the next '<' when reading the tag found it on the way.
   [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd, const char*& nextOpen);
 
@@ -187,6 +188,9 @@ class HtmlTokenizer {
   std::vector<ReadTag> readTags_;
   // By first byte of a tag named there, a bit for each length such a name has (31: 31 or more).
   std::array<std::uint32_t, 256> readTagLengths_{};
+  // The same for the tags that matter when only the tags read go to the sink:
+  // those and the elements whose content is not markup.
+  std::array<std::uint32_t, 256> notedTagLengths_{};
 
   std::string comment_;
 

@@ -169,7 +169,10 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
   const std::string page =
       "<A CLASS=x HREF='/a?b=1&amp;c=2' href=/dup>t</a><p href=/p><img Alt=\"&lt;\" data-src=/no src = /i.png />"
       "<a title=\"a > b\" =x href\n=\n\"/q\"></a x href=/end><a href><a/href=/s><img src=/j\0k alt='\0'>"
-      "<a id=\"&amp;&#x26;\" class='&notin' href=\"&notit;&copy=x&not;\"><a HREF=\"\"><style><a href=/no></style>"s;
+      "<a id=\"&amp;&#x26;\" class='&notin' href=\"&notit;&copy=x&not;\"><a HREF=\"\">"
+      // Tags not read: only their quoted values hide a '>' or a tag; a quote in a name does not.
+      "<DIV TITLE=\"<a href=/no>\" data-x='>'><custom-element-name-x class=\"<a href=/no>\"></custom-element-name-x>"
+      "<span =\">\" <a href=/y><style><a href=/no></style>"s;
   const Tokens expected = {
       "<a href=\"/a?b=1&c=2\">",
       "</a>",
@@ -182,12 +185,19 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
       "<img src=\"/j\uFFFDk\" alt=\"\uFFFD\">",
       "<a href=\"&notit;&copy=x\u00AC\">",
       "<a href=\"\">",
+      "<div>",
+      "<custom-element-name-x>",
+      "</custom-element-name-x>",
+      "<span>",
+      "<a href=\"/y\">",
       "<style>",
       "</style>",
   };
   // Asking for the named tags alone leaves out the others, which still take effect.
   Tokens expectedOnlyTagsRead = expected;
-  std::erase_if(expectedOnlyTagsRead, [](const std::string& t) { return t == "<p>" || t.contains("style"); });
+  std::erase_if(expectedOnlyTagsRead, [](const std::string& t) {
+    return !t.starts_with("<a") && !t.starts_with("</a") && !t.starts_with("<img");
+  });
   for (const unsigned wanted : {0u, unsigned{HtmlTokenSink::WantOnlyTagsRead}}) {
     const Tokens& want = wanted == 0 ? expected : expectedOnlyTagsRead;
     const auto tokenizeReading = [wanted](const std::vector<std::string_view>& chunks) {

@@ -243,22 +243,20 @@ PageLinks extractPageLinks(std::string_view body) {
 bool isUsableURL(std::string_view value) {
   if (value.empty()) return false;
   // Only values starting with one of these can be turned away.
+  std::string_view rejected;
   switch (value.front()) {
-    case '#':
+    case '#': return false;
     case 'j':
-    case 'J':
+    case 'J': rejected = "javascript:"; break;
     case 'm':
-    case 'M':
+    case 'M': rejected = "mailto:"; break;
     case 't':
-    case 'T':
+    case 'T': rejected = "tel:"; break;
     case 'd':
-    case 'D': break;
+    case 'D': rejected = "data:"; break;
     default: return true;
   }
-  for (std::string_view rejected : {"#", "javascript:", "mailto:", "tel:", "data:"}) {
-    if (startsWithIgnoringAsciiCase(value, rejected)) return false;
-  }
-  return true;
+  return !startsWithIgnoringAsciiCase(value, rejected);
 }
 
 }  // namespace qm
