@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Crawl benchmark: a generated site of about 10,000 URLs (pages and images,
-# some of them broken) served by nginx on 127.0.0.1, crawled once by
-# Quillmarsh's crawl engine (no pause between requests) and once, for
-# comparison, by Debian's linkchecker on the same site. Reports URLs per
-# second, CPU seconds per 1,000 URLs and peak memory of each.
+# some of them broken) served by nginx on 127.0.0.1, crawled by Quillmarsh's
+# crawl engine (no pause between requests). Reports URLs per second, CPU
+# seconds per 1,000 URLs and peak memory.
 #
-# Needs nginx (Debian package nginx) and, for the comparison, linkchecker
-# (package linkchecker); install them by hand, they are not project
-# dependencies. Usage: bench/crawl_bench.sh [build folder] [sections]
+# Needs nginx (Debian package nginx); install it by hand, it is not a project
+# dependency. Usage: bench/crawl_bench.sh [build folder] [sections]
 # (100 sections of 100 URLs each by default; 500 and 1000 give 50,000 and
 # 100,000 URLs). An existing build folder is used as it is configured.
 # With CRAWL_RUNS=<n> the crawl runs n times (the figures of each run are
@@ -107,8 +105,6 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $work/site;
-    # linkchecker holds itself to 10 requests a second per host unless the server sends this header.
-    add_header LinkChecker benchmark always;
   }
 }
 CONF
@@ -158,30 +154,3 @@ if [ -n "${CRAWL_STRACE:-}" ]; then
     "$work/quillmarsh.strace"
 fi
 echo "target: at least 1000 URLs/s and under 100 MB peak memory"
-
-echo
-if ! command -v linkchecker >/dev/null 2>&1; then
-  echo "== linkchecker is missing (apt-get install linkchecker): no comparison"
-  exit 0
-fi
-echo "== linkchecker $(linkchecker --version 2>/dev/null | head -1 | awk '{print $2}') (10 threads, recursion level 2, no request rate limit, every URL logged)"
-# linkchecker gives up root for "nobody", which must be able to read its configuration.
-chmod 755 "$work"
-cat >"$work/linkcheckerrc" <<RC
-[checking]
-threads=10
-maxrequestspersecond=100000
-RC
-chmod 644 "$work/linkcheckerrc"
-started=$(date +%s.%N)
-/usr/bin/time -v -o "$work/linkchecker.time" \
-  linkchecker --config "$work/linkcheckerrc" --no-status --recursion-level=2 --verbose --output=csv "$start_url" \
-  >"$work/linkchecker.csv" 2>"$work/linkchecker.err" || true
-ended=$(date +%s.%N)
-# One CSV row per checked URL (comment lines start with #, one header line).
-checked=$(grep -v '^#' "$work/linkchecker.csv" | tail -n +2 | cut -d';' -f1 | sort -u | wc -l)
-awk -v n="$checked" -v t0="$started" -v t1="$ended" 'BEGIN {
-  printf "urls_checked      %d\nwall_seconds      %.3f\nurls_per_second   %.0f\n", n, t1 - t0, n / (t1 - t0) }'
-time_figures "$work/linkchecker.time"
-awk -v n="$checked" -F': ' '/User time/ { u = $2 } /System time/ { s = $2 }
-  END { if (n > 0) printf "cpu_s_per_1000    %.3f\n", (u + s) * 1000 / n }' "$work/linkchecker.time"
