@@ -105,26 +105,43 @@ const PageBase& pageBase(std::string_view base) {
   return last;
 }
 
+// The parts of a link that come after its origin's: the fragment is checked
+// (it is dropped) and the query escaped, in the order the parser takes them.
+Status checkFragmentAndEscapeQuery(const ReferenceParts& parts, std::string& query) {
+  if (parts.HasFragment) {
+    if (auto status = checkNoControlCharacter(parts.Fragment); !status) return status;
+  }
+  if (parts.HasQuery) return appendEscaped(query, parts.Query, URLComponent::Query);
+  return {};
+}
+
+// The target whose text holds its origin and path: trailing slashes go, the
+// query keys the profile drops go, and the query follows.
+ports::TargetURL finishTarget(std::string text, size_t pathStart, ports::TargetURL::Layout layout, std::string query,
+                              bool hasQuery, const ExcludeConfig& exclude) {
+  stripTrailingSlashes(text, pathStart);
+  layout.PathEnd = text.size();
+  applyQueryRules(query, hasQuery, exclude);
+  if (hasQuery) {
+    text += '?';
+    text += query;
+  }
+  return targetURLOf(std::move(text), layout);
+}
+
 // A link without scheme and authority on a web page, the most common kind: its
 // text is written straight after the page's prefix, with no URL records between.
 // Gives what resolveReference and serialize give for it.
 Result<ports::TargetURL> normalizeRelative(const ReferenceParts& parts, const PageBase& page,
                                            const ExcludeConfig& exclude) {
   const URL& base = *page.Parsed;
-  if (parts.HasFragment) {
-    if (auto status = checkNoControlCharacter(parts.Fragment); !status) return std::unexpected(status.error());
-  }
+  std::string query;
+  if (auto status = checkFragmentAndEscapeQuery(parts, query); !status) return std::unexpected(status.error());
   std::string text;
   text.reserve(page.Prefix.size() + base.Path.size() + parts.Path.size() + parts.Query.size() + 2);
   text = page.Prefix;
   const size_t pathStart = text.size();
-  std::string query;
   bool hasQuery = parts.HasQuery;
-  if (parts.HasQuery) {
-    if (auto status = appendEscaped(query, parts.Query, URLComponent::Query); !status) {
-      return std::unexpected(status.error());
-    }
-  }
   if (parts.Path.empty()) {
     text += base.Path;
     if (!parts.HasQuery) {
@@ -138,15 +155,65 @@ Result<ports::TargetURL> normalizeRelative(const ReferenceParts& parts, const Pa
     }
     removeDotSegments(text, pathStart);
   }
-  stripTrailingSlashes(text, pathStart);
-  ports::TargetURL::Layout layout = page.PrefixLayout;
-  layout.PathEnd = text.size();
-  applyQueryRules(query, hasQuery, exclude);
-  if (hasQuery) {
-    text += '?';
-    text += query;
+  return finishTarget(std::move(text), pathStart, page.PrefixLayout, std::move(query), hasQuery, exclude);
+}
+
+// The origin of absolute web links, "scheme://[userinfo@]host[:port]", parsed
+// once for the links that share it: a page's absolute links mostly lead to a
+// few sites, often one after another.
+struct LinkOrigin {
+  bool Known = false;
+  std::string Scheme, Authority;  // as written
+  Status Parsed;
+  bool HasHost = false;
+  std::string Prefix;
+  ports::TargetURL::Layout PrefixLayout;
+};
+
+const LinkOrigin& linkOrigin(const ReferenceParts& parts) {
+  thread_local LinkOrigin last;
+  if (last.Known && last.Scheme == parts.Scheme && last.Authority == parts.Authority) return last;
+  last.Known = true;
+  last.Scheme = parts.Scheme;
+  last.Authority = parts.Authority;
+  // Not marked as web: the parser's check for a host comes after the path, and so does the caller's.
+  const ReferenceParts origin{.Scheme = parts.Scheme,
+                              .Authority = parts.Authority,
+                              .Path = {},
+                              .Query = {},
+                              .Fragment = {},
+                              .Web = false,
+                              .HasAuthority = true};
+  Result<URL> parsed = parseReferenceParts(origin, Fragment::Drop);
+  if (!parsed) {
+    last.Parsed = std::unexpected(parsed.error());
+    return last;
   }
-  return targetURLOf(std::move(text), layout);
+  last.Parsed = {};
+  last.HasHost = !parsed->Host.empty();
+  last.PrefixLayout = {};
+  last.Prefix = serialize(*parsed, last.PrefixLayout);
+  return last;
+}
+
+// A web link with its own scheme and authority ("https://host/path"): its text
+// is written after its origin's, as a relative link's is after its page's.
+// Gives what parsing, resolveReference and serialize give for it.
+Result<ports::TargetURL> normalizeAbsolute(const ReferenceParts& parts, const ExcludeConfig& exclude) {
+  std::string query;
+  if (auto status = checkFragmentAndEscapeQuery(parts, query); !status) return std::unexpected(status.error());
+  const LinkOrigin& origin = linkOrigin(parts);
+  if (!origin.Parsed) return std::unexpected(origin.Parsed.error());
+  std::string text;
+  text.reserve(origin.Prefix.size() + parts.Path.size() + parts.Query.size() + 2);
+  text = origin.Prefix;
+  const size_t pathStart = text.size();
+  if (auto status = appendEscaped(text, parts.Path, URLComponent::Path); !status) {
+    return std::unexpected(status.error());
+  }
+  if (!origin.HasHost) return std::unexpected(Error("missing host"));
+  removeDotSegments(text, pathStart);
+  return finishTarget(std::move(text), pathStart, origin.PrefixLayout, std::move(query), parts.HasQuery, exclude);
 }
 
 }  // namespace
@@ -157,8 +224,8 @@ Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw,
   if (!page.Parsed) return std::unexpected(parseFailure("invalid base URL", base, page.Parsed.error()));
   std::string scratch;
   const ReferenceParts parts = splitReference(raw, scratch);
-  if (page.Web && parts.Scheme.empty() && !parts.HasAuthority) {
-    auto target = normalizeRelative(parts, page, exclude);
+  if ((page.Web && parts.Scheme.empty() && !parts.HasAuthority) || (parts.Web && parts.HasAuthority)) {
+    auto target = parts.Web ? normalizeAbsolute(parts, exclude) : normalizeRelative(parts, page, exclude);
     if (!target) return std::unexpected(parseFailure("invalid URL", raw, target.error()));
     return target;
   }

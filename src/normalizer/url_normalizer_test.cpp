@@ -225,6 +225,17 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
         EXPECT_EQ(*target, *direct) << "[" << raw << "] on " << base;
       }
     }
+    // An absolute link takes a shorter road than the general one, which its
+    // scheme-relative form takes on a page of its scheme: both must agree.
+    if (raw.starts_with("http://")) {
+      const Result<ports::TargetURL> general = normalizer_.Normalize(raw.substr(5), "http://q/", exclude);
+      ASSERT_EQ(target.has_value(), general.has_value()) << "[" << raw << "]";
+      if (target) {
+        EXPECT_EQ(*target, *general) << "[" << raw << "]";
+      } else {
+        EXPECT_EQ(target.error().Cause()->Message(), general.error().Cause()->Message()) << "[" << raw << "]";
+      }
+    }
     if (!target) continue;
     ++accepted;
     const std::string& result = target->Text();
