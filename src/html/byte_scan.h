@@ -105,6 +105,17 @@ struct TagStart {
   unsigned Closes = 0;    // '>'
   unsigned Values = 0;    // '=' and quotes: where attribute values come in
   unsigned Opens = 0;     // '<'
+
+  // Where the name that starts at the first byte ends: 16 when it runs past them.
+  [[nodiscard]] int NameLength() const { return std::countr_zero(NameEnds | 0x10000u); }
+  // The bit of the first '>' when no attribute value comes before it, so that
+  // it closes the tag; 0 otherwise.
+  [[nodiscard]] unsigned PlainClose() const {
+    const unsigned first = Closes & -Closes;
+    return (Values & (first - 1)) == 0 ? first : 0;
+  }
+  // The '<'s from the bit `close` on.
+  [[nodiscard]] unsigned OpensAfter(unsigned close) const { return Opens & ~(close - 1); }
 };
 
 // The TagStart of the 16 bytes at p.

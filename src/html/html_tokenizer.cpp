@@ -360,7 +360,7 @@ void HtmlTokenizer::Finish() {
   const char* nameEnd = nullptr;
   if (end - p >= 16) {
     shape = html_scan::lowerTagStart(p, lowered);
-    nameEnd = p + std::countr_zero(shape.NameEnds | 0x10000u);
+    nameEnd = p + shape.NameLength();
     // A control byte other than white space and NUL belongs to the name: the long way then.
     if (nameEnd == p + 16 || !kTagNameStops.Contains(*nameEnd)) nameEnd = nullptr;
   }
@@ -381,13 +381,12 @@ void HtmlTokenizer::Finish() {
   const bool readsSome = !isEnd && (attributesRead_.empty() || !read.empty());
   if (!readsSome) {
     // A '>' among the 16 bytes with no value before it ends the tag.
-    if (shape.Closes != 0 && (shape.Values & ((shape.Closes & -shape.Closes) - 1)) == 0) {
-      const char* close = start + std::countr_zero(shape.Closes);
+    if (const unsigned plainClose = shape.PlainClose(); plainClose != 0) {
+      const char* close = start + std::countr_zero(plainClose);
       selfClosing_ = close[-1] == '/';
       emitTag(tagName, toSink);
       // The next '<' when it lies among the same bytes.
-      const unsigned opensAfter = shape.Opens & ~((shape.Closes & -shape.Closes) - 1);
-      if (opensAfter != 0) nextOpen = start + std::countr_zero(opensAfter);
+      if (const unsigned opens = shape.OpensAfter(plainClose); opens != 0) nextOpen = start + std::countr_zero(opens);
       return close + 1;
     }
     const char* close = passAttributes(p, end, selfClosing_);
@@ -474,15 +473,15 @@ const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) c
     const char* const name = p + 1 + static_cast<int>(p[1] == '/');
     if (!isAsciiAlpha(static_cast<unsigned char>(*name))) return p;
     const html_scan::TagStart shape = html_scan::tagStart(name);
-    const int length = std::countr_zero(shape.NameEnds | 0x10000u);
+    const int length = shape.NameLength();
     // A NUL or another control byte after the name, or a long name: the whole way.
     if (length == 16 || !kTagNameStops.Contains(name[length]) || name[length] == '\0') return p;
     if ((notedTagLengths_[static_cast<unsigned char>(toAsciiLower(static_cast<unsigned char>(*name)))] &
          lengthBit(static_cast<std::size_t>(length))) != 0) {
       return p;
     }
-    const unsigned firstClose = shape.Closes & -shape.Closes;
-    if (firstClose == 0 || (shape.Values & (firstClose - 1)) != 0) {
+    const unsigned plainClose = shape.PlainClose();
+    if (plainClose == 0) {
       // Attributes with values: their quotes decide which '>' closes the tag.
       bool selfClosing = false;
       const char* close = passAttributes(name + length, end, selfClosing);
@@ -490,9 +489,8 @@ const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) c
       p = kTagStarts.Find(close + 1, end);
       continue;
     }
-    const unsigned opensAfter = shape.Opens & ~(firstClose - 1);
-    p = opensAfter != 0 ? name + std::countr_zero(opensAfter)
-                        : kTagStarts.Find(name + std::countr_zero(firstClose) + 1, end);
+    const unsigned opens = shape.OpensAfter(plainClose);
+    p = opens != 0 ? name + std::countr_zero(opens) : kTagStarts.Find(name + std::countr_zero(plainClose) + 1, end);
   }
   return p;
 }
