@@ -173,6 +173,8 @@ ReferenceParts splitReference(std::string_view text, std::string& scratch) {
   return parts;
 }
 
+Error missingHost() { return Error("missing host"); }
+
 Result<URL> parseReferenceParts(const ReferenceParts& parts, Fragment fragment) {
   URL url;
   url.Scheme.resize(parts.Scheme.size());
@@ -200,7 +202,7 @@ Result<URL> parseReferenceParts(const ReferenceParts& parts, Fragment fragment) 
   if (auto status = appendEscaped(url.Path, parts.Path, URLComponent::Path); !status) {
     return std::unexpected(status.error());
   }
-  if (parts.Web && url.Host.empty()) return std::unexpected(Error("missing host"));
+  if (parts.Web && url.Host.empty()) return std::unexpected(missingHost());
   return url;
 }
 

@@ -69,6 +69,9 @@ struct ReferenceParts {
 // dropped, "\" read as "/"), so both must outlive them.
 [[nodiscard]] ReferenceParts splitReference(std::string_view text, std::string& scratch);
 
+// The error of a web address without a host.
+[[nodiscard]] Error missingHost();
+
 // The second half: the parts escaped and checked into a URL.
 [[nodiscard]] Result<URL> parseReferenceParts(const ReferenceParts& parts, Fragment fragment = Fragment::Keep);
 

@@ -162,8 +162,7 @@ Result<ports::TargetURL> normalizeRelative(const ReferenceParts& parts, const Pa
 // once for the links that share it: a page's absolute links mostly lead to a
 // few sites, often one after another.
 struct LinkOrigin {
-  bool Known = false;
-  std::string Scheme, Authority;  // as written
+  std::string Scheme, Authority;  // as written; no scheme until the first link
   Status Parsed;
   bool HasHost = false;
   std::string Prefix;
@@ -172,8 +171,8 @@ struct LinkOrigin {
 
 const LinkOrigin& linkOrigin(const ReferenceParts& parts) {
   thread_local LinkOrigin last;
-  if (last.Known && last.Scheme == parts.Scheme && last.Authority == parts.Authority) return last;
-  last.Known = true;
+  // A web link always has a scheme, so the empty one of a fresh cache matches none.
+  if (last.Scheme == parts.Scheme && last.Authority == parts.Authority) return last;
   last.Scheme = parts.Scheme;
   last.Authority = parts.Authority;
   // Not marked as web: the parser's check for a host comes after the path, and so does the caller's.
@@ -211,7 +210,7 @@ Result<ports::TargetURL> normalizeAbsolute(const ReferenceParts& parts, const Ex
   if (auto status = appendEscaped(text, parts.Path, URLComponent::Path); !status) {
     return std::unexpected(status.error());
   }
-  if (!origin.HasHost) return std::unexpected(Error("missing host"));
+  if (!origin.HasHost) return std::unexpected(missingHost());
   removeDotSegments(text, pathStart);
   return finishTarget(std::move(text), pathStart, origin.PrefixLayout, std::move(query), parts.HasQuery, exclude);
 }
@@ -224,8 +223,10 @@ Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw,
   if (!page.Parsed) return std::unexpected(parseFailure("invalid base URL", base, page.Parsed.error()));
   std::string scratch;
   const ReferenceParts parts = splitReference(raw, scratch);
-  if ((page.Web && parts.Scheme.empty() && !parts.HasAuthority) || (parts.Web && parts.HasAuthority)) {
-    auto target = parts.Web ? normalizeAbsolute(parts, exclude) : normalizeRelative(parts, page, exclude);
+  // The two common kinds take a shorter road than the general one below.
+  const bool absolute = parts.Web && parts.HasAuthority;
+  if (absolute || (page.Web && parts.Scheme.empty() && !parts.HasAuthority)) {
+    auto target = absolute ? normalizeAbsolute(parts, exclude) : normalizeRelative(parts, page, exclude);
     if (!target) return std::unexpected(parseFailure("invalid URL", raw, target.error()));
     return target;
   }
@@ -237,7 +238,7 @@ Result<ports::TargetURL> CanonicalURLNormalizer::Normalize(std::string_view raw,
     return std::unexpected(Error("unsupported scheme " + quoteText(target.Scheme) + " in " + quoteText(raw)));
   }
   // Only a scheme-less "//" reference gets this far without a host (the parser refuses web URLs without one).
-  if (target.Host.empty()) return std::unexpected(parseFailure("invalid URL", raw, Error("missing host")));
+  if (target.Host.empty()) return std::unexpected(parseFailure("invalid URL", raw, missingHost()));
   applyQueryRules(target.Query, target.HasQuery, exclude);
   // The parser has already lower-cased the scheme and the host; the port stays as written.
   stripTrailingSlashes(target.Path, 0);

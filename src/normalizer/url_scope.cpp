@@ -20,7 +20,7 @@ ports::TargetURL targetURLOf(const URL& url) {
 Result<ports::TargetURL> parseTargetURL(std::string_view text) {
   Result<URL> parsed = parseURLReference(text);
   if (!parsed) return std::unexpected(parsed.error());
-  if (!parsed->HasAuthority) return std::unexpected(Error("missing host"));
+  if (!parsed->HasAuthority) return std::unexpected(missingHost());
   removeDotSegments(parsed->Path);
   return targetURLOf(*parsed);
 }
