@@ -262,15 +262,15 @@ function droppedFrames(intervals, budget) {
   return intervals.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / budget) - 1), 0);
 }
 
-/** The 95th percentile and the largest of the values. */
-function percentiles(values) {
+/** The value below which the share `q` of the values lie (0 for none), and the largest. */
+function quantiles(values, q) {
   const sorted = [...values].sort((a, b) => a - b);
-  return { p95: sorted[Math.floor(sorted.length * 0.95)] ?? 0, max: sorted.at(-1) ?? 0 };
+  return { at: sorted[Math.floor(sorted.length * q)] ?? 0, max: sorted.at(-1) ?? 0 };
 }
 
 function stats(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { median: Math.round(sorted[Math.floor(sorted.length / 2)]), max: Math.round(sorted.at(-1)) };
+  const { at, max } = quantiles(values, 0.5);
+  return { median: Math.round(at), max: Math.round(max) };
 }
 
 const app = await startApp({ feedbackUrl: "http://127.0.0.1:9/feedback" });
@@ -312,7 +312,7 @@ try {
         blank,
         worst: Math.max(...intervals),
         cpuPerFrame: cpuMs / intervals.length,
-        frameCpu: percentiles(cpuByFrame),
+        frameCpu: quantiles(cpuByFrame, 0.95),
         kindsPerFrame: [...cpuByKind].map(([kind, ms]) => [kind, ms / intervals.length]),
         checkPerFrame: checkMs / intervals.length,
       });
@@ -354,5 +354,5 @@ for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, fram
     .map(([kind, ms]) => `${kind} ${ms.toFixed(2)}`)
     .join(", ");
   console.log(`    CPU a frame by kind (ms): ${kinds}; the benchmark's own row check ${checkPerFrame.toFixed(2)} ms`);
-  console.log(`    CPU of one frame: 95th percentile ${frameCpu.p95.toFixed(1)} ms, busiest ${frameCpu.max.toFixed(1)} ms`);
+  console.log(`    CPU of one frame: 95th percentile ${frameCpu.at.toFixed(1)} ms, busiest ${frameCpu.max.toFixed(1)} ms`);
 }
