@@ -463,34 +463,49 @@ void HtmlTokenizer::Finish() {
 
 // Without text, and with only the tags read going to the sink, most tags
 // matter only for where they end: start and end tags whose name is not noted
-// are passed over, those that close within the 16 bytes from their name on
-// with no attribute value before on a look at those bytes. Returns the first
-// '<' that needs more (or end).
+// are passed over. This is one such tag, from its '<' with at least 18 bytes
+// in the chunk: one that closes within the 16 bytes from its name on with no
+// attribute value before is passed on a look at those bytes. Returns its '>',
+// or null when the tag is not one to pass over.
+[[gnu::always_inline]] inline const char* HtmlTokenizer::closeOfPassedTag(const char* p, const char* const end) const {
+  // Start and end tags come mixed: an addition, not a branch, steps over the '/'.
+  const char* const name = p + 1 + static_cast<int>(p[1] == '/');
+  if (!isAsciiAlpha(static_cast<unsigned char>(*name))) return nullptr;
+  const html_scan::TagStart shape = html_scan::tagStart(name);
+  const int length = shape.NameLength();
+  // A NUL or another control byte after the name, or a long name: the whole way.
+  if (length == 16 || !kTagNameStops.Contains(name[length]) || name[length] == '\0') return nullptr;
+  if ((notedTagLengths_[static_cast<unsigned char>(toAsciiLower(static_cast<unsigned char>(*name)))] &
+       lengthBit(static_cast<std::size_t>(length))) != 0) {
+    return nullptr;
+  }
+  if (const unsigned plainClose = shape.PlainClose(); plainClose != 0) return name + std::countr_zero(plainClose);
+  // Attributes with values: their quotes decide which '>' closes the tag.
+  bool selfClosing = false;
+  return passAttributes(name + length, end, selfClosing);
+}
+
+// Passes over the tags closeOfPassedTag passes, from the '<' at p. The '<'s
+// are found 64 bytes at a time ahead of the tags, so that finding the next
+// tag does not wait for the end of this one: a '<' before that end lies in a
+// quoted value and is passed over. Returns the first '<' that needs more (or end).
 const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) const {
-  // The name starts at most two bytes on and its 16 bytes must lie in the chunk.
+  const char* passed = p;  // the bytes before it are passed over
+  for (; end - p >= 64; p += 64) {
+    for (std::uint64_t opens = html_scan::bitsOf<'<'>(p); opens != 0; opens &= opens - 1) {
+      const char* const open = p + std::countr_zero(opens);
+      if (open < passed) continue;
+      if (end - open < 18) return open;
+      const char* const close = closeOfPassedTag(open, end);
+      if (close == nullptr) return open;
+      passed = close + 1;
+    }
+  }
+  p = kTagStarts.Find(std::max(p, passed), end);
   while (end - p >= 18) {
-    // Start and end tags come mixed: an addition, not a branch, steps over the '/'.
-    const char* const name = p + 1 + static_cast<int>(p[1] == '/');
-    if (!isAsciiAlpha(static_cast<unsigned char>(*name))) return p;
-    const html_scan::TagStart shape = html_scan::tagStart(name);
-    const int length = shape.NameLength();
-    // A NUL or another control byte after the name, or a long name: the whole way.
-    if (length == 16 || !kTagNameStops.Contains(name[length]) || name[length] == '\0') return p;
-    if ((notedTagLengths_[static_cast<unsigned char>(toAsciiLower(static_cast<unsigned char>(*name)))] &
-         lengthBit(static_cast<std::size_t>(length))) != 0) {
-      return p;
-    }
-    const unsigned plainClose = shape.PlainClose();
-    if (plainClose == 0) {
-      // Attributes with values: their quotes decide which '>' closes the tag.
-      bool selfClosing = false;
-      const char* close = passAttributes(name + length, end, selfClosing);
-      if (close == nullptr) return p;
-      p = kTagStarts.Find(close + 1, end);
-      continue;
-    }
-    const unsigned opens = shape.OpensAfter(plainClose);
-    p = opens != 0 ? name + std::countr_zero(opens) : kTagStarts.Find(name + std::countr_zero(plainClose) + 1, end);
+    const char* const close = closeOfPassedTag(p, end);
+    if (close == nullptr) return p;
+    p = kTagStarts.Find(close + 1, end);
   }
   return p;
 }

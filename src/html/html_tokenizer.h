@@ -116,6 +116,7 @@ class HtmlTokenizer {
 
   [[nodiscard]] const char* readTags(const char* p, const char* end);
   [[nodiscard]] const char* passPlainTags(const char* p, const char* end) const;
+  [[nodiscard]] const char* closeOfPassedTag(const char* p, const char* end) const;
   // nextOpen: set to the next '<' when reading the tag found it on the way.
   [[nodiscard]] const char* readWholeTag(const char* p, const char* end, bool isEnd, const char*& nextOpen);
 

@@ -172,7 +172,9 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
       "<a id=\"&amp;&#x26;\" class='&notin' href=\"&notit;&copy=x&not;\"><a HREF=\"\">"
       // Tags not read: only their quoted values hide a '>' or a tag; a quote in a name does not.
       "<DIV TITLE=\"<a href=/no>\" data-x='>'><custom-element-name-x class=\"<a href=/no>\"></custom-element-name-x>"
-      "<span =\">\" <a href=/y><style><a href=/no></style>"s;
+      "<span =\">\" <a href=/y><style><a href=/no></style>"
+      // ... also when the value runs on past the bytes looked at ahead.
+      "<p title='a long title that runs on and on, far past one look at the bytes ahead: <a href=/no>'>"s;
   const Tokens expected = {
       "<a href=\"/a?b=1&c=2\">",
       "</a>",
@@ -192,6 +194,7 @@ TEST(HtmlTokenizer, SinkReadingSomeAttributesGetsOnlyThose) {
       "<a href=\"/y\">",
       "<style>",
       "</style>",
+      "<p>",
   };
   // Asking for the named tags alone leaves out the others, which still take effect.
   Tokens expectedOnlyTagsRead = expected;
