@@ -491,7 +491,9 @@ void HtmlTokenizer::Finish() {
 // quoted value and is passed over. Returns the first '<' that needs more (or end).
 const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) const {
   const char* passed = p;  // the bytes before it are passed over
-  for (; end - p >= 64; p += 64) {
+  // The next block starts after the last tag passed when that reaches further
+  // (a long quoted value is not looked through again for '<').
+  for (; end - p >= 64; p = std::max(p + 64, passed)) {
     for (std::uint64_t opens = html_scan::bitsOf<'<'>(p); opens != 0; opens &= opens - 1) {
       const char* const open = p + std::countr_zero(opens);
       if (open < passed) continue;
