@@ -67,6 +67,21 @@ describe("a table of rows in sight", () => {
     expect(bodyRows()).toEqual(drawn);
   });
 
+  it("draws only the rows of the blocks coming into sight when it scrolls on", () => {
+    const named = vi.fn((item: Item) => item.name);
+    const spied: Column<Item>[] = [columns[0]!, { header: "名前", cell: named }];
+    const list = items(1000);
+    const idOf = (item: Item) => String(item.id);
+    render(<DataTable columns={spied} rows={list} rowKey={idOf} rowHeight={40} label="一覧" />);
+    named.mockClear();
+    const box = screen.getByRole("region", { name: "一覧" });
+    // One block further: rows 0 to 31 are drawn, 28 to 31 for the first time.
+    box.scrollTop = 160;
+    fireEvent.scroll(box);
+    expect(bodyRows()).toHaveLength(32);
+    expect(named.mock.calls.map(([item]) => item.id)).toEqual([28, 29, 30, 31]);
+  });
+
   it("goes back to the top when its scroll key changes", () => {
     const table = (key: string) => (
       <DataTable

@@ -113,9 +113,14 @@ const blockRows = 4;
 // Where the box cannot be measured (no layout), it counts as this high.
 const unmeasuredHeight = 800;
 
-function Cells<Row>({ columns, row }: { columns: Column<Row>[]; row: Row }) {
+/** Each column's cell classes, made once per set of columns: every cell then hands the page the same text. */
+function useCellClasses<Row>(columns: Column<Row>[]): string[] {
+  return useMemo(() => columns.map((column) => `min-w-0 px-3 py-2 ${column.className ?? ""}`), [columns]);
+}
+
+function Cells<Row>({ columns, cellClasses, row }: { columns: Column<Row>[]; cellClasses: string[]; row: Row }) {
   return columns.map((column, i) => (
-    <div key={i} role="cell" title={column.title?.(row)} className={`min-w-0 px-3 py-2 ${column.className ?? ""}`}>
+    <div key={i} role="cell" title={column.title?.(row)} className={cellClasses[i]}>
       {column.cell(row)}
     </div>
   ));
@@ -190,6 +195,7 @@ interface VirtualRowProps<Row> {
   row: Row;
   index: number;
   columns: Column<Row>[];
+  cellClasses: string[];
 }
 
 // Each row is laid out on its own, on the row group's column grid and exactly its row height,
@@ -198,14 +204,34 @@ interface VirtualRowProps<Row> {
 // into sight then costs no style parsing.
 const virtualRowClasses = `${rowClasses} grid grid-cols-(--row-grid) h-(--row-height) [contain:size_layout_style]`;
 
-// Memoised: while scrolling, only the rows that come into sight are drawn anew.
-const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns }: VirtualRowProps<Row>) {
+// Memoised: a new list redraws only the rows whose result changed.
+const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns, cellClasses }: VirtualRowProps<Row>) {
   return (
     <div role="row" aria-rowindex={index + 2} className={virtualRowClasses}>
-      <Cells columns={columns} row={row} />
+      <Cells columns={columns} cellClasses={cellClasses} row={row} />
     </div>
   );
 }) as <Row>(props: VirtualRowProps<Row>) => ReactNode;
+
+interface RowBlockProps<Row> {
+  rows: Row[];
+  /** The index of the block's first row; a multiple of the block size. */
+  start: number;
+  rowKey: (row: Row) => string;
+  columns: Column<Row>[];
+  cellClasses: string[];
+}
+
+// Memoised on the list and its place in it: while scrolling, a block already in the page is
+// left alone, and only the blocks coming into sight are drawn, with no work for the others.
+const RowBlock = memo(function RowBlock<Row>({ rows, start, rowKey, columns, cellClasses }: RowBlockProps<Row>) {
+  const shown = rows.slice(start, start + blockRows);
+  // Keys need to differ among the rows of one block only.
+  const keys = uniqueRowKeys(shown, rowKey);
+  return shown.map((row, offset) => (
+    <VirtualRow key={keys[offset]} row={row} index={start + offset} columns={columns} cellClasses={cellClasses} />
+  ));
+}) as <Row>(props: RowBlockProps<Row>) => ReactNode;
 
 function useViewportHeight(box: React.RefObject<HTMLDivElement | null>): number {
   const [height, setHeight] = useState(unmeasuredHeight);
@@ -242,6 +268,7 @@ export function DataTable<Row>({
   const template = columns.map((c) => c.width ?? `minmax(${flexibleMinimum}, ${c.share ?? 1}fr)`).join(" ");
   const minWidth = `calc(${columns.map((c) => c.width ?? flexibleMinimum).join(" + ")})`;
   const grid = useMemo<CSSProperties>(() => ({ display: "grid", gridTemplateColumns: template }), [template]);
+  const cellClasses = useCellClasses(columns);
   const header = (
     <HeaderRow columns={columns} grid={grid} sort={sort} onSort={onSort} sticky={rowHeight !== undefined} />
   );
@@ -250,6 +277,7 @@ export function DataTable<Row>({
     return (
       <VirtualTable
         columns={columns}
+        cellClasses={cellClasses}
         rows={rows}
         rowKey={rowKey}
         grid={grid}
@@ -275,7 +303,7 @@ export function DataTable<Row>({
           ) : (
             rows.map((row, index) => (
               <RowElement key={keys[index]} row={row} className={rowClasses} style={rowStyle}>
-                <Cells columns={columns} row={row} />
+                <Cells columns={columns} cellClasses={cellClasses} row={row} />
               </RowElement>
             ))
           )}
@@ -287,6 +315,7 @@ export function DataTable<Row>({
 
 function VirtualTable<Row>({
   columns,
+  cellClasses,
   rows,
   rowKey,
   grid,
@@ -298,6 +327,7 @@ function VirtualTable<Row>({
   scrollKey,
 }: {
   columns: Column<Row>[];
+  cellClasses: string[];
   rows: Row[];
   rowKey: (row: Row) => string;
   grid: CSSProperties;
@@ -329,9 +359,12 @@ function VirtualTable<Row>({
   }
 
   const { first, last } = rowsFrom(topRow);
-  const shown = rows.slice(first, last);
-  // Keys need to differ among the rows drawn only.
-  const keys = uniqueRowKeys(shown, rowKey);
+  const blocks: ReactNode[] = [];
+  for (let start = first; start < last; start += blockRows) {
+    blocks.push(
+      <RowBlock key={start} rows={rows} start={start} rowKey={rowKey} columns={columns} cellClasses={cellClasses} />,
+    );
+  }
   return (
     <div
       ref={box}
@@ -364,9 +397,7 @@ function VirtualTable<Row>({
               } as CSSProperties
             }
           >
-            {shown.map((row, offset) => (
-              <VirtualRow key={keys[offset]} row={row} index={first + offset} columns={columns} />
-            ))}
+            {blocks}
           </div>
         )}
       </div>
