@@ -40,8 +40,6 @@ export function isFiltered(filter: RowFilter): boolean {
 interface RowTexts {
   target: string;
   source: string;
-  /** Everything the search box looks at, lower-cased: raw and readable addresses, link text. */
-  searchable: string;
 }
 
 const textCache = new WeakMap<CheckResult, RowTexts>();
@@ -50,15 +48,24 @@ const textCache = new WeakMap<CheckResult, RowTexts>();
 export function textsOf(result: CheckResult): RowTexts {
   let texts = textCache.get(result);
   if (!texts) {
-    const target = readableUrl(result.target_url);
-    const source = readableUrl(result.source_url);
-    const searchable = [result.target_url, target, result.source_url, source, result.anchor_text ?? ""]
-      .join("\n")
-      .toLowerCase();
-    texts = { target, source, searchable };
+    texts = { target: readableUrl(result.target_url), source: readableUrl(result.source_url) };
     textCache.set(result, texts);
   }
   return texts;
+}
+
+// Made on the first search only: rows that are just shown never need it.
+const searchCache = new WeakMap<CheckResult, string>();
+
+/** Everything the search box looks at, lower-cased: raw and readable addresses, link text. */
+function searchableText(result: CheckResult): string {
+  let text = searchCache.get(result);
+  if (text === undefined) {
+    const { target, source } = textsOf(result);
+    text = [result.target_url, target, result.source_url, source, result.anchor_text ?? ""].join("\n").toLowerCase();
+    searchCache.set(result, text);
+  }
+  return text;
 }
 
 /** Internal as the summary counts it: a result without a response (timeout) has no type and counts as external. */
@@ -71,7 +78,7 @@ function matches(row: ResultRow, filter: RowFilter, query: string): boolean {
   if (filter.labels.length > 0 && !filter.labels.includes(result.result)) return false;
   if (filter.side !== "all" && isInternal(result) !== (filter.side === "internal")) return false;
   if (filter.newOnly && !row.isNew) return false;
-  return query === "" || textsOf(result).searchable.includes(query);
+  return query === "" || searchableText(result).includes(query);
 }
 
 const typeRanks = ["internal_html", "external_html", "internal_resource", "external_resource"];
