@@ -193,7 +193,27 @@ async function withMainThreadCpu(page, action) {
   const cpuMs = Math.max(0, ...cpuByThread.values());
   const busiest = [...cpuByThread].find(([, ms]) => ms === cpuMs)?.[0];
   const threadEvents = events.filter((e) => `${e.pid}/${e.tid}` === busiest);
-  return { value, cpuMs, cpuByKind: selfTimeByKind(threadEvents), cpuByFrame: cpuByFrame(threadEvents) };
+  return {
+    value,
+    cpuMs,
+    cpuByKind: selfTimeByKind(threadEvents),
+    cpuByFrame: cpuByFrame(threadEvents),
+    collections: collections(threadEvents),
+  };
+}
+
+/**
+ * The thread's garbage collections, each kind with its number and CPU time: a major one (the
+ * whole heap, the page's elements with it) takes a frame's budget on its own.
+ */
+function collections(threadEvents) {
+  const kinds = { major: "MajorGC", minor: "MinorGC" };
+  return Object.fromEntries(
+    Object.entries(kinds).map(([kind, name]) => {
+      const runs = threadEvents.filter((e) => e.ph === "X" && e.name === name);
+      return [kind, { count: runs.length, ms: runs.reduce((sum, e) => sum + (e.tdur ?? 0) / 1000, 0) }];
+    }),
+  );
 }
 
 /**
@@ -302,7 +322,7 @@ try {
     // The same frames standing still: what the machine drops without any work of the page.
     const idle = await scrollThrough(page, 0);
     for (const step of scrollSteps) {
-      const { value, cpuMs, cpuByKind, cpuByFrame } = await withMainThreadCpu(page, () => scrollThrough(page, step));
+      const { value, cpuMs, cpuByKind, cpuByFrame, collections } = await withMainThreadCpu(page, () => scrollThrough(page, step));
       const { intervals, blank, checkMs } = value;
       scrolling.push({
         step,
@@ -315,6 +335,7 @@ try {
         frameCpu: quantiles(cpuByFrame, 0.95),
         kindsPerFrame: [...cpuByKind].map(([kind, ms]) => [kind, ms / intervals.length]),
         checkPerFrame: checkMs / intervals.length,
+        collections,
       });
       await page.evaluate(() => (document.querySelector('[role="region"]').scrollTop = 0));
     }
@@ -342,7 +363,7 @@ for (const [what, list, targeted] of rows) {
   const verdict = targeted ? (max < targetMs ? "ok" : "OVER TARGET") : "";
   console.log(`${what.padEnd(48)} median ${String(median).padStart(6)} ms  max ${String(max).padStart(6)} ms  ${verdict}`);
 }
-for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, frameCpu, kindsPerFrame, checkPerFrame } of scrolling) {
+for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, frameCpu, kindsPerFrame, checkPerFrame, collections } of scrolling) {
   const verdict = dropped === 0 && blank === 0 ? "ok" : "OVER TARGET";
   console.log(
     `scroll ${scrollFrames} frames of ${String(step).padStart(3)} px, frame ${budget.toFixed(1)} ms: ` +
@@ -355,4 +376,9 @@ for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, fram
     .join(", ");
   console.log(`    CPU a frame by kind (ms): ${kinds}; the benchmark's own row check ${checkPerFrame.toFixed(2)} ms`);
   console.log(`    CPU of one frame: 95th percentile ${frameCpu.at.toFixed(1)} ms, busiest ${frameCpu.max.toFixed(1)} ms`);
+  const { major, minor } = collections;
+  console.log(
+    `    garbage collections: ${major.count} major (${major.ms.toFixed(1)} ms CPU), ` +
+      `${minor.count} minor (${minor.ms.toFixed(1)} ms CPU)`,
+  );
 }
