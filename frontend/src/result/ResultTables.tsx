@@ -146,11 +146,13 @@ const nowColumn: Column<ResultRow> = {
 function withRowMenu(column: Column<ResultRow>): Column<ResultRow> {
   return {
     ...column,
-    // The cell itself lines up the text and the button: one element less in each row.
-    className: "flex items-center gap-1",
+    // The cell holds the text itself and keeps room at its end for the button placed there:
+    // no box around the text, and no flexible layout, in each row. It takes the row's height,
+    // so that the button shows also beside no text.
+    className: `relative self-stretch pr-11 ${column.className ?? ""}`,
     cell: (r) => (
       <>
-        <div className={`min-w-0 flex-1 ${column.className ?? ""}`}>{column.cell(r)}</div>
+        {column.cell(r)}
         <RowMenuButton result={r.result} />
       </>
     ),

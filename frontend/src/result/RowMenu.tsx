@@ -175,9 +175,22 @@ export function RowMenuHost({ actions, children }: { actions: RowActions; childr
   );
 }
 
+// The dots come from the style sheet: one element less per row to lay out while scrolling.
+const menuButtonClasses =
+  "inline-flex h-6 w-7 shrink-0 items-center justify-center rounded text-base leading-none text-gray-600 after:content-['⋯'] hover:bg-gray-200 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500";
+// At the right end of its cell, which is `relative` and leaves it room (no box of its own around the text).
+const rowMenuButtonClasses = `absolute top-2 right-3 ${menuButtonClasses}`;
+
 /** A row's "⋯" button; its menu is drawn by the table's `RowMenuHost`. */
 export function RowMenuButton({ result }: { result: CheckResult }) {
-  return <MenuButton owner={result} label={`${textsOf(result).target} の操作`} entries={() => menuEntries(result)} />;
+  return (
+    <MenuButton
+      owner={result}
+      label={`${textsOf(result).target} の操作`}
+      entries={() => menuEntries(result)}
+      className={rowMenuButtonClasses}
+    />
+  );
 }
 
 /** The "⋯" button of one referring page in the list of a URL's references. */
@@ -187,11 +200,19 @@ export function ReferenceMenuButton({ reference, target }: { reference: LinkRefe
       owner={reference}
       label={`${readableUrl(reference.source_url)} の操作`}
       entries={() => referenceMenuEntries(reference, target)}
+      className={menuButtonClasses}
     />
   );
 }
 
-function MenuButton({ owner, label, entries }: { owner: object; label: string; entries: () => MenuEntry[] }) {
+interface MenuButtonProps {
+  owner: object;
+  label: string;
+  entries: () => MenuEntry[];
+  className: string;
+}
+
+function MenuButton({ owner, label, entries, className }: MenuButtonProps) {
   const menu = useContext(MenuContext);
   const open = (button: HTMLButtonElement) => menu?.openMenu(owner, entries(), button);
   return (
@@ -207,8 +228,7 @@ function MenuButton({ owner, label, entries }: { owner: object; label: string; e
           open(event.currentTarget);
         }
       }}
-      // The dots come from the style sheet: one element less per row to lay out while scrolling.
-      className="inline-flex h-6 w-7 shrink-0 items-center justify-center rounded text-base leading-none text-gray-600 after:content-['⋯'] hover:bg-gray-200 hover:text-gray-900 focus-visible:outline-2 focus-visible:outline-blue-500"
+      className={className}
     />
   );
 }
