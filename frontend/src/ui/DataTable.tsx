@@ -118,7 +118,8 @@ function useCellClasses<Row>(columns: Column<Row>[]): string[] {
   return useMemo(() => columns.map((column) => `min-w-0 px-3 py-2 ${column.className ?? ""}`), [columns]);
 }
 
-function Cells<Row>({ columns, cellClasses, row }: { columns: Column<Row>[]; cellClasses: string[]; row: Row }) {
+// A plain function, not a component: one fiber less in each row.
+function cells<Row>(columns: Column<Row>[], cellClasses: string[], row: Row): ReactNode {
   return columns.map((column, i) => (
     <div key={i} role="cell" title={column.title?.(row)} className={cellClasses[i]}>
       {column.cell(row)}
@@ -208,7 +209,7 @@ const virtualRowClasses = `${rowClasses} grid grid-cols-(--row-grid) h-(--row-he
 const VirtualRow = memo(function VirtualRow<Row>({ row, index, columns, cellClasses }: VirtualRowProps<Row>) {
   return (
     <div role="row" aria-rowindex={index + 2} className={virtualRowClasses}>
-      <Cells columns={columns} cellClasses={cellClasses} row={row} />
+      {cells(columns, cellClasses, row)}
     </div>
   );
 }) as <Row>(props: VirtualRowProps<Row>) => ReactNode;
@@ -303,7 +304,7 @@ export function DataTable<Row>({
           ) : (
             rows.map((row, index) => (
               <RowElement key={keys[index]} row={row} className={rowClasses} style={rowStyle}>
-                <Cells columns={columns} cellClasses={cellClasses} row={row} />
+                {cells(columns, cellClasses, row)}
               </RowElement>
             ))
           )}
