@@ -98,17 +98,17 @@ class ByteSet {
   }();
 };
 
-// A bit for each byte among the 64 at p that is c.
-template <char c>
+// A bit for each byte among the 64 at p that is Byte.
+template <char Byte>
 std::uint64_t bitsOf(const char* p) {
   std::uint64_t bits = 0;
   for (int lane = 0; lane < 4; ++lane) {
 #if defined(__SSE2__)
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(Byte))));
 #else
     unsigned hits = 0;
-    for (int i = 0; i < 16; ++i) hits |= static_cast<unsigned>(p[16 * lane + i] == c) << i;
+    for (int i = 0; i < 16; ++i) hits |= static_cast<unsigned>(p[16 * lane + i] == Byte) << i;
 #endif
     bits |= std::uint64_t{hits} << (16 * lane);
   }
