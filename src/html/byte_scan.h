@@ -44,6 +44,13 @@ class ByteSet {
  public:
   [[nodiscard]] static constexpr bool Contains(char c) { return kTable[static_cast<unsigned char>(c)]; }
 
+  // A bit for each of the 64 bytes at p that is in the set.
+  [[nodiscard]] static std::uint64_t BitsIn64(const char* p) {
+    std::uint64_t bits = 0;
+    for (int lane = 0; lane < 4; ++lane) bits |= std::uint64_t{hitsIn(p + 16 * lane)} << (16 * lane);
+    return bits;
+  }
+
   // The first byte in [p, end) that is in the set, or end.
   [[nodiscard]] const char* Find(const char* p, const char* const end) const {
 #if defined(__SSE2__)
@@ -80,15 +87,19 @@ class ByteSet {
   }
 
  private:
-#if defined(__SSE2__)
-  // A bit for each of the 16 bytes at p that is in the set (sets without control bytes).
+  // A bit for each of the 16 bytes at p that is in the set, each member compared on its own.
   static unsigned hitsIn(const char* p) {
+#if defined(__SSE2__)
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hits = _mm_setzero_si128();
     ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Members)))), ...);
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
-  }
+#else
+    unsigned hits = 0;
+    for (int i = 0; i < 16; ++i) hits |= static_cast<unsigned>(kTable[static_cast<unsigned char>(p[i])]) << i;
+    return hits;
 #endif
+  }
   static constexpr bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
   static constexpr int kControls = (0 + ... + (isControl(Members) ? 1 : 0));
   static constexpr std::array<bool, 256> kTable = [] {
@@ -97,23 +108,6 @@ class ByteSet {
     return table;
   }();
 };
-
-// A bit for each byte among the 64 at p that is Byte.
-template <char Byte>
-std::uint64_t bitsOf(const char* p) {
-  std::uint64_t bits = 0;
-  for (int lane = 0; lane < 4; ++lane) {
-#if defined(__SSE2__)
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * lane));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(Byte))));
-#else
-    unsigned hits = 0;
-    for (int i = 0; i < 16; ++i) hits |= static_cast<unsigned>(p[16 * lane + i] == Byte) << i;
-#endif
-    bits |= std::uint64_t{hits} << (16 * lane);
-  }
-  return bits;
-}
 
 // Where the bytes that shape a tag lie among the 16 from its name's first
 // letter on: bit i of a mask is set when byte i is such a byte.

@@ -494,7 +494,7 @@ const char* HtmlTokenizer::passPlainTags(const char* p, const char* const end) c
   // The next block starts after the last tag passed when that reaches further
   // (a long quoted value is not looked through again for '<').
   for (; end - p >= 64; p = std::max(p + 64, passed)) {
-    for (std::uint64_t opens = html_scan::bitsOf<'<'>(p); opens != 0; opens &= opens - 1) {
+    for (std::uint64_t opens = kTagStarts.BitsIn64(p); opens != 0; opens &= opens - 1) {
       const char* const open = p + std::countr_zero(opens);
       if (open < passed) continue;
       if (end - open < 18) return open;
