@@ -29,6 +29,9 @@ export async function waitFor(read, accept, what, limitMs = waitLimitMs) {
   }
 }
 
+/** The body rows of a table, inside their row group (each block of rows in an element of its own). */
+export const bodyRows = '[role="rowgroup"]:last-child [role="row"]';
+
 /**
  * The cell texts of each body row of the table that is shown (a hidden tab's table is left
  * out, as it is for assistive technology). An empty table gives its one message row.
@@ -36,10 +39,12 @@ export async function waitFor(read, accept, what, limitMs = waitLimitMs) {
 export async function tableRows(page) {
   const table = page.getByRole("table");
   await table.waitFor();
-  return table.evaluate((element) =>
-    [...element.querySelectorAll('[role="rowgroup"]:last-child > [role="row"]')].map((row) =>
-      [...row.querySelectorAll(':scope > [role="cell"]')].map((cell) => cell.textContent.trim()),
-    ),
+  return table.evaluate(
+    (element, selector) =>
+      [...element.querySelectorAll(selector)].map((row) =>
+        [...row.querySelectorAll(':scope > [role="cell"]')].map((cell) => cell.textContent.trim()),
+      ),
+    bodyRows,
   );
 }
 

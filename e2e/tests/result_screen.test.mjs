@@ -7,6 +7,7 @@ import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
 import { saveCrawlProfile } from "../lib/profiles.mjs";
 import { html, linkPage, plain, redirect, robots } from "../lib/servers.mjs";
 import {
+  bodyRows,
   button,
   clipboardText,
   definition,
@@ -61,12 +62,11 @@ const copiedOutcome = (badge) =>
 
 /** The result cells of the shown table whose badge and redirect mark spill over into the next column. */
 function spilledResultCells(page) {
-  return page.getByRole("table").evaluate((table) =>
-    [...table.querySelectorAll('[role="rowgroup"]:last-child > [role="row"]')]
-      .map((row) => row.querySelectorAll(':scope > [role="cell"]')[2])
-      .filter((cell) => cell.scrollWidth > cell.clientWidth)
-      .map((cell) => cell.textContent),
-  );
+  return page.getByRole("table").evaluate((table, selector) => {
+    const cells = [...table.querySelectorAll(selector)].map((row) => row.querySelectorAll(':scope > [role="cell"]')[2]);
+    if (cells.length === 0) throw new Error("the table shows no rows");
+    return cells.filter((cell) => cell.scrollWidth > cell.clientWidth).map((cell) => cell.textContent);
+  }, bodyRows);
 }
 
 test("a crawl's result screen shows its counts, badges and tabs and copies each tab as Markdown", journeyOptions, () =>

@@ -9,6 +9,7 @@ import {
   type CSSProperties,
   type ReactNode,
 } from "react";
+import { createPortal } from "react-dom";
 
 export interface Column<Row> {
   header: ReactNode;
@@ -43,6 +44,7 @@ export interface DataRowProps<Row> {
 export interface DataTableProps<Row> {
   columns: Column<Row>[];
   rows: Row[];
+  /** Tells the rows apart when every row is drawn; rows in sight are told apart by their place. */
   rowKey: (row: Row) => string;
   emptyMessage?: string;
   /** Draws each row instead of the plain one, for rows that do more (dragging). */
@@ -218,21 +220,73 @@ interface RowBlockProps<Row> {
   rows: Row[];
   /** The index of the block's first row; a multiple of the block size. */
   start: number;
-  rowKey: (row: Row) => string;
   columns: Column<Row>[];
   cellClasses: string[];
 }
 
 // Memoised on the list and its place in it: while scrolling, a block already in the page is
-// left alone, and only the blocks coming into sight are drawn, with no work for the others.
-const RowBlock = memo(function RowBlock<Row>({ rows, start, rowKey, columns, cellClasses }: RowBlockProps<Row>) {
-  const shown = rows.slice(start, start + blockRows);
-  // Keys need to differ among the rows of one block only.
-  const keys = uniqueRowKeys(shown, rowKey);
-  return shown.map((row, offset) => (
-    <VirtualRow key={keys[offset]} row={row} index={start + offset} columns={columns} cellClasses={cellClasses} />
-  ));
+// left alone. Its rows are keyed by their place in the block, so a block that moves on to
+// other rows keeps its elements and only their texts and attributes change.
+const RowBlock = memo(function RowBlock<Row>({ rows, start, columns, cellClasses }: RowBlockProps<Row>) {
+  return rows
+    .slice(start, start + blockRows)
+    .map((row, offset) => (
+      <VirtualRow key={offset} row={row} index={start + offset} columns={columns} cellClasses={cellClasses} />
+    ));
 }) as <Row>(props: RowBlockProps<Row>) => ReactNode;
+
+/**
+ * How many blocks are drawn at once: as many as the rows in sight, with `spare` rows on either
+ * side, can touch at any scroll position. A fixed number, so that scrolling only moves blocks
+ * from one end to the other.
+ */
+export function blocksDrawn(viewportHeight: number, rowHeight: number, spare: number, block: number): number {
+  // A box that starts part way into a row touches one row more than fit in it.
+  const touched = Math.ceil(viewportHeight / rowHeight) + 1;
+  return Math.floor((touched + 2 * spare + 2 * block - 2) / block);
+}
+
+/**
+ * The first block to draw, for `blocksDrawn` blocks from it: the first block of the rows in
+ * sight, held back near the end so that every drawn block holds rows.
+ */
+export function firstBlockDrawn(firstRow: number, rowCount: number, block: number, drawn: number): number {
+  const blocks = Math.ceil(rowCount / block);
+  return Math.max(0, Math.min(firstRow / block, blocks - drawn));
+}
+
+/**
+ * Moves the block elements into the row group in the order of their blocks, `placed` telling
+ * which block each showed there before. Only a block element that now shows another block
+ * (or is new) is moved: the others stay where they are, already in order. Answers the
+ * elements that left their place or the page.
+ */
+export function arrangeBlocks(
+  group: HTMLElement,
+  wanted: HTMLElement[],
+  firstBlock: number,
+  placed: Map<HTMLElement, number>,
+): HTMLElement[] {
+  const moved: HTMLElement[] = [];
+  for (const child of [...group.children] as HTMLElement[]) {
+    if (!wanted.includes(child)) {
+      moved.push(child);
+      child.remove();
+      placed.delete(child);
+    }
+  }
+  let next: HTMLElement | null = null;
+  for (let i = wanted.length - 1; i >= 0; i--) {
+    const element = wanted[i]!;
+    if (element.parentNode !== group || placed.get(element) !== firstBlock + i) {
+      moved.push(element);
+      group.insertBefore(element, next);
+      placed.set(element, firstBlock + i);
+    }
+    next = element;
+  }
+  return moved;
+}
 
 function useViewportHeight(box: React.RefObject<HTMLDivElement | null>): number {
   const [height, setHeight] = useState(unmeasuredHeight);
@@ -280,7 +334,6 @@ export function DataTable<Row>({
         columns={columns}
         cellClasses={cellClasses}
         rows={rows}
-        rowKey={rowKey}
         grid={grid}
         minWidth={minWidth}
         header={header}
@@ -314,11 +367,19 @@ export function DataTable<Row>({
   );
 }
 
+/**
+ * The elements that hold one block of rows each, made once for each number of blocks drawn.
+ * Block `b` is drawn in element `b % count`: while scrolling, the element of the block that
+ * leaves at one end takes the rows coming in at the other, instead of new elements.
+ */
+function useBlockElements(count: number): HTMLElement[] {
+  return useMemo(() => Array.from({ length: count }, () => document.createElement("div")), [count]);
+}
+
 function VirtualTable<Row>({
   columns,
   cellClasses,
   rows,
-  rowKey,
   grid,
   minWidth,
   header,
@@ -330,7 +391,6 @@ function VirtualTable<Row>({
   columns: Column<Row>[];
   cellClasses: string[];
   rows: Row[];
-  rowKey: (row: Row) => string;
   grid: CSSProperties;
   minWidth: string;
   header: ReactNode;
@@ -340,11 +400,21 @@ function VirtualTable<Row>({
   scrollKey: unknown;
 }) {
   const box = useRef<HTMLDivElement>(null);
+  const group = useRef<HTMLDivElement>(null);
   const viewportHeight = useViewportHeight(box);
+  const drawn = blocksDrawn(viewportHeight, rowHeight, spareRows, blockRows);
+  const blockElements = useBlockElements(drawn);
+  // Which block each element shows in the page.
+  const placed = useRef(new Map<HTMLElement, number>());
   // The row at the top of the box, changed only when that brings other rows into the page.
   const [topRow, setTopRow] = useState(0);
-  const rowsFrom = (top: number) =>
-    rowsInSight(top * rowHeight, viewportHeight, rowHeight, rows.length, spareRows, blockRows);
+  const firstBlockFrom = (top: number) =>
+    firstBlockDrawn(
+      rowsInSight(top * rowHeight, viewportHeight, rowHeight, rows.length, spareRows, blockRows).first,
+      rows.length,
+      blockRows,
+      drawn,
+    );
 
   useEffect(() => {
     if (box.current) box.current.scrollTop = 0;
@@ -353,19 +423,40 @@ function VirtualTable<Row>({
 
   function onScroll(scrollTop: number) {
     const top = Math.floor(scrollTop / rowHeight);
-    setTopRow((current) => {
-      const [now, next] = [rowsFrom(current), rowsFrom(top)];
-      return now.first === next.first && now.last === next.last ? current : top;
-    });
+    setTopRow((current) => (firstBlockFrom(current) === firstBlockFrom(top) ? current : top));
   }
 
-  const { first, last } = rowsFrom(topRow);
-  const blocks: ReactNode[] = [];
-  for (let start = first; start < last; start += blockRows) {
-    blocks.push(
-      <RowBlock key={start} rows={rows} start={start} rowKey={rowKey} columns={columns} cellClasses={cellClasses} />,
+  const firstBlock = firstBlockFrom(topRow);
+  const blockCount = Math.min(drawn, Math.ceil(rows.length / blockRows) - firstBlock);
+  const wanted = useMemo(
+    () => Array.from({ length: blockCount }, (_, i) => blockElements[(firstBlock + i) % drawn]!),
+    [blockElements, firstBlock, blockCount, drawn],
+  );
+
+  // Puts the block elements in the page in the order of their blocks, for reading and Tab order.
+  useLayoutEffect(() => {
+    const rowGroup = group.current;
+    if (!rowGroup) return;
+    const focused = document.activeElement;
+    const moved = arrangeBlocks(rowGroup, wanted, firstBlock, placed.current);
+    // A focused button that now stands for another row, or left the page, hands focus to the box.
+    if (focused && moved.some((element) => element.contains(focused))) {
+      box.current?.focus({ preventScroll: true });
+    }
+  }, [wanted, firstBlock, rows.length]);
+
+  // Each element draws its block; the elements keep their own order in this list, so that
+  // React never moves them.
+  const blocks = blockElements.map((element, slot) => {
+    const index = wanted.indexOf(element);
+    if (index < 0) return null;
+    const start = (firstBlock + index) * blockRows;
+    return createPortal(
+      <RowBlock rows={rows} start={start} columns={columns} cellClasses={cellClasses} />,
+      element,
+      slot,
     );
-  }
+  });
   return (
     <div
       ref={box}
@@ -385,22 +476,22 @@ function VirtualTable<Row>({
           </div>
         ) : (
           <div
+            ref={group}
             role="rowgroup"
             // Its rows and their changes stay inside it: the page around is neither laid out nor painted again.
             style={
               {
                 boxSizing: "border-box",
                 height: rows.length * rowHeight,
-                paddingTop: first * rowHeight,
+                paddingTop: firstBlock * blockRows * rowHeight,
                 contain: "strict",
                 "--row-grid": grid.gridTemplateColumns,
                 "--row-height": `${rowHeight}px`,
               } as CSSProperties
             }
-          >
-            {blocks}
-          </div>
+          />
         )}
+        {blocks}
       </div>
     </div>
   );
