@@ -138,6 +138,20 @@ describe("a table of rows in sight", () => {
     expect(bodyRows().slice(0, 2)).toEqual([firstRow, secondRow]);
   });
 
+  it("draws each row once when it opens, for the height the box measures", () => {
+    const boxHeight = vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(400);
+    try {
+      const named = vi.fn((item: Item) => item.name);
+      const spied: Column<Item>[] = [columns[0]!, { header: "名前", cell: named }];
+      render(<DataTable columns={spied} rows={items(1000)} rowKey={(i) => String(i.id)} rowHeight={40} label="一覧" />);
+      // 400 px: 11 rows touched, 8 spare on either side, in blocks of 4: 8 blocks.
+      expect(bodyRows()).toHaveLength(32);
+      expect(named.mock.calls.map(([item]) => item.id)).toEqual(Array.from({ length: 32 }, (_, i) => i));
+    } finally {
+      boxHeight.mockRestore();
+    }
+  });
+
   it("hands focus to its box when the focused row's elements go to other rows", async () => {
     const withButton: Column<Item>[] = [
       ...columns,

@@ -288,8 +288,12 @@ export function arrangeBlocks(
   return moved;
 }
 
-function useViewportHeight(box: React.RefObject<HTMLDivElement | null>): number {
-  const [height, setHeight] = useState(unmeasuredHeight);
+/**
+ * The height of the box, null until it is measured: the box is measured before the page is
+ * first drawn, so no rows need drawing for a guessed height.
+ */
+function useViewportHeight(box: React.RefObject<HTMLDivElement | null>): number | null {
+  const [height, setHeight] = useState<number | null>(null);
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;
@@ -368,12 +372,16 @@ export function DataTable<Row>({
 }
 
 /**
- * The elements that hold one block of rows each, made once for each number of blocks drawn.
- * Block `b` is drawn in element `b % count`: while scrolling, the element of the block that
- * leaves at one end takes the rows coming in at the other, instead of new elements.
+ * The elements that hold one block of rows each. Block `b` is drawn in element `b % count`:
+ * while scrolling, the element of the block that leaves at one end takes the rows coming in
+ * at the other, instead of new elements. A new count (a resized box) keeps the elements made.
  */
 function useBlockElements(count: number): HTMLElement[] {
-  return useMemo(() => Array.from({ length: count }, () => document.createElement("div")), [count]);
+  const [made] = useState<HTMLElement[]>([]);
+  return useMemo(() => {
+    while (made.length < count) made.push(document.createElement("div"));
+    return made.slice(0, count);
+  }, [made, count]);
 }
 
 function VirtualTable<Row>({
@@ -401,8 +409,9 @@ function VirtualTable<Row>({
 }) {
   const box = useRef<HTMLDivElement>(null);
   const group = useRef<HTMLDivElement>(null);
-  const viewportHeight = useViewportHeight(box);
-  const drawn = blocksDrawn(viewportHeight, rowHeight, spareRows, blockRows);
+  const measuredHeight = useViewportHeight(box);
+  const viewportHeight = measuredHeight ?? 0;
+  const drawn = measuredHeight === null ? 0 : blocksDrawn(viewportHeight, rowHeight, spareRows, blockRows);
   const blockElements = useBlockElements(drawn);
   // Which block each element shows in the page.
   const placed = useRef(new Map<HTMLElement, number>());
