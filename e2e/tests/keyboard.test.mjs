@@ -1,9 +1,11 @@
 // The application by keyboard alone: the help menu as a menu button, dialogs that hold the
-// focus and close on Escape, help pages, and profile rows sorted without a pointer.
+// focus and close on Escape, help pages, profile rows sorted without a pointer, and a long
+// result table walked row by row with Tab.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
 import { saveCrawlProfile } from "../lib/profiles.mjs";
+import { linkPage, robots } from "../lib/servers.mjs";
 import { button, openApp, screenTitle, tableRows, waitFor } from "../lib/ui.mjs";
 
 /** What has the focus: its role or tag and its accessible text, enough to tell the controls apart. */
@@ -124,3 +126,51 @@ test("menus, dialogs, help pages and sorting work from the keyboard", journeyOpt
     assert.deepEqual(await shownNames(), reordered);
   }),
 );
+
+/** The row of the focused element: its place in the table, or null outside any row. */
+function focusedRow(page) {
+  return page.evaluate(
+    () => Number(document.activeElement?.closest('[role="row"]')?.getAttribute("aria-rowindex")) || null,
+  );
+}
+
+test("Tab walks a long result table row by row, past the rows first drawn, and back", journeyOptions, () => {
+  const missing = Array.from({ length: 90 }, (_, i) => `/missing-${String(i).padStart(2, "0")}`);
+  return journey(
+    { name: "keyboard-long-table", site: { "/robots.txt": robots("Disallow:"), "/": linkPage(missing) } },
+    async ({ app, site, page }) => {
+      const profile = await saveCrawlProfile(app, {
+        name: "長い一覧",
+        startUrl: site.url("/"),
+        changes: { crawl: { max_pages: 200 } },
+      });
+      await app.call("StartCrawl", profile.id);
+      await openApp(page, app);
+      await button(page, "実行履歴").click();
+      await screenTitle(page, "実行履歴");
+      await page.getByRole("button", { name: "結果を開く →" }).first().click();
+      await screenTitle(page, "実行結果");
+      await page.getByRole("tab", { name: "エラーURL一覧（90件）" }).waitFor();
+
+      // Each problem row holds two buttons: its linking pages and its menu. Tab goes through
+      // them in the order of the rows, while rows come into the page and leave it.
+      await page.getByRole("row").nth(1).getByRole("button").first().focus();
+      const visited = [await focusedRow(page)];
+      for (let i = 0; i < 2 * 90 - 1; i++) {
+        await keys(page, "Tab");
+        visited.push(await focusedRow(page));
+      }
+      const expected = Array.from({ length: 2 * 90 }, (_, i) => 2 + Math.floor(i / 2));
+      assert.deepEqual(visited, expected);
+      assert.equal(await focused(page), `button: ${site.url(missing.at(-1))} の操作`);
+
+      // And back up with Shift+Tab, past the rows drawn when the walk began.
+      const back = [];
+      for (let i = 0; i < 2 * 60; i++) {
+        await keys(page, "Shift+Tab");
+        back.push(await focusedRow(page));
+      }
+      assert.deepEqual(back, expected.slice(2 * 90 - 1 - 2 * 60, 2 * 90 - 1).reverse());
+    },
+  );
+});
