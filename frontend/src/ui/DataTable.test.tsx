@@ -192,9 +192,14 @@ describe("a table of rows in sight", () => {
     expect(bodyRows()[0]).toHaveAttribute("aria-rowindex", "2");
   });
 
-  it("shows its empty message", () => {
-    render(<DataTable columns={columns} rows={[]} rowKey={(i) => String(i.id)} rowHeight={40} emptyMessage="なし" />);
+  it("shows its empty message, and rows again when there are some", () => {
+    const table = (rows: Item[]) => (
+      <DataTable columns={columns} rows={rows} rowKey={(i) => String(i.id)} rowHeight={40} emptyMessage="なし" />
+    );
+    const { rerender } = render(table([]));
     expect(screen.getByRole("cell")).toHaveTextContent("なし");
+    rerender(table(items(1000)));
+    expect(bodyRows()).toHaveLength(40);
   });
 });
 

@@ -452,7 +452,7 @@ function VirtualTable<Row>({
     if (focused && moved.some((element) => element.contains(focused))) {
       box.current?.focus({ preventScroll: true });
     }
-  }, [wanted, firstBlock, rows.length]);
+  }, [wanted, firstBlock]);
 
   // Each element draws its block; the elements keep their own order in this list, so that
   // React never moves them.
