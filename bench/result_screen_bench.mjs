@@ -10,6 +10,8 @@
 // the stores' own format; the newer is opened from the history screen, as a user does.
 // Times run from the click to the frame that shows the outcome. Targets: opening and each tab
 // switch under one second; no frame dropped and no frame without rows in sight while scrolling.
+// The page's live memory is measured with the result screen open and, after each round, back
+// on the start screen: what the screen left behind (it should hold none of the results).
 import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { startApp } from "../e2e/lib/app.mjs";
@@ -282,6 +284,20 @@ function droppedFrames(intervals, budget) {
   return intervals.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / budget) - 1), 0);
 }
 
+/** The page's live JavaScript heap and DOM node count, after full collections. */
+async function liveMemory(page) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    // Weak maps and finalisers can leave garbage that only a later collection frees.
+    for (let i = 0; i < 3; i++) await cdp.send("HeapProfiler.collectGarbage");
+    const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+    const { nodes } = await cdp.send("Memory.getDOMCounters");
+    return { heapMB: usedSize / 1e6, nodes };
+  } finally {
+    await cdp.detach();
+  }
+}
+
 /** The value below which the share `q` of the values lie (0 for none), and the largest. */
 function quantiles(values, q) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -299,11 +315,16 @@ const browser = await openBrowser({ bypassCSP: true });
 const page = browser.page;
 const times = { open: [], allRead: [], answers: [], toAll: [], toProblems: [] };
 const scrolling = [];
+// The page's memory with the result screen open (after its scrolls), and on the start screen
+// before the first round and after each one.
+const heldOpen = [];
+const leftBehind = [];
 const problemRows = resultCount / problemEvery;
 try {
   await storeRuns(app.dataDir);
   await openApp(page, app);
   const answerWaits = watchResultAnswers(page);
+  leftBehind.push(await liveMemory(page));
   for (let round = 0; round < rounds; round++) {
     await page.getByRole("button", { name: "実行履歴", exact: true }).click();
     await screenTitle(page, "実行履歴");
@@ -340,10 +361,12 @@ try {
       await page.evaluate(() => (document.querySelector('[role="region"]').scrollTop = 0));
     }
     times.toProblems.push(await timeUntil(page, '[role="tab"]:nth-child(1)', tableHoldsAll(problemRows)));
+    heldOpen.push(await liveMemory(page));
     await page.getByRole("button", { name: "← 戻る" }).click();
     await screenTitle(page, "実行履歴");
     await page.getByRole("button", { name: "← 戻る" }).click();
     await screenTitle(page, "Quillmarsh");
+    leftBehind.push(await liveMemory(page));
   }
 } finally {
   await browser.close();
@@ -382,3 +405,9 @@ for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, fram
       `${minor.count} minor (${minor.ms.toFixed(1)} ms CPU)`,
   );
 }
+const memoryText = (list) => list.map(({ heapMB, nodes }) => `${heapMB.toFixed(1)} MB, ${nodes} nodes`).join(" / ");
+console.log(`live memory with the result screen open, each round: ${memoryText(heldOpen)}`);
+console.log(
+  `on the start screen, before the first round: ${memoryText(leftBehind.slice(0, 1))}; ` +
+    `after each round: ${memoryText(leftBehind.slice(1))}`,
+);

@@ -349,9 +349,9 @@ describe("ResultScreen", () => {
       historyRow("r-1", { started_at: "2026-03-13T08:00:00+09:00" }),
     ];
 
-    async function showChanges() {
+    async function showChanges(previousRun = previous) {
       const bridge = FakeBridge.install()
-        .answer("GetRunResult", storedRuns({ r1: current, "r-1": previous }))
+        .answer("GetRunResult", storedRuns({ r1: current, "r-1": previousRun }))
         .answer("GetRunHistory", { data: history });
       const summary = { ...emptyCheckSummary("r1", "本番", "crawl", at("/")), execution_status: "completed" };
       const view = renderScreen(
@@ -386,6 +386,21 @@ describe("ResultScreen", () => {
         ["内部HTML", at("/fixed"), "500", "200", at("/")],
         ["", at("/unchecked"), "タイムアウト", "未チェック", at("/")],
       ]);
+    });
+
+    it("reads every page of the previous run, also past pages without problems", async () => {
+      const earlier = Array.from({ length: 10_002 }, (_, i) =>
+        i === 5_000 || i === 10_001 ? result(at(`/was-${i}`), "404", "404") : result(at(`/p${i}`), "ok", "200"),
+      );
+      const { bridge } = await showChanges(earlier);
+      expect(bridge.callsOf("GetRunResult").filter(([runId]) => runId === "r-1")).toEqual([
+        ["r-1", 0, 5000],
+        ["r-1", 5000, 5000],
+        ["r-1", 10000, 5000],
+      ]);
+      expect(screen.getByText("新規の問題").nextSibling).toHaveTextContent("2");
+      await userEvent.click(screen.getByRole("tab", { name: "解決済み（2件）" }));
+      expect(firstCells()).toEqual([at("/was-5000"), at("/was-10001")]);
     });
 
     it("copies only the new problems on request", async () => {
