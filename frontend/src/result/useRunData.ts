@@ -4,7 +4,6 @@ import { useEffect, useState } from "react";
 import { getProfile, getProfiles, getRunHistory } from "../api/commands";
 import type { CheckResult, RunHistory } from "../api/types";
 import { previousRunOf } from "./changes";
-import { isProblem } from "./findings";
 import { loadAllResults } from "./loadResults";
 import type { HistoryRow } from "./optionalFields";
 import { pageLimitOf } from "./runOutcome";
@@ -45,14 +44,14 @@ export interface RunNeighbours {
   own?: HistoryRow;
   /** The profile's previous run: undefined while unknown, null when there is none. */
   previous?: RunHistory | null;
-  /** That run's problems, once all its stored results are read: the comparison needs no more. */
-  previousProblems?: CheckResult[];
+  /** That run's stored results, once read. */
+  previousResults?: CheckResult[];
   /** The history or the previous run's results could not be read. */
   failed: boolean;
 }
 
 /**
- * The run's history row and the profile's previous run with its problems. The previous
+ * The run's history row and the profile's previous run with its results. The previous
  * results are asked for once `ready` (this run's first page is shown), so that they do not
  * hold up what the user sees first, and then beside this run's remaining pages.
  */
@@ -86,9 +85,8 @@ export function useRunNeighbours(runId: string, profileName: string | undefined,
       previousId,
       () => {},
       () => left,
-      isProblem,
     ).then(
-      ({ results, done }) => !left && done && setState((s) => ({ ...s, previousProblems: results })),
+      ({ results, done }) => !left && done && setState((s) => ({ ...s, previousResults: results })),
       () => !left && setState((s) => ({ ...s, failed: true })),
     );
     return () => {
