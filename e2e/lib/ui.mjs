@@ -17,6 +17,15 @@ export function button(page, name) {
   return page.getByRole("button", { name, exact: true });
 }
 
+/** Opens, from the history screen, the result of the run whose row holds `rowText`, and waits until it is read. */
+export async function openResultFromHistory(page, rowText) {
+  await button(page, "実行履歴").click();
+  await screenTitle(page, "実行履歴");
+  await page.getByRole("row").filter({ hasText: rowText }).getByRole("button", { name: "結果を開く →" }).click();
+  await screenTitle(page, "実行結果");
+  await page.getByText("読み込み中...").waitFor({ state: "hidden" });
+}
+
 /** Polls `read` until `accept` holds for its value; answers that value. */
 export async function waitFor(read, accept, what, limitMs = waitLimitMs) {
   const deadline = Date.now() + limitMs;

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
 import { saveCrawlProfile } from "../lib/profiles.mjs";
 import { linkPage, robots } from "../lib/servers.mjs";
-import { button, openApp, screenTitle, tableRows, waitFor } from "../lib/ui.mjs";
+import { button, openApp, openResultFromHistory, screenTitle, tableRows, waitFor } from "../lib/ui.mjs";
 
 /** What has the focus: its role or tag and its accessible text, enough to tell the controls apart. */
 function focused(page) {
@@ -144,12 +144,10 @@ test("Tab walks a long result table row by row, past the rows first drawn, and b
         startUrl: site.url("/"),
         changes: { crawl: { max_pages: 200 } },
       });
-      await app.call("StartCrawl", profile.id);
+      const { run_id: runId } = await app.call("StartCrawl", profile.id);
+      await app.historyRowOf(runId);
       await openApp(page, app);
-      await button(page, "実行履歴").click();
-      await screenTitle(page, "実行履歴");
-      await page.getByRole("button", { name: "結果を開く →" }).first().click();
-      await screenTitle(page, "実行結果");
+      await openResultFromHistory(page, "長い一覧");
       await page.getByRole("tab", { name: "エラーURL一覧（90件）" }).waitFor();
 
       // Each problem row holds two buttons: its linking pages and its menu. Tab goes through

@@ -7,7 +7,17 @@ import { lowContrastTexts } from "../lib/contrast.mjs";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
 import { saveCrawlProfile } from "../lib/profiles.mjs";
 import { html, linkPage, robots } from "../lib/servers.mjs";
-import { button, clipboardText, definition, openApp, screenTitle, tableRows, tabLabels, waitFor } from "../lib/ui.mjs";
+import {
+  button,
+  clipboardText,
+  definition,
+  openApp,
+  openResultFromHistory,
+  screenTitle,
+  tableRows,
+  tabLabels,
+  waitFor,
+} from "../lib/ui.mjs";
 
 const japanesePath = "/ページ/案内";
 
@@ -18,14 +28,6 @@ async function shownUrls(page) {
 
 async function expectReadable(page, what) {
   assert.deepEqual(await lowContrastTexts(page, "main"), [], `texts below 4.5:1 on ${what}`);
-}
-
-async function openResultFromHistory(page, rowText) {
-  await button(page, "実行履歴").click();
-  await screenTitle(page, "実行履歴");
-  await page.getByRole("row").filter({ hasText: rowText }).getByRole("button", { name: "結果を開く →" }).click();
-  await screenTitle(page, "実行結果");
-  await page.getByText("読み込み中...").waitFor({ state: "hidden" });
 }
 
 test("the problem table sorts, filters and searches a real run, shows Japanese paths readable and copies them exactly", journeyOptions, () =>
