@@ -82,6 +82,8 @@ class CrawlEngine::CrawlRun {
       if (profile_.Check.RespectRobots && engine_.ports_.Robots.IsDisallowed(url)) continue;
 
       bool expand = false;
+      // A page reached through redirects is read where it ended, as a browser reads it.
+      std::string pageAddress;
       // Only internal pages above the depth limit are expanded.
       ports::LinkWants wants = item.Depth < maxDepth_ ? pageLinkWants(profile_, false) : ports::LinkWants{};
       RunState::Checked checked = state_.CheckAndRecord(url, wants, [&](CheckResult& result) {
@@ -89,10 +91,11 @@ class CrawlEngine::CrawlRun {
         result.Depth = item.Depth;
         result.IsCrawlTarget = result.URLType == kInternalHTML;
         expand = result.IsCrawlTarget && item.Depth < maxDepth_;
+        pageAddress = result.FinalURL;
       });
       if (checked.Ended == RunState::Step::RunEnded) return;
       if (checked.Ended == RunState::Step::Failed) continue;
-      if (expand) expandPage(item, checked.Links);
+      if (expand) expandPage(item, pageAddress, checked.Links);
       if (state_.Summary.TotalChecked >= maxChecks_) {
         state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
@@ -101,10 +104,10 @@ class CrawlEngine::CrawlRun {
   }
 
   // Every link taken is a reference to its target, also when the target is queued already.
-  void expandPage(const CrawlItem& page, const ports::PageLinks& found) {
+  // Links resolve against the address the page came from; the linking page stays the address checked.
+  void expandPage(const CrawlItem& page, const std::string& pageAddress, const ports::PageLinks& found) {
     for (const TakenLink& link : takenLinks(found, profile_, state_.Summary)) {
-      Result<ports::TargetURL> target =
-          engine_.ports_.Normalizer.Normalize(link.Value, page.Target.Text(), profile_.Exclude);
+      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(link.Value, pageAddress, profile_.Exclude);
       if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
       state_.Links.AddReference(target->Text(), page.Target.Text(), link.Text);

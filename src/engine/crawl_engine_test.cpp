@@ -361,6 +361,15 @@ TEST_F(CrawlRunTest, UnreachableTargetsBecomeTimeoutResults) {
   EXPECT_EQ(end["summary"]["errors_external"]["timeout"], 1);
 }
 
+// A page reached through a redirect is read as the page it was redirected to: its relative
+// links lead where a browser takes them, and the linking page is the address checked.
+TEST_F(CrawlRunTest, RelativeLinksOfARedirectedPageResolveAgainstItsFinalAddress) {
+  site_.Redirect("/docs", "/docs/", 301).Page("/docs/", {"intro"}).Page("/docs/intro");
+  std::string runId = harness_.RunCrawl(harness_.CrawlProfile({"/docs"}));
+  EXPECT_EQ(harness_.StoredRows(runId), (Rows{page("/docs", "", 0), page("/docs/intro", "/docs", 1)}));
+  EXPECT_EQ(site_.Hits("/intro"), 0);
+}
+
 TEST_F(CrawlRunTest, ReportsAreLeftOutWhenSwitchedOff) {
   site_.Page("/");
   Profile profile = harness_.CrawlProfile({"/"});

@@ -44,14 +44,17 @@ class SitemapEngine::SitemapRun {
       if (run_.stop_requested()) return state_.StopManually();
       // Listed pages are checked as listed: not normalised, not de-duplicated.
       bool isPage = false;
+      // A page reached through redirects is read where it ended, as a browser reads it.
+      std::string pageAddress;
       RunState::Checked checked = state_.CheckAndRecord(page, pageLinkWants(profile_, true), [&](CheckResult& result) {
         result.IsCrawlTarget = true;
         isPage = isHTML(result.URLType);
+        pageAddress = result.FinalURL;
       });
       if (checked.Ended == RunState::Step::RunEnded) return;
       if (checked.Ended == RunState::Step::Failed) continue;
       visited_.insert(page);
-      if (isPage && checkPageLinks(page, checked.Links)) return;
+      if (isPage && checkPageLinks(page, pageAddress, checked.Links)) return;
       if (state_.Summary.TotalChecked >= maxChecks_) {
         state_.Summary.ExecutionStatus = kStatusLimitReached;
         return;
@@ -73,13 +76,14 @@ class SitemapEngine::SitemapRun {
 
   // Checks the links of one page; true when the run must stop.
   // Every link taken is a reference to its target, also when the target was checked already.
-  bool checkPageLinks(const std::string& page, const ports::PageLinks& found) {
+  // Links resolve against the address the page came from; the linking page stays the listed one.
+  bool checkPageLinks(const std::string& page, const std::string& pageAddress, const ports::PageLinks& found) {
     for (const TakenLink& link : takenLinks(found, profile_, state_.Summary)) {
       if (run_.stop_requested()) {
         state_.StopManually();
         return true;
       }
-      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(link.Value, page, profile_.Exclude);
+      Result<ports::TargetURL> target = engine_.ports_.Normalizer.Normalize(link.Value, pageAddress, profile_.Exclude);
       if (!target) continue;
       if (!profile_.Check.ExternalLinks && !ports::isInternalHost(*target, profile_.Crawl.AllowHosts)) continue;
       state_.Links.AddReference(target->Text(), page, link.Text);

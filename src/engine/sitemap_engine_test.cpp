@@ -298,5 +298,15 @@ TEST_F(SitemapRunTest, AStopWhileTheSitemapIsReadEndsAsStopped) {
   EXPECT_EQ(site_.Hits("/p"), 0);
 }
 
+// A listed page that redirects is read as the page it was redirected to: its relative
+// links lead where a browser takes them, and the linking page is the listed address.
+TEST_F(SitemapRunTest, RelativeLinksOfARedirectedPageResolveAgainstItsFinalAddress) {
+  site_.Sitemap("/sitemap.xml", urls({"/docs"}));
+  site_.Redirect("/docs", "/docs/", 301).Page("/docs/", {"intro"}).Page("/docs/intro");
+  std::string runId = harness_.RunSitemap(harness_.SitemapProfile("/sitemap.xml"));
+  EXPECT_EQ(harness_.StoredRows(runId), (Rows{listed("/docs"), linked("/docs/intro", "/docs")}));
+  EXPECT_EQ(site_.Hits("/intro"), 0);
+}
+
 }  // namespace
 }  // namespace qm
