@@ -21,8 +21,11 @@ std::string TargetURL::Origin() const {
 }
 
 bool isInternalHost(const TargetURL& target, const TextList& hosts) {
-  return std::ranges::any_of(
-      hosts, [&](const std::string& entry) { return equalsIgnoringAsciiCase(entry, target.HostName()); });
+  return std::ranges::any_of(hosts, [&](std::string_view entry) {
+    // An IPv6 address may be listed as it stands in a URL, in its brackets.
+    if (entry.size() > 2 && entry.front() == '[' && entry.back() == ']') entry = entry.substr(1, entry.size() - 2);
+    return equalsIgnoringAsciiCase(entry, target.HostName());
+  });
 }
 
 bool isExcluded(const TargetURL& target, const ExcludeConfig& exclude) {

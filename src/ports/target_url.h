@@ -52,7 +52,8 @@ class TargetURL {
   std::string decodedPath_;  // empty when the path holds no escape
 };
 
-// Whether the target's host name is one of `hosts` (any letter case, whole names only).
+// Whether the target's host name is one of `hosts` (any letter case, whole names only; an IPv6
+// address with or without its brackets).
 [[nodiscard]] bool isInternalHost(const TargetURL& target, const TextList& hosts);
 
 // Whether the target falls under the profile's excluded paths or extensions.
