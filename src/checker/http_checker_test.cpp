@@ -552,6 +552,28 @@ TEST(MisbehavingServerTest, GzipBodyIsAskedForAndDecoded) {
   EXPECT_EQ(acceptEncoding, "gzip");
 }
 
+// A status line in lower case keeps the status it carries; one that carries no
+// status is no response, never "ok".
+TEST(MisbehavingServerTest, StatusLinesThatAreReadKeepTheirCode) {
+  struct Case {
+    std::string StatusLine;
+    int64_t Status;
+    const char* Label;
+  };
+  for (const Case& c : {Case{"http/1.1 404 Not Found", 404, "404"}, Case{"http/1.1 abc", 0, "timeout"}}) {
+    RawServer odd([&](RawConnection& connection) {
+      connection.ReadRequestHead();
+      connection.Send(rawResponse(c.StatusLine, "Content-Type: text/html\r\nConnection: close\r\n", "gone"));
+    });
+    HTTPChecker checker;
+    CancelSource run;
+    auto result = checker.Get(run.Token(), odd.URL("/"), profileFor({"127.0.0.1"}), ports::kEveryLink);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->Result.StatusCode, c.Status) << c.StatusLine;
+    EXPECT_EQ(result->Result.Result, c.Label) << c.StatusLine;
+  }
+}
+
 // A page of a gigabyte of links, made piece by piece as it is sent; remembers how far it got.
 class PageOfLinks {
  public:

@@ -38,7 +38,7 @@ struct Request {
 
 // The head of the final response: not a 1xx, not a redirect that was followed.
 struct ResponseHead {
-  int64_t Status = 0;
+  int64_t Status = 0;         // 100 to 999 in a head handed on; a status line that cannot be read is no response
   std::string ContentType{};  // the first value; empty when none
   std::string Location{};     // the first value, as sent; empty when none
   std::string FinalURL{};     // the address this response came from

@@ -32,6 +32,18 @@ TEST_F(ClientTest, ProxyEnvironmentCountsOnlyWhenTheSystemsProxyIsAsked) {
   EXPECT_TRUE(proxied.starts_with("GET " + site_.URL("/") + " HTTP/1.1\r\n")) << proxied;
 }
 
+// libcurl takes a status line with more than one blank before its code (WinHTTP refuses it): the head keeps that code.
+TEST_F(ClientTest, AStatusLineWithBlanksBeforeItsCodeKeepsItsCode) {
+  RawServer odd([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(rawResponse("HTTP/1.1  404 Not Found", "Connection: close\r\n", "gone"));
+  });
+  Fetched fetched = get(*client_, manual(odd.URL("/")));
+  ASSERT_TRUE(fetched.Exchange.Head.has_value());
+  EXPECT_EQ(fetched.Exchange.Head->Status, 404);
+  EXPECT_EQ(fetched.Body, "gone");
+}
+
 // libcurl keeps each client's connections to the client (Wine's WinHTTP pools them for the whole process).
 TEST_F(ClientTest, ClientsShareNoConnections) {
   PortNotingServer server;

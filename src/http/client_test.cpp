@@ -147,6 +147,20 @@ TEST_F(ClientTest, OutcomesOfExchangesThatBreakOff) {
   }
 }
 
+// A status line that cannot be read is no response, whatever the library made of it.
+TEST_F(ClientTest, AStatusLineThatCannotBeReadIsNoResponse) {
+  RawServer odd([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send(rawResponse("http/1.1 abc", "Content-Type: text/html\r\nConnection: close\r\n", "page"));
+  });
+  Fetched fetched = get(*client_, manual(odd.URL("/")));
+  EXPECT_EQ(fetched.Exchange.Ended, Outcome::NoResponse);
+  EXPECT_FALSE(fetched.Exchange.Head.has_value());
+  EXPECT_TRUE(fetched.Heads.empty());
+  EXPECT_EQ(fetched.Body, "");
+  EXPECT_FALSE(client_->Post(manual(odd.URL("/")), "text/plain", "x").has_value());
+}
+
 TEST_F(ClientTest, CancellingAbortsATransferInFlightAndPreventsTheNext) {
   RawServer stalling([](RawConnection& connection) {
     connection.ReadRequestHead();

@@ -13,23 +13,30 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// "HTTP/1.1 301 Moved" or "HTTP/2 200": the three digits after the first blank.
+constexpr std::string_view kBlanks = " \t";
+
+// A status line as the HTTP library takes one: "HTTP/" in any case first.
+bool isStatusLine(std::string_view line) { return equalsIgnoringAsciiCase(line.substr(0, 5), "HTTP/"); }
+
+// "HTTP/1.1 301 Moved", "http/1.1  404" or "HTTP/2 200": the three digits after
+// the version and its blanks; 0 when they are not a status from 100 to 999.
 int64_t statusOfLine(std::string_view line) {
-  size_t blank = line.find(' ');
-  if (blank == std::string_view::npos || line.size() < blank + 4) return 0;
+  size_t at = line.find_first_not_of(kBlanks, line.find_first_of(kBlanks));
+  if (at == std::string_view::npos || line.size() < at + 3) return 0;
   int64_t code = 0;
-  for (char c : line.substr(blank + 1, 3)) {
+  for (char c : line.substr(at, 3)) {
     if (c < '0' || c > '9') return 0;
     code = code * 10 + (c - '0');
   }
-  return code;
+  bool longer = line.size() > at + 3 && line[at + 3] >= '0' && line[at + 3] <= '9';
+  return code >= 100 && !longer ? code : 0;
 }
 
 }  // namespace
 
 bool HeadReader::Add(std::string_view line) {
   if (done_) return false;  // trailers of a chunked body
-  if (line.starts_with("HTTP/")) {
+  if (isStatusLine(line)) {
     head_ = ResponseHead{.Status = statusOfLine(line)};
     contentTypeSeen_ = false;
     locationSeen_ = false;

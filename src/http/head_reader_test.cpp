@@ -59,5 +59,37 @@ TEST(HeadReader, FindsTheFinalHeadAmongInterimRedirectAndTrailerLines) {
   }
 }
 
+// The status as libcurl reads the line: "HTTP/" in any case, any blanks before
+// the code; anything else is no status (0), never one that could pass for "ok".
+TEST(HeadReader, ReadsTheStatusCodeAfterTheVersionAndItsBlanks) {
+  struct StatusCase {
+    std::string_view Line;
+    int64_t Status;
+  };
+  const StatusCase cases[] = {
+      {"HTTP/1.1 404 Not Found\r\n", 404},
+      {"http/1.1 404 Not Found\r\n", 404},
+      {"Http/1.0 410 Gone\r\n", 410},
+      {"HTTP/1.1  404 Not Found\r\n", 404},
+      {"HTTP/1.1 \t 503 x\r\n", 503},
+      {"HTTP/2 200\r\n", 200},
+      {"HTTP/1.1 404x\r\n", 404},
+      {"HTTP/1.1 999 x\r\n", 999},
+      {"HTTP/1.1 abc\r\n", 0},
+      {"HTTP/1.1 4040 x\r\n", 0},
+      {"HTTP/1.1 40 x\r\n", 0},
+      {"HTTP/1.1 099 x\r\n", 0},
+      {"HTTP/1.1 +404\r\n", 0},
+      {"HTTP/1.1\r\n", 0},
+  };
+  for (const StatusCase& c : cases) {
+    HeadReader reader(false);
+    reader.Add(c.Line);
+    reader.Add("Content-Type: text/html\r\n");
+    EXPECT_EQ(reader.Head().Status, c.Status) << c.Line;
+    EXPECT_EQ(reader.Head().ContentType, "text/html") << c.Line << ": read as a status line";
+  }
+}
+
 }  // namespace
 }  // namespace qm::http
