@@ -286,6 +286,25 @@ TEST_F(SiteTest, RedirectToAnUnusableLocationIsATimeout) {
   }
 }
 
+// A Location that names the request's own scheme before a relative reference
+// ("http:/page") is relative, as browsers read it: the redirect leads to the page.
+TEST_F(SiteTest, LocationWithTheSchemeBeforeARelativeReferenceIsFollowed) {
+  struct Case {
+    const char* Location;
+    const char* Reached;
+    const char* Label;
+  };
+  for (Case c : {Case{"http:/page", "/page", "ok"}, Case{"http:page", "/redirect-to/page", "404"}}) {
+    std::string query;
+    appendFormEncoded(query, c.Location);
+    auto result =
+        checker_.Get(run_.Token(), url("/redirect-to/302?to=" + query), profileFor({"127.0.0.1"}), ports::kEveryLink);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->Result.Result, c.Label) << c.Location;
+    EXPECT_EQ(result->Result.FinalURL, url(c.Reached)) << c.Location;
+  }
+}
+
 TEST_F(SiteTest, URLThatCannotBeRequestedIsATimeout) {
   for (const std::string& target :
        {std::string("http://[::1"), "ftp://127.0.0.1:" + std::to_string(server_.Port()) + "/"}) {

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "base/text.h"
 #include "normalizer/url.h"
 #include "normalizer/url_scope.h"
 
@@ -196,6 +197,13 @@ TEST_F(URLNormalizerTest, QueryKeyRules) {
   expectRow({"http://h/p?utm%5Fsource=1&a=2", "", "http://h/p?a=2"}, remove);
 }
 
+// "http:x" on an http page: a link that is refused, though a Location reads it as relative.
+bool namesItsBasesSchemeWithoutHost(std::string_view raw, std::string_view base) {
+  std::string scratch;
+  ReferenceParts parts = splitReference(raw, scratch);
+  return parts.Web && !parts.HasAuthority && base.starts_with(toLowerAscii(parts.Scheme) + ":");
+}
+
 // References glued together from awkward pieces: whatever is accepted must
 // come out as an http(s) URL with a host whose canonical form is a fixed point,
 // the same as the reference's absolute form gives.
@@ -216,7 +224,9 @@ TEST_F(URLNormalizerTest, GeneratedReferencesGiveStableCanonicalForms) {
     const ExcludeConfig exclude = random() % 2 == 0 ? ExcludeConfig{} : rules;
     Result<ports::TargetURL> target = normalizer_.Normalize(raw, base, exclude);
     // A link on a page gives what its absolute form gives (relative links take a shorter road).
-    if (*base != '\0') {
+    if (*base != '\0' && namesItsBasesSchemeWithoutHost(raw, base)) {
+      EXPECT_FALSE(target.has_value()) << "[" << raw << "] on " << base;
+    } else if (*base != '\0') {
       std::optional<std::string> absolute = resolveRedirect(base, raw);
       Result<ports::TargetURL> direct =
           absolute ? normalizer_.Normalize(*absolute, "", exclude) : std::unexpected(Error("no absolute form"));

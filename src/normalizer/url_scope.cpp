@@ -1,5 +1,6 @@
 #include "normalizer/url_scope.h"
 
+#include "base/text.h"
 #include "normalizer/percent_encoding.h"
 
 namespace qm {
@@ -27,8 +28,17 @@ Result<ports::TargetURL> parseTargetURL(std::string_view text) {
 
 std::optional<std::string> resolveRedirect(std::string_view base, std::string_view location) {
   Result<URL> from = parseURLReference(base);
-  Result<URL> reference = parseURLReference(location);
-  if (!from || !reference || from->Scheme.empty() || !from->HasAuthority) return std::nullopt;
+  if (!from || from->Scheme.empty() || !from->HasAuthority) return std::nullopt;
+  std::string scratch;
+  ReferenceParts parts = splitReference(location, scratch);
+  // A web scheme equal to the base's without "//" ("http:/page", "http:page")
+  // starts a relative reference, as browsers read it.
+  if (parts.Web && !parts.HasAuthority && equalsIgnoringAsciiCase(parts.Scheme, from->Scheme)) {
+    parts.Scheme = {};
+    parts.Web = false;
+  }
+  Result<URL> reference = parseReferenceParts(parts);
+  if (!reference) return std::nullopt;
   URL target = resolveReference(*from, std::move(*reference));
   if (!target.HasAuthority || target.Host.empty()) return std::nullopt;
   return serialize(target);

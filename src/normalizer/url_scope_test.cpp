@@ -122,7 +122,10 @@ TEST(URLScopeTest, RedirectsResolveAsABrowserWould) {
       {"/tab\there", "http://h.example/tabhere"},
       {"http://[::1", std::nullopt},
       {"http://h.example:99999/", std::nullopt},
-      {"http:/x", std::nullopt},
+      // The base's own scheme without "//" starts a relative reference.
+      {"http:/x", "http://h.example/x"},
+      {"HTTP:x?q", "http://h.example/a/b/x?q"},
+      {"http:\\\\other.example\\p", "http://other.example/p"},
       {"/50%off", "http://h.example/50%25off"},
       {"/bad\x01", std::nullopt},
   };
