@@ -115,6 +115,8 @@ Result<CheckedResponse> HTTPChecker::DoGet(const CancelToken& run, const std::st
     std::unique_ptr<PageLinkExtractor> extractor;
     std::optional<PageEncodingSniffer> encoding;
     auto onHead = [&](const http::ResponseHead& head) -> http::BodySink {
+      // A redirect's body is of no use: it is not waited for.
+      if (isFollowedRedirect(head)) return http::stopReading();
       if (!linksWanted(checkedHead(head), wants, allowHosts)) return drainUpTo(kMaxDrainedBody);
       extractor = std::make_unique<PageLinkExtractor>(wants.Links, wants.ResourceLinks);
       encoding.emplace(head.ContentType);

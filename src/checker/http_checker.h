@@ -38,7 +38,7 @@ class HTTPChecker : public ports::LinkChecker {
   // One attempt: the request and its redirects, all within `deadline`. The
   // final body is parsed for the links wanted (pages on `allowHosts` only,
   // unless wanted of external pages too) until they are all found; any other
-  // body is drained up to kMaxDrainedBody. Fails when no usable response
+  // body is drained up to kMaxDrainedBody, but a redirect's is not waited for. Fails when no usable response
   // arrived, when a redirect points somewhere unusable or when `run` is cancelled.
   Result<CheckedResponse> DoGet(const CancelToken& run, const std::string& url, std::chrono::milliseconds deadline,
                                 const ports::LinkWants& wants, const TextList& allowHosts);

@@ -593,6 +593,27 @@ TEST(MisbehavingServerTest, StatusLinesThatAreReadKeepTheirCode) {
   }
 }
 
+// A redirect's body is of no use: its Location is followed as soon as its head is in,
+// so a body that never ends does not use up the check's time.
+TEST(MisbehavingServerTest, ARedirectWhoseBodyStallsIsFollowedAtOnce) {
+  RawServer stallingRedirect([](RawConnection& connection) {
+    if (connection.ReadRequestHead().starts_with("GET /old ")) {
+      connection.Send("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 1000\r\n\r\nmoved");
+      connection.Pause(seconds(10));
+      return;
+    }
+    connection.Send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\nConnection: close\r\n", kPage));
+  });
+  HTTPChecker checker;
+  CancelSource run;
+  auto result = checker.Get(run.Token(), stallingRedirect.URL("/old"), profileFor({"127.0.0.1"}, 2), ports::kEveryLink);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->Result.Result, "ok");
+  EXPECT_EQ(result->Result.StatusCode, 200);
+  EXPECT_EQ(result->Result.FinalURL, stallingRedirect.URL("/new"));
+  EXPECT_EQ(result->RedirectStatus, 301);
+}
+
 // A page of a gigabyte of links, made piece by piece as it is sent; remembers how far it got.
 class PageOfLinks {
  public:

@@ -6,9 +6,17 @@ namespace qm::http {
 
 Client::~Client() = default;
 
-BodySink stopReading() {
-  return [](std::string_view) { return false; };
-}
+namespace {
+
+struct NoBody {
+  bool operator()(std::string_view /*chunk*/) const { return false; }
+};
+
+}  // namespace
+
+BodySink stopReading() { return NoBody{}; }
+
+bool wantsNoBody(const BodySink& sink) { return sink.target<NoBody>() != nullptr; }
 
 namespace {
 

@@ -53,8 +53,12 @@ using BodySink = std::function<bool(std::string_view chunk)>;
 // the connection can serve the next request.
 using HeadHandler = std::function<BodySink(const ResponseHead& head)>;
 
-// A sink that wants none of the body: the exchange ends at the head.
+// A sink that wants none of the body: the exchange ends at the head. Body
+// bytes that came with it may be read and dropped; the rest is not waited for,
+// and a connection left with an unread body is not used again.
 [[nodiscard]] BodySink stopReading();
+// Whether `sink` is one that stopReading made.
+[[nodiscard]] bool wantsNoBody(const BodySink& sink);
 
 enum class Outcome {
   NoResponse,  // no final response: name lookup, connection, TLS, deadline, too many redirects, unusable URL

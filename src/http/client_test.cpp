@@ -147,6 +147,22 @@ TEST_F(ClientTest, OutcomesOfExchangesThatBreakOff) {
   }
 }
 
+// A sink that wants no body ends the exchange at the head, also when the body never comes.
+TEST_F(ClientTest, ASinkThatWantsNoBodyEndsTheExchangeAtTheHead) {
+  RawServer stalling([](RawConnection& connection) {
+    connection.ReadRequestHead();
+    connection.Send("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 1000\r\n\r\n");
+    connection.Pause(seconds(10));
+  });
+  // Waiting for the body would end the exchange at the deadline, a broken body.
+  Request request = manual(stalling.URL("/old"));
+  request.Timeout = seconds(2);
+  Exchange exchange = client_->Get(request, {}, [](const ResponseHead&) { return stopReading(); });
+  EXPECT_EQ(exchange.Ended, Outcome::Completed);
+  ASSERT_TRUE(exchange.Head.has_value());
+  EXPECT_EQ(exchange.Head->Location, "/new");
+}
+
 // A status line that cannot be read is no response, whatever the library made of it.
 TEST_F(ClientTest, AStatusLineThatCannotBeReadIsNoResponse) {
   RawServer odd([](RawConnection& connection) {

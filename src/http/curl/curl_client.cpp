@@ -195,6 +195,8 @@ class Transfer {
 
   [[nodiscard]] const std::optional<ResponseHead>& Head() const { return head_; }
   [[nodiscard]] bool StoppedBySink() const { return stoppedBySink_; }
+  // The head is in and the caller wants none of the body.
+  [[nodiscard]] bool EndsAtHead() const { return head_ && wantsNoBody(sink_); }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -205,6 +207,7 @@ class Transfer {
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     transfer->HeadDone();
+    if (transfer->EndsAtHead()) return size * count;  // what came with the head is dropped
     if (transfer->sink_ && !transfer->sink_(std::string_view(data, size * count))) {
       transfer->stoppedBySink_ = true;
       return 0;  // libcurl ends the transfer
@@ -323,6 +326,8 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
     while (going && !cancel.stop_requested()) {
       result = finishedResult(multi);
       if (result || running == 0) break;
+      // A body nobody wants is not waited for: a response that came whole keeps its connection.
+      if (transfer.EndsAtHead()) break;
       going = waitAndAct(*slot, running);
     }
   }
@@ -331,7 +336,7 @@ Exchange CurlClient::perform(const Request& request, const Upload* upload, const
 
   exchange.Head = transfer.Head();
   if (!result && cancel.stop_requested()) return failed(exchange, Outcome::Cancelled, "request cancelled");
-  if (result == CURLE_OK || transfer.StoppedBySink()) {
+  if (result == CURLE_OK || transfer.StoppedBySink() || transfer.EndsAtHead()) {
     transfer.HeadDone();  // a response without a blank line after its head, such as one cut at its end
     exchange.Head = transfer.Head();
     exchange.Ended = Outcome::Completed;

@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kReadSize = 64 * 1024;
 // Decoded bytes handed on at a time: a small compressed body cannot make a large allocation.
 constexpr size_t kInflateSize = 64 * 1024;
+// How long a body nobody wants is read, so that one that came with its head leaves the connection reusable.
+constexpr std::chrono::milliseconds kUnwantedBodyWait{200};
 
 std::wstring wide(std::string_view text) {
   std::optional<std::u16string> utf16 = utf8ToUtf16(text);
@@ -139,6 +141,8 @@ class RequestCall {
   }
 
   [[nodiscard]] HINTERNET Get() const { return request_; }
+  // Brings the deadline of the calls still to come forward to `until`.
+  void Shorten(Clock::time_point until) { deadline_ = std::min(deadline_, until); }
   [[nodiscard]] Operation& Op() const { return *operation_; }
 
   // Runs one asynchronous call (`start` answers whether WinHTTP took it) and waits for its end.
@@ -405,22 +409,31 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
     if (std::wstring length = queryHeader(handle, WINHTTP_QUERY_CONTENT_LENGTH); !length.empty()) {
       announced = std::wcstoull(length.c_str(), nullptr, 10);
     }
-    uint64_t received = 0;
+    uint64_t bodyBytes = 0;
+    // A body nobody wants is read and dropped only while it comes at once: a response that came whole keeps
+    // its connection; otherwise the handle is closed with the body unread, and its connection with it.
+    const bool unwanted = wantsNoBody(sink);
+    if (unwanted) call.Shorten(Clock::now() + kUnwantedBodyWait);
+    auto unwantedEnds = [&](Wait wait) {
+      return unwanted && (wait == Wait::TimedOut || (wait == Wait::Done && op.Error != 0));
+    };
     bool stopped = false;
     auto deliver = [&](std::string_view bytes) {
-      if (sink && !sink(bytes)) stopped = true;
+      if (!unwanted && sink && !sink(bytes)) stopped = true;
       return !stopped;
     };
     while (!stopped) {
       // Asks what has come first: a read for more than that waits to fill its buffer.
       Wait came = call.Run([&] { return ::WinHttpQueryDataAvailable(handle, nullptr) != FALSE; });
+      if (unwantedEnds(came)) break;
       if (auto failed = waited(came, true)) return *failed;
       if (op.Bytes == 0) break;
       auto wanted = static_cast<DWORD>(std::min<size_t>(op.Bytes, op.Buffer.size()));
       Wait read = call.Run([&] { return ::WinHttpReadData(handle, op.Buffer.data(), wanted, nullptr) != FALSE; });
+      if (unwantedEnds(read)) break;
       if (auto failed = waited(read, true)) return *failed;
       if (op.Bytes == 0) break;
-      received += op.Bytes;
+      bodyBytes += op.Bytes;
       std::string_view bytes(op.Buffer.data(), op.Bytes);
       if (inflater) {
         if (!inflater->Add(bytes, deliver, stopped))
@@ -429,7 +442,7 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
         deliver(bytes);
       }
     }
-    if (!stopped && announced && received < *announced) {
+    if (!stopped && !unwanted && announced && bodyBytes < *announced) {
       return failed(exchange, Outcome::BodyFailed, "the connection closed before the end of the body");
     }
     exchange.Ended = Outcome::Completed;
