@@ -614,6 +614,41 @@ TEST(MisbehavingServerTest, ARedirectWhoseBodyStallsIsFollowedAtOnce) {
   EXPECT_EQ(result->RedirectStatus, 301);
 }
 
+// A response followed by more bytes than it announced leaves a connection that
+// holds no next response: the next check of the site must not be read from it.
+TEST(MisbehavingServerTest, BytesBeyondAResponseDoNotSpoilTheNextCheck) {
+  struct Case {
+    const char* Name;
+    std::string Head;
+    std::string Stray;  // sent a moment after the head
+  };
+  const Case cases[] = {
+      {"a 204 with a body", "HTTP/1.1 204 No Content\r\n\r\n", "stray body"},
+      {"a body longer than its length", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\nno", "t found"},
+  };
+  for (const Case& c : cases) {
+    RawServer sloppy([&c](RawConnection& connection) {
+      for (std::string head = connection.ReadRequestHead(); !head.empty(); head = connection.ReadRequestHead()) {
+        if (!head.starts_with("GET /sloppy ")) {
+          connection.Send(rawResponse("HTTP/1.1 200 OK", "Content-Type: text/html\r\n", kPage));
+          continue;
+        }
+        connection.Send(c.Head);
+        connection.Pause(milliseconds(50));
+        connection.Send(c.Stray);
+      }
+    });
+    HTTPChecker checker;
+    CancelSource run;
+    ASSERT_TRUE(checker.Get(run.Token(), sloppy.URL("/sloppy"), profileFor({"127.0.0.1"}), ports::kEveryLink));
+    std::this_thread::sleep_for(milliseconds(200));  // the stray bytes are in before the next check
+    auto next = checker.Get(run.Token(), sloppy.URL("/page"), profileFor({"127.0.0.1"}), ports::kEveryLink);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->Result.Result, "ok") << c.Name;
+    EXPECT_EQ(next->Result.StatusCode, 200) << c.Name;
+  }
+}
+
 // A page of a gigabyte of links, made piece by piece as it is sent; remembers how far it got.
 class PageOfLinks {
  public:

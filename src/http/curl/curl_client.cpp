@@ -282,6 +282,70 @@ std::optional<CURLcode> finishedResult(CURLM* multi) {
   return std::nullopt;
 }
 
+// Failures of a request sent on a connection that was open already: nothing, or no response where one was due
+// (HTTP/0.9 is refused).
+bool brokeInTheExchange(CURLcode code) {
+  return code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+         code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_UNSUPPORTED_PROTOCOL;
+}
+
+// One request on a slot's handle, as `perform` runs it. `failedOnAKeptConnection`: it broke off before any
+// response on a connection kept from an earlier request.
+Exchange attempt(Slot& slot, const Request& request, const Upload* upload, curl_slist* headers,
+                 const CancelToken& cancel, const HeadHandler& onHead, bool freshConnection,
+                 bool& failedOnAKeptConnection) {
+  failedOnAKeptConnection = false;
+  Exchange exchange;
+  CURL* easy = slot.Easy.get();
+  CURLM* multi = slot.Multi.get();
+  // Back to the defaults, so that nothing of the previous request carries over; the connections stay.
+  curl_easy_reset(easy);
+  slot.ErrorText[0] = '\0';
+  Transfer transfer(request, onHead, easy);
+  if (!configure(easy, request, upload, headers, transfer, slot.ErrorText) ||
+      (freshConnection && curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L) != CURLE_OK)) {
+    return failed(exchange, Outcome::NoResponse, "could not set up the request");
+  }
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    return failed(exchange, Outcome::NoResponse, "could not start the request");
+  }
+
+  std::optional<CURLcode> result;
+  {
+    std::stop_callback wakeOnCancel(cancel, [&slot] { slot.Wake.Ring(); });
+    int running = 0;
+    bool going = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running) == CURLM_OK;
+    while (going && !cancel.stop_requested()) {
+      result = finishedResult(multi);
+      if (result || running == 0) break;
+      // A body nobody wants is not waited for: a response that came whole keeps its connection.
+      if (transfer.EndsAtHead()) break;
+      going = waitAndAct(slot, running);
+    }
+  }
+  // Removing an unfinished transfer aborts it and closes its connection.
+  curl_multi_remove_handle(multi, easy);
+
+  exchange.Head = transfer.Head();
+  if (!result && cancel.stop_requested()) {
+    return failed(exchange, Outcome::Cancelled, "request cancelled");
+  }
+  if (result == CURLE_OK || transfer.StoppedBySink() || transfer.EndsAtHead()) {
+    transfer.HeadDone();  // a response without a blank line after its head, such as one cut at its end
+    exchange.Head = transfer.Head();
+    exchange.Ended = Outcome::Completed;
+    return exchange;
+  }
+  std::string why = !result                     ? "transfer stopped without a result"
+                    : slot.ErrorText[0] != '\0' ? std::string(slot.ErrorText)
+                                                : std::string(curl_easy_strerror(*result));
+  long newConnections = -1;
+  failedOnAKeptConnection = !exchange.Head && result && brokeInTheExchange(*result) &&
+                            curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections) == CURLE_OK &&
+                            newConnections == 0;
+  return failed(exchange, exchange.Head ? Outcome::BodyFailed : Outcome::NoResponse, std::move(why));
+}
+
 class CurlClient final : public ExchangeClient {
  public:
   CurlClient() { initCurlOnce(); }
@@ -297,55 +361,25 @@ class CurlClient final : public ExchangeClient {
 Exchange CurlClient::perform(const Request& request, const Upload* upload, const CancelToken& cancel,
                              const HeadHandler& onHead) {
   Exchange exchange;
+  const Clock::time_point deadline = Clock::now() + request.Timeout;
 
   SlotPool::Lease lease = pool_.Borrow();
   Slot* slot = lease.Get();
   if (slot == nullptr) return failed(exchange, Outcome::NoResponse, "could not create a transfer handle");
-  CURL* easy = slot->Easy.get();
-  CURLM* multi = slot->Multi.get();
-  // Back to the defaults, so that nothing of the previous request carries over; the connections stay.
-  curl_easy_reset(easy);
-  slot->ErrorText[0] = '\0';
   std::unique_ptr<curl_slist, HeaderListDeleter> headers;
   if (upload != nullptr) {
     headers.reset(curl_slist_append(nullptr, ("Content-Type: " + std::string(upload->ContentType)).c_str()));
     if (!headers) return failed(exchange, Outcome::NoResponse, "could not set up the request");
   }
-  Transfer transfer(request, onHead, easy);
-  if (!configure(easy, request, upload, headers.get(), transfer, slot->ErrorText)) {
-    return failed(exchange, Outcome::NoResponse, "could not set up the request");
-  }
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-    return failed(exchange, Outcome::NoResponse, "could not start the request");
-
-  std::optional<CURLcode> result;
-  {
-    std::stop_callback wakeOnCancel(cancel, [slot] { slot->Wake.Ring(); });
-    int running = 0;
-    bool going = curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running) == CURLM_OK;
-    while (going && !cancel.stop_requested()) {
-      result = finishedResult(multi);
-      if (result || running == 0) break;
-      // A body nobody wants is not waited for: a response that came whole keeps its connection.
-      if (transfer.EndsAtHead()) break;
-      going = waitAndAct(*slot, running);
-    }
-  }
-  // Removing an unfinished transfer aborts it and closes its connection.
-  curl_multi_remove_handle(multi, easy);
-
-  exchange.Head = transfer.Head();
-  if (!result && cancel.stop_requested()) return failed(exchange, Outcome::Cancelled, "request cancelled");
-  if (result == CURLE_OK || transfer.StoppedBySink() || transfer.EndsAtHead()) {
-    transfer.HeadDone();  // a response without a blank line after its head, such as one cut at its end
-    exchange.Head = transfer.Head();
-    exchange.Ended = Outcome::Completed;
-    return exchange;
-  }
-  std::string why = !result                      ? "transfer stopped without a result"
-                    : slot->ErrorText[0] != '\0' ? std::string(slot->ErrorText)
-                                                 : std::string(curl_easy_strerror(*result));
-  return failed(exchange, exchange.Head ? Outcome::BodyFailed : Outcome::NoResponse, std::move(why));
+  bool failedOnAKeptConnection = false;
+  exchange = attempt(*slot, request, upload, headers.get(), cancel, onHead, false, failedOnAKeptConnection);
+  // A kept connection may hold what the server sent beyond its last response, or be closing: a GET that
+  // failed on one is sent once more on a new connection, as browsers do, within the same deadline.
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (!failedOnAKeptConnection || upload != nullptr || cancel.stop_requested() || left.count() <= 0) return exchange;
+  Request again = request;
+  again.Timeout = left;
+  return attempt(*slot, again, upload, headers.get(), cancel, onHead, true, failedOnAKeptConnection);
 }
 
 }  // namespace

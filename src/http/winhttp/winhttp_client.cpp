@@ -76,7 +76,8 @@ struct Operation {
   DWORD Error = 0;
   DWORD Bytes = 0;
   std::array<char, kReadSize> Buffer{};
-  std::string Upload;  // the body of a POST, sent from here
+  std::string Upload;          // the body of a POST, sent from here
+  bool NewConnection = false;  // WinHTTP connected for this request rather than using a kept connection
 
   void Begin() {
     std::lock_guard lock(Mutex);
@@ -104,6 +105,11 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
       operation->Finish(0, static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
       break;
+    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER: {
+      std::lock_guard lock(operation->Mutex);
+      operation->NewConnection = true;
+      break;
+    }
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: delete operation; break;
     default: break;
   }
@@ -294,7 +300,8 @@ HINTERNET WinHttpClient::session(ProxyUse proxy) {
   if (opened == nullptr && proxy == ProxyUse::System) opened = open(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY);
   if (opened == nullptr) return nullptr;
   if (::WinHttpSetStatusCallback(opened, &onStatus,
-                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
+                                     WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER,
                                  0) == WINHTTP_INVALID_STATUS_CALLBACK) {
     ::WinHttpCloseHandle(opened);
     return nullptr;
@@ -332,6 +339,7 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
   bool post = upload != nullptr;
   HeadReader reader(request.FollowRedirects);
   std::string currentURL = request.URL;
+  bool resent = false;
   for (int redirects = 0;; ++redirects) {
     Target target = *targetOf(url);
     Handle connection(::WinHttpConnect(sessionHandle, target.Host.c_str(), target.Port, 0));
@@ -369,8 +377,21 @@ Exchange WinHttpClient::perform(const Request& request, const Upload* upload, co
                                   reinterpret_cast<DWORD_PTR>(&op)) != FALSE;
     });
     if (auto failed = waited(sent, false)) return *failed;
-    if (auto failed = waited(call.Run([&] { return ::WinHttpReceiveResponse(handle, nullptr) != FALSE; }), false)) {
-      return *failed;
+    Wait received = call.Run([&] { return ::WinHttpReceiveResponse(handle, nullptr) != FALSE; });
+    if (auto failed = waited(received, false)) {
+      // A kept connection may hold bytes the server sent beyond its last response, or be closing: a GET
+      // whose response could not be read on one is sent once more, as browsers do; WinHTTP has closed the
+      // broken connection by then, so the next request connects anew.
+      bool unreadable = op.Error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE || op.Error == ERROR_WINHTTP_CONNECTION_ERROR;
+      bool keptConnection = false;
+      {
+        std::lock_guard lock(op.Mutex);
+        keptConnection = !op.NewConnection;
+      }
+      if (received != Wait::Done || !unreadable || !keptConnection || post || resent) return *failed;
+      resent = true;
+      --redirects;
+      continue;
     }
 
     // The head, line by line as the other platforms see it.
