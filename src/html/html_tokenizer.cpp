@@ -237,6 +237,13 @@ constexpr ContentElement kContentElements[] = {
 // A bit for the length of a name (31: 31 or more), as kept by first letter in the tables below.
 constexpr std::uint32_t lengthBit(std::size_t length) { return 1u << std::min<std::size_t>(length, 31); }
 
+// The roots of foreign content (inline SVG and MathML), where a start tag may close its element.
+constexpr std::string_view kForeignRoots[] = {"svg", "math"};
+
+bool isForeignRoot(std::string_view tag) {
+  return std::ranges::any_of(kForeignRoots, [&](std::string_view root) { return html_scan::sameName(root, tag); });
+}
+
 // By first letter, a bit for each length of a kContentElements name.
 constexpr std::array<std::uint32_t, 256> kContentElementLengths = [] {
   std::array<std::uint32_t, 256> lengths{};
@@ -281,6 +288,9 @@ HtmlTokenizer::HtmlTokenizer(HtmlTokenSink& sink, Options options)
   }
   for (std::size_t c = 0; c < notedTagLengths_.size(); ++c) {
     notedTagLengths_[c] = readTagLengths_[c] | kContentElementLengths[c];
+  }
+  for (std::string_view root : kForeignRoots) {
+    notedTagLengths_[static_cast<unsigned char>(root.front())] |= lengthBit(root.size());
   }
   // Entries of one tag side by side.
   std::ranges::stable_sort(attributesRead_, {}, &AttributeRead::first);
@@ -566,11 +576,13 @@ void HtmlTokenizer::startTagToken(bool isEnd) {
 void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_, sinkTakes(attributesReadOf(tagName_))); }
 
 // "Switch to the data state. Emit the current tag token." Start tags of
-// raw-text elements then switch on to the state of their content.
+// raw-text elements then switch on to the state of their content, unless they
+// close themselves inside SVG or MathML, where such a tag is a whole element.
 [[gnu::always_inline]] inline void HtmlTokenizer::emitTag(std::string_view name, bool toSink) {
   state_ = State::Data;
   if (isEndTag_) {
     if (toSink) sink_.EndTag(HtmlTag{name, {}, selfClosing_});
+    if (openForeignRoots_ != 0 && isForeignRoot(name)) --openForeignRoots_;
     return;
   }
   if (toSink) sink_.StartTag(HtmlTag{name, std::span(attributes_.data(), attributeCount_), selfClosing_});
@@ -578,6 +590,8 @@ void HtmlTokenizer::emitCurrentTag() { emitTag(tagName_, sinkTakes(attributesRea
     lastStartTag_ = name;
     return;
   }
+  if (!selfClosing_ && isForeignRoot(name)) ++openForeignRoots_;
+  if (selfClosing_ && openForeignRoots_ != 0) return;
   // Following them, only such an element leads into the states that look at the last start tag.
   if (auto content = contentStateAfter(name)) {
     SetContentState(*content);

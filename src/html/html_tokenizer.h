@@ -179,6 +179,8 @@ class HtmlTokenizer {
   HtmlAttribute* attribute_ = nullptr;              // the attribute being built; null while skipping a value not kept
   std::unordered_set<std::string> attributeNames_;  // used only for tags with many attributes
   std::string lastStartTag_;
+  // <svg> and <math> start tags not yet ended: inside them a self-closing start tag switches no state.
+  std::size_t openForeignRoots_ = 0;
   // What the sink's AttributesRead() listed; empty when it reads every attribute.
   std::vector<AttributeRead> attributesRead_;
   // Each tag named there, with where its entries lie in attributesRead_.

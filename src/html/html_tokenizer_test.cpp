@@ -75,6 +75,9 @@ TEST(HtmlTokenizer, ContentOfRawTextElementsIsNotMarkup) {
       {"<SCRIPT type=module>if (a<b) x='</scr'+'ipt>'</SCRIPT ><b>",
        {R"(<script type="module">)", R"("if (a<b) x='</scr'+'ipt>'")", "</script>", "<b>"}},
       {"<script/><a>", {"<script/>", R"("<a>")"}},
+      // Inside SVG or MathML a self-closing tag is the whole element; after it, as in HTML again.
+      {"<svg><style/><a></svg><style/><a>", {"<svg>", "<style/>", "<a>", "</svg>", "<style/>", R"("<a>")"}},
+      {"<math><svg></svg><title/><a>", {"<math>", "<svg>", "</svg>", "<title/>", "<a>"}},
       // Inside "<!--<script>" the first "</script>" only ends the inner script.
       {"<script><!--<script><a></script>--></script><i>",
        {"<script>", R"("<!--<script><a></script>-->")", "</script>", "<i>"}},

@@ -140,6 +140,16 @@ TEST(ExtractPageLinks, GivesEachPageLinkItsText) {
   }
 }
 
+// Inside inline SVG an element may close itself, so "<style/>", "<script/>"
+// and "<title/>" there hold no text: the markup after them is read as markup.
+TEST(ExtractPageLinks, FindsTheLinksAfterSelfClosedSvgElements) {
+  for (std::string_view element : {"style", "script", "title"}) {
+    const std::string page =
+        "<svg viewBox='0 0 1 1'><" + std::string(element) + "/><path d=''/></svg><a href=/after>a</a>";
+    EXPECT_EQ(extractPageLinks(page).Links, Strings{"/after"}) << page;
+  }
+}
+
 TEST(ExtractPageLinks, NamesTheElementAndAttributeOfEachResourceLink) {
   PageLinks links = extractPageLinks("<link href=/s.css><script src=/a.js></script><a href=/p><img src=/i.png></a>");
   EXPECT_EQ(links.ResourceLinks, (Strings{"/s.css", "/a.js", "/i.png"}));
