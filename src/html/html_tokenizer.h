@@ -32,7 +32,8 @@ struct HtmlTag {
   bool SelfClosing = false;
 };
 
-// An attribute of a start tag that a sink reads. Both names lower case.
+// An attribute of a start tag that a sink reads. Both names lower case. An
+// empty Attribute reads none: the sink gets the element's tags only.
 struct HtmlAttributeRead {
   std::string_view Tag;
   std::string_view Attribute;

@@ -21,10 +21,14 @@ bool startsWithIgnoringAsciiCase(std::string_view s, std::string_view lowerPrefi
 }
 
 // The attributes read: those that hold links, the title of a link and the
-// alt text of an image (the text of an image-only link).
+// alt text of an image (the text of an image-only link); and the tags of
+// <style>, whose content, like a script's, is no part of a link's text.
 constexpr HtmlAttributeRead kLinkAttributes[] = {
-    {"a", "href"}, {"a", "title"}, {"img", "src"}, {"img", "alt"}, {"script", "src"}, {"link", "href"},
+    {"a", "href"}, {"a", "title"}, {"img", "src"}, {"img", "alt"}, {"script", "src"}, {"link", "href"}, {"style", ""},
 };
+
+// Elements whose content is raw text, never shown.
+bool isRawTextElement(std::string_view tag) { return tag == "script" || tag == "style"; }
 
 std::string_view attributeOf(const HtmlTag& tag, std::string_view name) {
   for (const HtmlAttribute& attribute : tag.Attributes) {
@@ -145,6 +149,8 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
   CollapsedText OpenText;
   std::string OpenImageAlt;  // of the first image inside it
   std::string OpenTitle;
+  // Inside a script or style element: its text is left out.
+  bool InRawText = false;
 
   // Both lists are full and the text of the last link is complete.
   [[nodiscard]] bool Full() const {
@@ -166,6 +172,10 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
       OpenTitle = attributeOf(tag, "title");
       return;
     }
+    if (isRawTextElement(tag.Name) && !tag.SelfClosing) {
+      InRawText = true;
+      Tokenizer.SetWantsText(false);
+    }
     if (tag.Name == "img") {
       if (LinkOpen && OpenImageAlt.empty()) OpenImageAlt = collapsed(attributeOf(tag, "alt"));
       keep(attributeOf(tag, "src"), Links.ResourceLinks, Links.ResourceLinkTexts, MaxResourceLinks, "img src");
@@ -178,6 +188,10 @@ struct PageLinkExtractor::Impl final : HtmlTokenSink {
 
   void EndTag(const HtmlTag& tag) override {
     if (tag.Name == "a") closeLink();
+    if (InRawText && isRawTextElement(tag.Name)) {
+      InRawText = false;
+      Tokenizer.SetWantsText(LinkOpen && !OpenText.Full());
+    }
   }
 
   void Text(std::string_view piece) override {

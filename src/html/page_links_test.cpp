@@ -150,6 +150,14 @@ TEST(ExtractPageLinks, FindsTheLinksAfterSelfClosedSvgElements) {
   }
 }
 
+// Script and style content is never shown, so it is no part of a link's text.
+TEST(ExtractPageLinks, LinkTextLeavesOutScriptAndStyleContent) {
+  EXPECT_EQ(extractPageLinks("<a href=/a>Home<script>track('home')</script><style>.x{color:red}</style> page</a>"
+                             "<svg><a href=/b><style/>Map</a></svg>")
+                .LinkTexts,
+            (Strings{"Home page", "Map"}));
+}
+
 TEST(ExtractPageLinks, NamesTheElementAndAttributeOfEachResourceLink) {
   PageLinks links = extractPageLinks("<link href=/s.css><script src=/a.js></script><a href=/p><img src=/i.png></a>");
   EXPECT_EQ(links.ResourceLinks, (Strings{"/s.css", "/a.js", "/i.png"}));
