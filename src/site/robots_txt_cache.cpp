@@ -1,6 +1,7 @@
 #include "site/robots_txt_cache.h"
 
 #include <mutex>
+#include <utility>
 
 #include "base/text.h"
 #include "normalizer/url.h"
@@ -11,6 +12,9 @@ namespace {
 
 // A line and its line end must fit in this many bytes.
 constexpr size_t kMaxLineWithEnd = 65536;
+
+// What an editor may write before the first line of a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The host part of a URL as the cache keys it: lower case, port included.
 std::optional<std::string> hostKey(const std::string& url) {
@@ -28,7 +32,12 @@ bool addressesUs(std::string_view userAgent) {
 
 bool RobotsTxtParser::Feed(std::string_view chunk) {
   while (!stopped_ && !chunk.empty()) {
-    size_t end = chunk.find('\n');
+    // The line feed of a CR LF, the CR having ended the line.
+    if (std::exchange(afterCarriageReturn_, false) && chunk.front() == '\n') {
+      chunk.remove_prefix(1);
+      continue;
+    }
+    size_t end = chunk.find_first_of("\r\n");
     std::string_view piece = chunk.substr(0, end);
     if (pending_.size() + piece.size() + 1 > kMaxLineWithEnd) {
       stopped_ = true;
@@ -45,6 +54,7 @@ bool RobotsTxtParser::Feed(std::string_view chunk) {
       handleLine(pending_);
       pending_.clear();
     }
+    afterCarriageReturn_ = chunk[end] == '\r';
     chunk.remove_prefix(end + 1);
   }
   return !stopped_;
@@ -58,7 +68,7 @@ void RobotsTxtParser::Finish() {
 }
 
 void RobotsTxtParser::handleLine(std::string_view line) {
-  // A carriage return before the line feed belongs to the line end; trimming drops it.
+  if (std::exchange(firstLine_, false) && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
   line = trimSpace(line);
   if (line.empty()) {
     inGroup_ = false;

@@ -21,8 +21,9 @@ struct RobotsEntry {
 
 // Reads a robots.txt body as it arrives, line by line, keeping the disallow
 // values of every group addressed to "*", "quillmarssh" or the product token
-// "quillmarsh" (any letter case). Reading stops for good at a line that, with
-// its line end, does not fit in 65536 bytes.
+// "quillmarsh" (any letter case). Lines end in LF, CR LF or CR alone; a UTF-8
+// byte order mark before the first is passed over. Reading stops for good at
+// a line that, with its line end, does not fit in 65536 bytes.
 class RobotsTxtParser {
  public:
   explicit RobotsTxtParser(RobotsEntry& entry) : entry_(entry) {}
@@ -38,6 +39,8 @@ class RobotsTxtParser {
   RobotsEntry& entry_;
   std::string pending_;
   bool stopped_ = false;
+  bool firstLine_ = true;
+  bool afterCarriageReturn_ = false;  // the last line ended in CR: a line feed next belongs to it
   bool inGroup_ = false;
   bool ruleSeen_ = false;
 };

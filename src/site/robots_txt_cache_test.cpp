@@ -57,6 +57,17 @@ TEST(ParseRobotsTxt, KeepsTheDisallowValuesOfTheGroupsAddressedToUs) {
   }
 }
 
+// A line may end in CR alone, and a file saved with a UTF-8 byte order mark still starts with its first field.
+TEST(ParseRobotsTxt, ReadsCarriageReturnLineEndsAndAByteOrderMark) {
+  const RobotsCase cases[] = {
+      {"carriage returns alone", "User-agent: *\rDisallow: /private\rDisallow: /tmp\r", {"/private", "/tmp"}},
+      {"byte order mark", "\xEF\xBB\xBFUser-agent: *\nDisallow: /private\n", {"/private"}},
+  };
+  for (const RobotsCase& c : cases) {
+    EXPECT_EQ(rulesOf(c.Body), c.Disallowed) << c.Name;
+  }
+}
+
 TEST(ParseRobotsTxt, StopsAtALineThatDoesNotFitWithItsLineEnd) {
   std::string longest(65535, 'x');  // with its line feed exactly 65536 bytes
   EXPECT_EQ(rulesOf("User-agent: *\nDisallow: /a\n# " + longest.substr(2) + "\nDisallow: /b\n"),
@@ -68,7 +79,7 @@ TEST(ParseRobotsTxt, StopsAtALineThatDoesNotFitWithItsLineEnd) {
 
 TEST(RobotsTxtParser, GivesTheSameRulesWhereverTheBodyIsCut) {
   const std::string body =
-      "User-agent: otherbot\r\nDisallow: /\r\n\r\nUser-agent: *\r\nDisallow: /tmp # x\r\nDisallow: /cgi-bin";
+      "\xEF\xBB\xBFUser-agent: otherbot\r\nDisallow: /\r\n\r\nUser-agent: *\r\nDisallow: /tmp # x\rDisallow: /cgi-bin";
   RobotsEntry whole;
   parseRobotsTxt(body, whole);
   for (size_t chunk = 1; chunk < 8; ++chunk) {
