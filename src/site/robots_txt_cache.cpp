@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "normalizer/percent_encoding.h"
 #include "normalizer/url.h"
 #include "site/site_file.h"
 
@@ -21,6 +22,39 @@ std::optional<std::string> hostKey(const std::string& url) {
   Result<URL> parsed = parseURLReference(url);
   if (!parsed || !parsed->HasAuthority || parsed->Host.empty()) return std::nullopt;
   return toLowerAscii(parsed->HostPort());
+}
+
+bool isUnreserved(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A rule or a path in the one escaping both are compared in (RFC 9309): what
+// may not stand in a URL (raw UTF-8, spaces) escaped, an escaped unreserved
+// character ("%7E") decoded, every other escape in upper case. A value with a
+// control character, which no path holds, stays as written.
+std::string canonicalPath(std::string_view path) {
+  std::string escaped;
+  if (!appendEscaped(escaped, path, URLComponent::Query)) return std::string(path);
+  // Every '%' now starts an escape of two hex digits.
+  std::string out;
+  out.reserve(escaped.size());
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '%') {
+      out += escaped[i];
+      continue;
+    }
+    const auto byte = static_cast<char>(hexDigitValue(escaped[i + 1]) * 16 + hexDigitValue(escaped[i + 2]));
+    if (isUnreserved(byte)) {
+      out += byte;
+    } else {
+      out += {'%', toUpperAscii(escaped[i + 1]), toUpperAscii(escaped[i + 2])};
+    }
+    i += 2;
+  }
+  return out;
 }
 
 bool addressesUs(std::string_view userAgent) {
@@ -88,7 +122,7 @@ void RobotsTxtParser::handleLine(std::string_view line) {
     if (addressesUs(value)) inGroup_ = true;
     ruleSeen_ = false;
   } else if (field == "disallow") {
-    if (inGroup_ && !value.empty()) entry_.Disallowed.emplace_back(value);
+    if (inGroup_ && !value.empty()) entry_.Disallowed.push_back(canonicalPath(value));
     ruleSeen_ = true;
   } else if (field == "crawl-delay") {
     // Its value is not used: the pause comes from the profile alone.
@@ -138,7 +172,7 @@ bool RobotsTxtCache::IsDisallowed(const std::string& url) const {
     if (found == entries_.end()) return false;
     entry = found->second;
   }
-  std::string_view path = parsed->Path.empty() ? std::string_view("/") : std::string_view(parsed->Path);
+  const std::string path = canonicalPath(parsed->Path.empty() ? std::string_view("/") : parsed->Path);
   for (const std::string& prefix : entry->Disallowed) {
     if (path.starts_with(prefix)) return true;
   }

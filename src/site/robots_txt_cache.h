@@ -13,7 +13,8 @@
 
 namespace qm {
 
-// The rules of one host: path prefixes that may not be fetched, in file order.
+// The rules of one host: path prefixes that may not be fetched, in file order,
+// escaped as the paths they are compared with are.
 // Never changed once in the cache.
 struct RobotsEntry {
   std::vector<std::string> Disallowed;

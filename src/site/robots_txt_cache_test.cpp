@@ -116,6 +116,24 @@ TEST_F(RobotsTxtCacheTest, AnswersFromTheFetchedRulesByEscapedPath) {
   EXPECT_EQ(site_.Hits("/robots.txt"), 1);
 }
 
+// A rule and a path match when they name the same path, however each escapes it:
+// "~" written or as "%7E", UTF-8 written raw or escaped, hex digits in either case.
+// An escaped "/" is another path than a written one.
+TEST_F(RobotsTxtCacheTest, RulesMatchPathsWhateverTheirEscaping) {
+  site_.Robots("User-agent: *\nDisallow: /~joe/\nDisallow: /%7Eann/\nDisallow: /caf\xC3\xA9\nDisallow: /a%2fb\n");
+  fetch(site_);
+  struct {
+    const char* Path;
+    bool Disallowed;
+  } const cases[] = {
+      {"/%7Ejoe/index.html", true}, {"/%7ejoe/", true},          {"/~ann/index.html", true}, {"/caf%C3%A9/menu", true},
+      {"/caf%c3%a9/menu", true},    {"/caf\xC3\xA9/menu", true}, {"/a%2Fb", true},           {"/a/b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cache_.IsDisallowed(site_.URL(c.Path)), c.Disallowed) << c.Path;
+  }
+}
+
 TEST_F(RobotsTxtCacheTest, SlashDisallowsTheBareHostURLToo) {
   site_.Robots("User-agent: *\nDisallow: /\n");
   fetch(site_);
