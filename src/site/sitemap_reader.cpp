@@ -15,9 +15,12 @@
 namespace qm {
 namespace {
 
-bool pathEndsWithTxt(const std::string& url) {
+// A text sitemap is named ".txt", or ".txt.gz" when gzipped.
+bool pathNamesTextSitemap(const std::string& url) {
   Result<URL> parsed = parseURLReference(url);
-  return parsed && toLowerAscii(parsed->DecodedPath()).ends_with(".txt");
+  if (!parsed) return false;
+  const std::string path = toLowerAscii(parsed->DecodedPath());
+  return path.ends_with(".txt") || path.ends_with(".txt.gz");
 }
 
 // The body as a list of addresses: decompressed when gzip, read as text or XML.
@@ -29,7 +32,7 @@ Result<SitemapDocument> decodeSitemap(const std::string& url, std::string_view b
     inflated = std::move(*unpacked);
     body = inflated;
   }
-  if (pathEndsWithTxt(url)) return SitemapDocument{.Locs = parseTextSitemap(body), .IsIndex = false};
+  if (pathNamesTextSitemap(url)) return SitemapDocument{.Locs = parseTextSitemap(body), .IsIndex = false};
   Result<SitemapDocument> document = parseSitemapBytes(body);
   if (!document) return std::unexpected(Error::Wrap("sitemap のパースに失敗しました", document.error()));
   return document;

@@ -363,6 +363,14 @@ TEST_F(FetchSitemapURLs, ReadsGzipAndTextSitemaps) {
   EXPECT_EQ(fetch("/index.xml").value(), (Locs{site_.URL("/t1"), site_.URL("/t2")}));
 }
 
+// A gzipped text sitemap keeps ".txt" before its ".gz".
+TEST_F(FetchSitemapURLs, ReadsAGzippedTextSitemapNamedTxtGz) {
+  site_.File("/sitemap.txt.gz", gzipped(site_.URL("/t1") + "\n" + site_.URL("/t2") + "\n"), "application/gzip");
+  Result<Locs> urls = fetch("/sitemap.txt.gz");
+  ASSERT_TRUE(urls.has_value()) << urls.error().Message();
+  EXPECT_EQ(*urls, (Locs{site_.URL("/t1"), site_.URL("/t2")}));
+}
+
 TEST_F(FetchSitemapURLs, SendsNoProductUserAgent) {
   std::string userAgent = "unset";
   site_.Handle("/s.xml", [&](const LoopbackServer::Request& request, LoopbackServer::Response& response) {
