@@ -14,9 +14,6 @@ namespace {
 // A line and its line end must fit in this many bytes.
 constexpr size_t kMaxLineWithEnd = 65536;
 
-// What an editor may write before the first line of a UTF-8 file.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // The host part of a URL as the cache keys it: lower case, port included.
 std::optional<std::string> hostKey(const std::string& url) {
   Result<URL> parsed = parseURLReference(url);
@@ -102,7 +99,9 @@ void RobotsTxtParser::Finish() {
 }
 
 void RobotsTxtParser::handleLine(std::string_view line) {
-  if (std::exchange(firstLine_, false) && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  if (std::exchange(firstLine_, false) && line.starts_with(kUtf8ByteOrderMark)) {
+    line.remove_prefix(kUtf8ByteOrderMark.size());
+  }
   line = trimSpace(line);
   if (line.empty()) {
     inGroup_ = false;

@@ -3,11 +3,15 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/cancel.h"
 #include "http/client.h"
 
 namespace qm {
+
+// What an editor may write before the first line of a UTF-8 robots.txt or text sitemap.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // How the download of a robots.txt file or a sitemap ended.
 struct SiteFileDownload {

@@ -69,9 +69,11 @@ CheckResult failedChild(const std::string& child, const std::string& index, cons
 }  // namespace
 
 std::vector<std::string> parseTextSitemap(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
   std::vector<std::string> urls;
   while (!bytes.empty()) {
-    size_t end = bytes.find('\n');
+    // LF, CR LF or CR alone ends a line; the empty line between CR and LF is skipped.
+    size_t end = bytes.find_first_of("\r\n");
     std::string_view line = trimSpace(bytes.substr(0, end));
     if (!line.empty()) urls.emplace_back(line);
     if (end == std::string_view::npos) break;

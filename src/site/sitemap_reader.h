@@ -31,7 +31,8 @@ struct SitemapDocument {
 // fails the parse.
 [[nodiscard]] Result<SitemapDocument> parseSitemapBytes(std::string_view bytes);
 
-// A text sitemap: one address per non-empty line, trimmed.
+// A text sitemap: one address per non-empty line, trimmed. Lines end in LF,
+// CR LF or CR alone; a UTF-8 byte order mark before the first is passed over.
 [[nodiscard]] std::vector<std::string> parseTextSitemap(std::string_view bytes);
 
 // Bodies that start with the gzip magic bytes are decompressed, up to this size.

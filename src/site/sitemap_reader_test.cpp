@@ -152,6 +152,12 @@ TEST(ParseTextSitemap, OneAddressPerNonEmptyTrimmedLine) {
   EXPECT_TRUE(parseTextSitemap("\n\n").empty());
 }
 
+// Files saved on other systems: CR alone ends a line, and a UTF-8 byte order mark is no part of the first address.
+TEST(ParseTextSitemap, ReadsCarriageReturnLineEndsAndAByteOrderMark) {
+  EXPECT_EQ(parseTextSitemap("http://h/a\rhttp://h/b\r"), (Locs{"http://h/a", "http://h/b"}));
+  EXPECT_EQ(parseTextSitemap("\xEF\xBB\xBFhttp://h/a\nhttp://h/b\n"), (Locs{"http://h/a", "http://h/b"}));
+}
+
 TEST(Gunzip, DecompressesWithinTheBound) {
   std::string text = TestSite::UrlsetXML({"http://h/a"});
   std::string packed = gzipped(text);
