@@ -1,6 +1,7 @@
 #include "site/xml_prefixes.h"
 
 #include <set>
+#include <unordered_set>
 
 namespace qm {
 namespace {
@@ -11,9 +12,11 @@ bool isNameCharacter(char c) {
 }
 
 // The prefixes of the element and attribute names in the document's tags that
-// no "xmlns:" attribute anywhere declares.
+// no "xmlns:" attribute anywhere declares, in one pass over the document.
 std::set<std::string> undeclaredPrefixes(std::string_view bytes) {
-  std::set<std::string> used;
+  constexpr std::string_view kDeclaration = "xmlns:";
+  std::unordered_set<std::string_view> used;
+  std::unordered_set<std::string_view> declared;
   size_t at = 0;
   while ((at = bytes.find('<', at)) != std::string_view::npos) {
     size_t end = bytes.find('>', at);
@@ -36,15 +39,14 @@ std::set<std::string> undeclaredPrefixes(std::string_view bytes) {
         continue;
       }
       std::string_view name = tag.substr(start, i - start);
+      if (name.starts_with(kDeclaration)) declared.insert(name.substr(kDeclaration.size()));
       size_t colon = name.find(':');
-      if (colon != std::string_view::npos && colon > 0) used.emplace(name.substr(0, colon));
+      if (colon != std::string_view::npos && colon > 0) used.insert(name.substr(0, colon));
     }
   }
   std::set<std::string> undeclared;
-  for (const std::string& prefix : used) {
-    if (prefix != "xml" && prefix != "xmlns" && bytes.find("xmlns:" + prefix) == std::string_view::npos) {
-      undeclared.insert(prefix);
-    }
+  for (std::string_view prefix : used) {
+    if (prefix != "xml" && prefix != "xmlns" && !declared.contains(prefix)) undeclared.emplace(prefix);
   }
   return undeclared;
 }
@@ -68,10 +70,10 @@ std::optional<std::string> declaringPrefixes(std::string_view bytes, const std::
   if (at == std::string_view::npos) return std::nullopt;
   size_t nameEnd = at + 1;
   while (nameEnd < bytes.size() && isNameCharacter(bytes[nameEnd])) ++nameEnd;
-  std::string declarations;
-  for (const std::string& prefix : prefixes) declarations += " xmlns:" + prefix + "=\"urn:undeclared:" + prefix + "\"";
   std::string declared(bytes.substr(0, nameEnd));
-  declared += declarations;
+  for (const std::string& prefix : prefixes) {
+    declared.append(" xmlns:").append(prefix).append("=\"urn:undeclared:").append(prefix).append("\"");
+  }
   declared += bytes.substr(nameEnd);
   return declared;
 }
