@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "base/text.h"
 
@@ -362,12 +364,114 @@ std::string writeJson(const Json& json, JsonStyle style) {
   return out;
 }
 
+namespace {
+
+// Builds the value as the library's own parser does, but finds an object's earlier key
+// through a hash index once the object is wide: inserting through the ordered object
+// searches its keys one by one, which made an object of n keys cost n² comparisons.
+// A repeated key keeps its first place and takes the later value, as before.
+class JsonBuilder {
+ public:
+  Json Root;
+  std::string ErrorText;
+
+  // NOLINTBEGIN(readability-identifier-naming): the names the library's SAX parser calls
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(Json::number_integer_t value) { return put(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
+  bool number_float(Json::number_float_t value, const std::string&) { return put(value); }
+  bool string(std::string& value) { return put(std::move(value)); }
+  bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
+  bool start_object(size_t) { return open(Json::object()); }
+  bool start_array(size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& name) {
+    Open& top = open_.back();
+    // The vector beneath the ordered object: appending to it skips the object's own search.
+    Json::object_t::Container& members = top.Value->get_ref<Json::object_t&>();
+    size_t position = members.size();
+    if (!top.Index.empty()) {
+      if (auto found = top.Index.find(name); found != top.Index.end()) position = found->second;
+    } else {
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].first == name) position = i;
+      }
+    }
+    if (position == members.size()) {
+      members.emplace_back(name, nullptr);
+      if (!top.Index.empty()) {
+        top.Index.emplace(std::move(name), position);
+      } else if (members.size() == kIndexFrom) {
+        for (size_t i = 0; i < members.size(); ++i) top.Index.emplace(members[i].first, i);
+      }
+    }
+    member_ = &members[position].second;
+    return true;
+  }
+
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+    ErrorText = e.what();
+    return false;
+  }
+  // NOLINTEND(readability-identifier-naming)
+
+ private:
+  // Below this many keys a scan is as fast as the index and allocates nothing.
+  static constexpr size_t kIndexFrom = 16;
+
+  struct Open {
+    Json* Value;
+    std::unordered_map<std::string, size_t> Index;  // empty for arrays and narrow objects
+  };
+
+  // Places a value where the parser is: the root, the end of an array or the member
+  // whose key came last. Returns where it went.
+  Json* place(Json&& value) {
+    if (open_.empty()) {
+      Root = std::move(value);
+      return &Root;
+    }
+    Json& parent = *open_.back().Value;
+    if (parent.is_array()) {
+      parent.get_ref<Json::array_t&>().push_back(std::move(value));
+      return &parent.get_ref<Json::array_t&>().back();
+    }
+    *member_ = std::move(value);
+    return member_;
+  }
+
+  bool put(Json&& value) {
+    place(std::move(value));
+    return true;
+  }
+
+  bool open(Json&& container) {
+    open_.push_back({place(std::move(container)), {}});
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::vector<Open> open_;
+  Json* member_ = nullptr;
+};
+
+}  // namespace
+
 Result<Json> parseJson(std::string_view text) {
+  JsonBuilder builder;
   try {
-    return Json::parse(text);
+    if (!Json::sax_parse(text, &builder)) return std::unexpected(Error(builder.ErrorText));
   } catch (const Json::exception& e) {
     return std::unexpected(Error(e.what()));
   }
+  return std::move(builder.Root);
 }
 
 }  // namespace qm

@@ -163,5 +163,30 @@ TEST(JsonTest, InvalidUtf8IsReplacedNotFatal) {
   EXPECT_FALSE(parseJson("{\"a\":"));
 }
 
+// Parsing keeps each object's keys in the order read; a repeated key keeps its first
+// place and takes the later value. Wide objects are indexed, so they are checked too.
+TEST(JsonTest, ParsingKeepsKeyOrderAndTheLaterOfRepeatedKeys) {
+  std::string wide = "{";
+  std::string wideWritten = "{";
+  for (int i = 39; i >= 0; --i) {
+    wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    wideWritten += "\"k" + std::to_string(i) + "\":" + (i == 5 ? std::string("\"later\"") : std::to_string(i)) + ",";
+  }
+  wide += "\"k5\":\"later\"}";
+  wideWritten.back() = '}';
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"b":1,"a":2,"b":3})", R"({"b":3,"a":2})"},
+      {R"([{"z":{"y":[1,{"q":null}],"x":true}},[],{}])", R"([{"z":{"y":[1,{"q":null}],"x":true}},[],{}])"},
+      {R"({"b":{"c":1},"a":0,"b":[2]})", R"({"b":[2],"a":0})"},
+      {wide, wideWritten},
+  };
+  for (const auto& [text, written] : cases) {
+    auto parsed = parseJson(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(writeJson(*parsed, JsonStyle::Compact), written);
+  }
+  EXPECT_FALSE(parseJson(R"({"a":1} trailing)"));
+}
+
 }  // namespace
 }  // namespace qm
