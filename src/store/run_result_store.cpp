@@ -113,13 +113,23 @@ Status JsonRunResultStore::Save(const std::string& runId, const std::vector<Chec
   if (!file) return std::unexpected(file.error());
   // Element by element: the same bytes as one array, without the whole run in memory twice.
   PieceWriter writer(*file);
+  size_t bytes = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     std::string element = i > 0 ? "," : "[";
     element += writeJson(toJson(results[i]), JsonStyle::Compact);
+    // A file that Get would refuse is not written; the ending "]" counts too.
+    bytes += element.size();
+    if (bytes + 1 > maxResultFileBytes_) return std::unexpected(resultFileTooLarge(runId));
     if (auto written = writer.Add(element); !written) return written;
   }
   if (auto written = writer.Add(results.empty() ? "[]" : "]"); !written) return written;
   return writer.Commit();
+}
+
+Error JsonRunResultStore::resultFileTooLarge(const std::string& runId) const {
+  return Error::WithCause(
+      "実行結果のファイルが上限の " + std::to_string(maxResultFileBytes_ >> 20) + " MiB を超えます: " + FilePath(runId),
+      kErrFileTooLarge);
 }
 
 std::string JsonRunResultStore::LinksFilePath(const std::string& runId) const {
@@ -239,8 +249,11 @@ Result<std::unordered_map<std::string, ReferenceList>> JsonRunResultStore::GetRe
 
 Result<ports::ResultPage> JsonRunResultStore::Get(const std::string& runId, int64_t offset, int64_t limit) const {
   if (!store::isPlainFileId(runId)) return std::unexpected(kErrNotFound);
-  auto bytes = store::readStoredFile(FilePath(runId));
-  if (!bytes) return std::unexpected(bytes.error());
+  auto bytes = store::readStoredFile(FilePath(runId), maxResultFileBytes_);
+  if (!bytes) {
+    if (bytes.error().Is(kErrFileTooLarge)) return std::unexpected(resultFileTooLarge(runId));
+    return std::unexpected(bytes.error());
+  }
   auto from = static_cast<uint64_t>(std::max<int64_t>(offset, 0));
   auto count = static_cast<uint64_t>(std::max<int64_t>(limit, 0));
   // The scanner counts the results without building them and decodes only the

@@ -36,12 +36,21 @@ struct ReferencePage {
 // URL's references without decoding the rest.
 class JsonRunResultStore : public ports::RunResultStore {
  public:
-  explicit JsonRunResultStore(std::string dir) : dir_(std::move(dir)) {}
+  // A result file is neither written nor read past this size. A stored result takes
+  // about 370 bytes, so this holds some 2.9 million results: 29 times the largest run
+  // the benchmarks store (100,000 results, 37 MB).
+  static constexpr size_t kMaxResultFileBytes = size_t{1} << 30;
+
+  // `maxResultFileBytes` is smaller only in tests.
+  explicit JsonRunResultStore(std::string dir, size_t maxResultFileBytes = kMaxResultFileBytes)
+      : dir_(std::move(dir)), maxResultFileBytes_(maxResultFileBytes) {}
 
   // One page from `offset` (at most `limit` results) and the number of all
-  // results. kErrNotFound when the run has no file; read and decode errors come
-  // back unchanged. Negative values count as 0.
+  // results. kErrNotFound when the run has no file; a file larger than the cap is
+  // refused unread (kErrFileTooLarge); read and decode errors come back unchanged.
+  // Negative values count as 0.
   [[nodiscard]] Result<ports::ResultPage> Get(const std::string& runId, int64_t offset, int64_t limit) const override;
+  // Refuses (kErrFileTooLarge) results whose file would pass the cap, keeping any earlier file.
   Status Save(const std::string& runId, const std::vector<CheckResult>& results) override;
   Status SaveLinks(const std::string& runId, const std::vector<CheckResult>& results,
                    const LinkLedger& ledger) override;
@@ -65,7 +74,10 @@ class JsonRunResultStore : public ports::RunResultStore {
   [[nodiscard]] std::string LinksFilePath(const std::string& runId) const;
 
  private:
+  [[nodiscard]] Error resultFileTooLarge(const std::string& runId) const;
+
   std::string dir_;
+  size_t maxResultFileBytes_;
 };
 
 // Opens the store in "<dataDir>/results", creating the folder when needed.

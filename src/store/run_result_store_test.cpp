@@ -182,6 +182,30 @@ TEST_F(RunResultStoreTest, ALargeRunIsWrittenInPiecesAsOneArray) {
   EXPECT_EQ(page->Results.back(), many.back());
 }
 
+// Save and Get keep to one cap: a file at the cap is written and read, one past it is
+// neither written (the run's earlier file stays) nor read.
+TEST_F(RunResultStoreTest, SaveAndGetKeepToTheResultFileCap) {
+  ASSERT_TRUE(store_->Save("three", results(3)));
+  ASSERT_TRUE(store_->Save("four", results(4)));
+  JsonRunResultStore capped(store_->Dir(), readWholeFile(store_->FilePath("three"))->size());
+
+  ASSERT_TRUE(capped.Save("run", results(3)));
+  Status refused = capped.Save("run", results(4));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().Is(kErrFileTooLarge)) << refused.error().Message();
+  auto kept = capped.Get("run", 0, 10);
+  ASSERT_TRUE(kept) << kept.error().Message();
+  EXPECT_EQ(kept->Total, 3);
+
+  auto tooLarge = capped.Get("four", 0, 10);
+  ASSERT_FALSE(tooLarge);
+  EXPECT_TRUE(tooLarge.error().Is(kErrFileTooLarge)) << tooLarge.error().Message();
+  EXPECT_NE(tooLarge.error().Message().find("上限"), std::string::npos) << tooLarge.error().Message();
+  for (const auto& entry : fs::directory_iterator(store_->Dir())) {
+    EXPECT_EQ(entry.path().filename().string().find(kTemporaryInfix), std::string::npos) << entry.path();
+  }
+}
+
 TEST_F(RunResultStoreTest, Paging) {
   ASSERT_TRUE(store_->Save("run", results(12)));
   struct Case {

@@ -1,6 +1,9 @@
 #include "store/store_files.h"
 
+#include <filesystem>
+
 #include "base/file_io.h"
+#include "base/path_text.h"
 #include "store/store_errors.h"
 
 namespace qm::store {
@@ -42,6 +45,11 @@ std::string jsonFilePath(const std::string& dir, std::string_view id) {
 }
 
 Result<std::string> readStoredFile(const std::string& path, size_t maxBytes) {
+  // A file already too large by its size is refused before a byte is read.
+  std::error_code error;
+  if (uintmax_t size = std::filesystem::file_size(pathFromUtf8(path), error); !error && size > maxBytes) {
+    return std::unexpected(fileTooLarge(path));
+  }
   auto bytes = readWholeFile(path, maxBytes);
   if (bytes) return bytes;
   if (nothingAt(path)) return std::unexpected(kErrNotFound);

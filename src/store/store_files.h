@@ -20,9 +20,9 @@ namespace qm::store {
 // The folder joined with the id and ".json".
 [[nodiscard]] std::string jsonFilePath(const std::string& dir, std::string_view id);
 
-// Reads a whole file of at most `maxBytes`; a missing file gives the bare
-// kErrNotFound, any other read error comes back unchanged.
-[[nodiscard]] Result<std::string> readStoredFile(const std::string& path, size_t maxBytes = SIZE_MAX);
+// Reads a whole file of at most `maxBytes` (a larger one fails with kErrFileTooLarge);
+// a missing file gives the bare kErrNotFound, any other read error comes back unchanged.
+[[nodiscard]] Result<std::string> readStoredFile(const std::string& path, size_t maxBytes);
 
 // Temporary files older than this in a store's folder were left by a writer
 // that was killed; each store removes them when it opens.

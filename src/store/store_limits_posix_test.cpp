@@ -73,6 +73,19 @@ class StoreLimitsTest : public ::testing::Test {
   TempDir temp_;
 };
 
+// A result file far larger than any run (a sparse terabyte, no disk used) is refused by
+// its size, not read whole.
+TEST_F(StoreLimitsTest, AResultFileBeyondAnyRunIsRefusedNotReadWhole) {
+  auto store = newRunResultStore(temp_.Path().string());
+  ASSERT_TRUE(store);
+  const std::string path = (*store)->FilePath("huge");
+  ASSERT_TRUE(writeFileAtomically(path, "[", 0644));
+  fs::resize_file(path, uintmax_t{1} << 40);
+
+  Outcome outcome = readInChild([&] { return static_cast<bool>((*store)->Get("huge", 0, 10)); }, 60s);
+  EXPECT_STREQ(describe(outcome), describe(Outcome::Refused));
+}
+
 // One object with a great many keys, "{"k0":0,"k1":0,...}", within the file's size cap.
 std::string wideObject(size_t keys, const std::string& keyPrefix) {
   std::string text = "{";
