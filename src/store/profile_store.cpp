@@ -91,6 +91,11 @@ Status ProfileStore::writeFile(const Profile& profile) const {
   // The id comes from the file's own content too; it must not point outside the folder.
   if (!store::isPlainFileId(profile.ID)) return std::unexpected(kErrNotFound);
   std::string bytes = writeJson(toJson(profile), JsonStyle::Indented);
+  // What readFile would refuse is not written: the profile would vanish from the list.
+  if (bytes.size() > kMaxFileBytes) {
+    return std::unexpected(Error("プロファイルが大きすぎるため保存できません (" + std::to_string(bytes.size()) +
+                                 " バイト、上限 " + std::to_string(kMaxFileBytes) + " バイト)"));
+  }
   if (auto written = store::writeJsonFile(store::jsonFilePath(dir_, profile.ID), bytes); !written) {
     return std::unexpected(Error::Wrap("ファイル書き込みに失敗", written.error()));
   }

@@ -365,6 +365,32 @@ TEST_F(ProfileStoreTest, UnsafeIdInsideAFileIsNeverWrittenOutsideTheFolder) {
   EXPECT_EQ(store_->Get("plain")->SortOrder, 1);
 }
 
+// A save refuses a profile whose file could not be read back: 30,000 start URLs
+// (1.5 MB, a pasted list) must not be taken and then vanish from the list.
+TEST_F(ProfileStoreTest, AProfileTooLargeToReadBackIsRefused) {
+  Profile p;
+  p.ProfileName = "Many start URLs";
+  std::vector<std::string> urls;
+  for (int i = 0; i < 30'000; ++i) urls.push_back("https://shop.example/products/item-" + std::to_string(i));
+  p.Crawl.StartURLs = TextList(std::move(urls));
+
+  auto refused = store_->Save(p);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().Message().find("大きすぎる"), std::string::npos) << refused.error().Message();
+  EXPECT_TRUE(fs::is_empty(profilesDir()));
+
+  // An existing profile grown past the cap keeps its stored version.
+  p.Crawl.StartURLs = TextList(std::vector<std::string>{"https://shop.example/"});
+  auto saved = store_->Save(p);
+  ASSERT_TRUE(saved) << saved.error().Message();
+  p.ID = saved->ID;
+  p.Memo = std::string(ProfileStore::kMaxFileBytes, 'm');
+  EXPECT_FALSE(store_->Save(p));
+  auto loaded = store_->Get(saved->ID);
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  EXPECT_EQ(loaded->Memo, "");
+}
+
 // Commands run on several workers: a name and a position are decided under one lock. Half
 // the workers save through a second store on the same folder, as another process would.
 TEST_F(ProfileStoreTest, SimultaneousSavesOfOneNameLetOneWinAndPositionsStayDistinct) {
