@@ -49,13 +49,9 @@ bool isNewer(const Timestamp& a, const Timestamp& b) {
   return a.UnixSeconds != b.UnixSeconds ? a.UnixSeconds > b.UnixSeconds : a.Nanos > b.Nanos;
 }
 
-// The position after the last one; 1 when the folder could not be read.
-int64_t nextSortOrder(const Result<std::vector<Profile>>& profiles) {
-  int64_t largest = 0;
-  if (profiles) {
-    for (const auto& p : *profiles) largest = std::max(largest, p.SortOrder);
-  }
-  return largest + 1;
+void sortByPosition(std::vector<Profile>& profiles) {
+  std::stable_sort(profiles.begin(), profiles.end(),
+                   [](const Profile& a, const Profile& b) { return a.SortOrder < b.SortOrder; });
 }
 
 ProfileSummary summaryOf(const Profile& p) {
@@ -137,8 +133,7 @@ Result<std::vector<ProfileSummary>> ProfileStore::List() const {
       (void)writeFile(p);  // the list is right even when a rewrite fails
     }
   }
-  std::stable_sort(profiles->begin(), profiles->end(),
-                   [](const Profile& a, const Profile& b) { return a.SortOrder < b.SortOrder; });
+  sortByPosition(*profiles);
 
   std::vector<ProfileSummary> summaries;
   summaries.reserve(profiles->size());
@@ -170,7 +165,9 @@ Result<Profile> ProfileStore::Save(Profile profile) const {
 Result<Profile> ProfileStore::saveLocked(Profile profile, const Result<std::vector<Profile>>& others) const {
   if (profile.ID.empty()) {
     profile.ID = newUuid();
-    profile.SortOrder = nextSortOrder(others);
+    auto position = nextPositionLocked(others);
+    if (!position) return std::unexpected(position.error());
+    profile.SortOrder = *position;
   } else if (!store::isPlainFileId(profile.ID)) {
     return std::unexpected(kErrNotFound);
   }
@@ -189,6 +186,22 @@ Result<Profile> ProfileStore::saveLocked(Profile profile, const Result<std::vect
   profile.UpdatedAt = Timestamp::Now();
   if (auto written = writeFile(profile); !written) return std::unexpected(written.error());
   return profile;
+}
+
+Result<int64_t> ProfileStore::nextPositionLocked(const Result<std::vector<Profile>>& others) const {
+  if (!others) return 1;
+  int64_t largest = 0;
+  for (const auto& p : *others) largest = std::max(largest, p.SortOrder);
+  if (largest < INT64_MAX) return largest + 1;
+  // No number follows the last position: the profiles are numbered 1, 2, 3 ... in their order first.
+  std::vector<Profile> ordered = *others;
+  sortByPosition(ordered);
+  int64_t position = 0;
+  for (auto& p : ordered) {
+    p.SortOrder = ++position;
+    if (auto written = writeFile(p); !written) return std::unexpected(written.error());
+  }
+  return position + 1;
 }
 
 Result<Profile> ProfileStore::Duplicate(const std::string& id) const {

@@ -46,6 +46,8 @@ class ProfileStore {
   [[nodiscard]] Result<Profile> getLocked(const std::string& id) const;
   // `others`: the folder's profiles as read under the same lock.
   [[nodiscard]] Result<Profile> saveLocked(Profile profile, const Result<std::vector<Profile>>& others) const;
+  // The position after the last one; 1 when the folder could not be read.
+  [[nodiscard]] Result<int64_t> nextPositionLocked(const Result<std::vector<Profile>>& others) const;
   [[nodiscard]] Status writeFile(const Profile& profile) const;
   // The lock shared with other processes, waited for at most kStoreLockWait.
   [[nodiscard]] Result<FileLock> lockAcrossProcesses() const;

@@ -146,6 +146,16 @@ TEST_F(ProfileStoreTest, NewProfilesGetAUuidAndTheNextPosition) {
   EXPECT_EQ(saveNew("two").SortOrder, 8);
 }
 
+// Positions use the whole signed range when read; the next one after the largest must
+// not overflow and put a new profile first. The others keep their order.
+TEST_F(ProfileStoreTest, ANewProfileAfterTheLargestPositionStillComesLast) {
+  putProfile("far", "Far", INT64_MAX, "2025-03-01T10:00:00Z");
+  putProfile("near", "Near", -4, "2025-03-01T10:00:00Z");
+  EXPECT_EQ(saveNew("New").SortOrder, 3);
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"Near", "Far", "New"}));
+  EXPECT_EQ(store_->Get("far")->SortOrder, 2);
+}
+
 TEST_F(ProfileStoreTest, ProfileArrivingWithAnIdKeepsItAndItsPosition) {
   Profile p;
   p.ID = "chosen-id";
