@@ -1,5 +1,6 @@
 #include "app/feedback.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/build_info.h"
@@ -14,6 +15,15 @@ namespace qm {
 namespace {
 
 constexpr const char* kInstanceIdFile = "instance_id.txt";
+// An identifier is a UUID of 36 characters; a file longer than this is damaged and not read.
+constexpr size_t kMaxInstanceIdFileBytes = 1024;
+constexpr size_t kMaxInstanceIdBytes = 64;
+
+// Printable ASCII of at most kMaxInstanceIdBytes, so that it goes out as written.
+bool isUsableInstanceId(std::string_view id) {
+  return !id.empty() && id.size() <= kMaxInstanceIdBytes &&
+         std::ranges::all_of(id, [](char c) { return c >= 0x20 && c < 0x7F; });
+}
 
 // The service normally answers at once; the time limit keeps a dead network from holding the form for
 // ever. Redirects are followed, up to 30 (the default of current libcurl); proxies are the system's.
@@ -29,9 +39,10 @@ http::Request feedbackRequest(const std::string& endpoint) {
 
 Result<std::string> getOrCreateInstanceID(const std::string& dataDir) {
   std::string path = (std::filesystem::path(dataDir) / kInstanceIdFile).string();
-  if (auto content = readWholeFile(path)) {
+  // A missing, oversized or malformed identifier is made anew.
+  if (auto content = readWholeFile(path, kMaxInstanceIdFileBytes)) {
     std::string_view id = trimSpace(*content);
-    if (!id.empty()) return std::string(id);
+    if (isUsableInstanceId(id)) return std::string(id);
   }
   std::string id = newUuid();
   if (auto made = createDirectories(dataDir); !made) return std::unexpected(made.error());

@@ -48,6 +48,24 @@ TEST(FeedbackTest, InstanceIdIsCreatedOnceWithMode0600AndReusedTrimmed) {
   }
 }
 
+// A damaged identifier file (64 MiB, too long an identifier, control characters) is not
+// read whole and sent: a new identifier replaces it. 64 characters are still taken.
+TEST(FeedbackTest, AHugeInstanceIdFileIsNotTakenAsTheIdentifier) {
+  TempDir temp;
+  std::string dataDir = temp.Path().string();
+  std::string file = dataDir + "/instance_id.txt";
+  for (const std::string& damaged :
+       {std::string(size_t{64} << 20, 'x'), std::string(65, 'x'), std::string("ab\001cd"), std::string("ab\ncd")}) {
+    ASSERT_TRUE(writeFileAtomically(file, damaged, 0600));
+    auto id = getOrCreateInstanceID(dataDir);
+    ASSERT_TRUE(id) << id.error().Message();
+    EXPECT_EQ(id->size(), 36u) << id->size() << " bytes taken as the identifier";
+    EXPECT_EQ(*readWholeFile(file), *id);
+  }
+  ASSERT_TRUE(writeFileAtomically(file, std::string(64, 'x') + "\n", 0600));
+  EXPECT_EQ(*getOrCreateInstanceID(dataDir), std::string(64, 'x'));
+}
+
 TEST(FeedbackTest, InstanceIdFailsWhenTheDataFolderCannotBeMade) {
   TempDir temp;
   std::ofstream(temp.Path() / "data") << "a file where the folder must be";
