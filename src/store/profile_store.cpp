@@ -69,16 +69,21 @@ Result<std::unique_ptr<ProfileStore>> newProfileStore(const std::string& dataDir
   return std::make_unique<ProfileStore>(std::move(dir));
 }
 
-Result<Profile> ProfileStore::readFile(const std::string& path) const {
+Result<Profile> ProfileStore::readFile(const std::string& id) const {
+  const std::string path = store::jsonFilePath(dir_, id);
   auto bytes = store::readStoredFile(path, kMaxFileBytes);
   if (!bytes) return std::unexpected(bytes.error());
   auto decoded = store::parseRecord<Profile>(*bytes);
   // A record without an id ("null", "{}") names no file and is no profile.
   if (decoded && decoded->ID.empty()) decoded = std::unexpected(Error("id がありません"));
+  // The store writes each profile to "<id>.json"; a file whose id differs is a copy or a
+  // rename made outside it. Taken as a profile, it would be written over the file its id
+  // names, and what the list showed could not be opened or deleted by its id.
+  if (decoded && decoded->ID != id)
+    decoded = std::unexpected(Error("id \"" + decoded->ID + "\" がファイル名と異なります"));
   if (!decoded) {
-    std::string base = path.substr(path.rfind('/') + 1);
     return std::unexpected(
-        Error::WithCause("JSON パースに失敗 (" + base + "): " + decoded.error().Message(), decoded.error()));
+        Error::WithCause("JSON パースに失敗 (" + id + ".json): " + decoded.error().Message(), decoded.error()));
   }
   return decoded;
 }
@@ -105,7 +110,8 @@ Result<std::vector<Profile>> ProfileStore::readAll() const {
   profiles.reserve(names->size());
   for (const auto& name : *names) {
     // A file that cannot be read or decoded is no profile to the scans.
-    if (auto profile = readFile(dir_ + "/" + name)) profiles.push_back(std::move(*profile));
+    const std::string id = name.substr(0, name.size() - std::string_view(".json").size());
+    if (auto profile = readFile(id)) profiles.push_back(std::move(*profile));
   }
   return profiles;
 }
@@ -148,7 +154,7 @@ Result<Profile> ProfileStore::Get(const std::string& id) const {
 
 Result<Profile> ProfileStore::getLocked(const std::string& id) const {
   if (!store::isPlainFileId(id)) return std::unexpected(kErrNotFound);
-  auto profile = readFile(store::jsonFilePath(dir_, id));
+  auto profile = readFile(id);
   if (profile || profile.error().Is(kErrNotFound)) return profile;
   // The cause travels as text only: a load failure is never taken for a missing file.
   return std::unexpected(

@@ -12,7 +12,8 @@
 namespace qm {
 
 // The user's profiles, one JSON file per profile ("<id>.json") in the
-// "profiles" folder of the data folder. Nothing is cached: every operation
+// "profiles" folder of the data folder; a file holding an id other than its
+// name is left alone as no profile. Nothing is cached: every operation
 // reads the folder afresh. One lock covers each whole operation, so two saves
 // at the same moment cannot both take one name or one position; each operation
 // that writes also holds "profiles.lock" beside the folder, so another process
@@ -40,9 +41,11 @@ class ProfileStore {
   [[nodiscard]] const std::string& Dir() const { return dir_; }
 
  private:
-  // Every readable profile in file-name order; fails only when the folder cannot be read.
+  // Every readable profile in file-name order, each file's id its name; fails only when
+  // the folder cannot be read.
   [[nodiscard]] Result<std::vector<Profile>> readAll() const;
-  [[nodiscard]] Result<Profile> readFile(const std::string& path) const;
+  // "<id>.json"; a file holding another id is no profile (a load failure).
+  [[nodiscard]] Result<Profile> readFile(const std::string& id) const;
   [[nodiscard]] Result<Profile> getLocked(const std::string& id) const;
   // `others`: the folder's profiles as read under the same lock.
   [[nodiscard]] Result<Profile> saveLocked(Profile profile, const Result<std::vector<Profile>>& others) const;

@@ -359,16 +359,18 @@ TEST_F(ProfileStoreTest, IdsThatCouldLeaveTheFolderNameNoProfile) {
   EXPECT_EQ(namesIn(temp_.Path()), (std::set<std::string>{"outside.json", "profiles", "profiles.lock"}));
 }
 
-// A file's own "id" decides where the store writes it back; an id that could
-// leave the folder must not make the renumbering or a reorder write elsewhere.
+// A file whose own "id" could leave the folder is no profile: neither the
+// renumbering nor a reorder writes it anywhere.
 TEST_F(ProfileStoreTest, UnsafeIdInsideAFileIsNeverWrittenOutsideTheFolder) {
-  putFile(profilesDir() / "planted.json", R"({"id":"../escaped","profile_name":"Planted","sort_order":0})");
+  const std::string planted = R"({"id":"../escaped","profile_name":"Planted","sort_order":0})";
+  putFile(profilesDir() / "planted.json", planted);
   putProfile("plain", "Plain", 0, "2025-03-01T10:00:00Z");
 
-  EXPECT_EQ(listedNames().size(), 2u);  // renumbered: both files are rewritten where they may be
+  EXPECT_EQ(listedNames(), std::vector<std::string>{"Plain"});  // renumbered
   auto reordered = store_->Reorder({"planted"});
   ASSERT_FALSE(reordered);
-  EXPECT_TRUE(reordered.error().Is(kErrNotFound)) << reordered.error().Message();
+  EXPECT_TRUE(reordered.error().Is(kErrLoadFailure)) << reordered.error().Message();
+  EXPECT_EQ(readText(profilesDir() / "planted.json"), planted);
 
   EXPECT_FALSE(fs::exists(temp_.Path() / "escaped.json"));
   EXPECT_EQ(namesIn(temp_.Path()), (std::set<std::string>{"profiles", "profiles.lock"}));
@@ -399,6 +401,50 @@ TEST_F(ProfileStoreTest, AProfileTooLargeToReadBackIsRefused) {
   auto loaded = store_->Get(saved->ID);
   ASSERT_TRUE(loaded) << loaded.error().Message();
   EXPECT_EQ(loaded->Memo, "");
+}
+
+// A copy of a profile file under another name (a backup made in a file manager) holds
+// the same id. Renumbering must not write the copy's older content over the profile.
+TEST_F(ProfileStoreTest, RenumberingNeverWritesACopiedFileOverTheProfileItCopies) {
+  putProfile("shop", "Shop", 1, "2025-03-02T10:00:00Z");
+  Profile backup;
+  backup.ID = "shop";
+  backup.ProfileName = "Shop (last month)";
+  backup.SortOrder = 1;
+  backup.UpdatedAt = at("2025-02-01T10:00:00Z");
+  putFile(profilesDir() / "shop (copy).json", writeJson(toJson(backup), JsonStyle::Indented));
+  putProfile("legacy", "Legacy", 0, "2025-01-01T10:00:00Z");  // no position yet: the list renumbers
+
+  const std::string copied = readText(profilesDir() / "shop (copy).json");
+
+  EXPECT_EQ(listedNames(), (std::vector<std::string>{"Shop", "Legacy"}));
+  auto shop = store_->Get("shop");
+  ASSERT_TRUE(shop) << shop.error().Message();
+  EXPECT_EQ(shop->ProfileName, "Shop");
+  EXPECT_EQ(readText(profilesDir() / "shop (copy).json"), copied);  // left alone
+}
+
+// A profile file renamed outside the application ("shop.json" to "shop-old.json") still
+// holds its old id. What the list shows, the window must be able to open and delete.
+TEST_F(ProfileStoreTest, EveryListedProfileCanBeOpenedAndDeleted) {
+  putProfile("shop", "Shop", 1, "2025-03-02T10:00:00Z");
+  putProfile("blog", "Blog", 2, "2025-03-02T10:00:00Z");
+  fs::rename(fileOf("shop"), profilesDir() / "shop-old.json");
+
+  auto list = store_->List();
+  ASSERT_TRUE(list) << list.error().Message();
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().ID, "blog");
+  for (const auto& row : *list) {
+    auto opened = store_->Get(row.ID);
+    EXPECT_TRUE(opened) << row.ID << ": " << opened.error().Message();
+    auto deleted = store_->Delete(row.ID);
+    EXPECT_TRUE(deleted) << row.ID << ": " << deleted.error().Message();
+  }
+  auto renamed = store_->Get("shop-old");
+  ASSERT_FALSE(renamed);
+  EXPECT_TRUE(renamed.error().Is(kErrLoadFailure)) << renamed.error().Message();
+  EXPECT_TRUE(fs::exists(profilesDir() / "shop-old.json"));
 }
 
 // Commands run on several workers: a name and a position are decided under one lock. Half
