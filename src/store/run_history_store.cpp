@@ -60,10 +60,16 @@ Status JsonRunHistoryStore::write(const std::vector<RunHistory>& rows) const {
   return store::writeJsonFile(path_, writeJson(array, JsonStyle::Indented));
 }
 
-Status JsonRunHistoryStore::Save(const RunHistory& row) {
-  std::lock_guard lock(mu_);
+Result<FileLock> JsonRunHistoryStore::lockAcrossProcesses() const {
   auto held = FileLock::Acquire(path_ + ".lock", kStoreLockWait);
   if (!held) return std::unexpected(Error::Wrap("実行履歴のロックに失敗", held.error()));
+  return held;
+}
+
+Status JsonRunHistoryStore::Save(const RunHistory& row) {
+  std::lock_guard lock(mu_);
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   auto stored = load();
   if (!stored) return std::unexpected(stored.error());
   std::vector<RunHistory> rows{row};
@@ -75,6 +81,9 @@ Status JsonRunHistoryStore::Save(const RunHistory& row) {
 
 Result<std::vector<RunHistory>> JsonRunHistoryStore::List(int limit) const {
   std::lock_guard lock(mu_);
+  // A damaged file may be set aside: never while another program's Save reads or replaces it.
+  auto held = lockAcrossProcesses();
+  if (!held) return std::unexpected(held.error());
   auto rows = load();
   if (!rows) return std::vector<RunHistory>{};
   if (limit > 0 && static_cast<size_t>(limit) < rows->size()) rows->resize(static_cast<size_t>(limit));

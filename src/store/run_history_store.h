@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "ports/run_history_store.h"
 
 namespace qm {
 
 // The newest runs, newest first, in "run_history.json" of the data folder.
 // One lock covers each whole operation, so a Save's read, change and write
-// never interleave with another call in this process; a Save also holds
-// "run_history.json.lock" beside the file, so that a Save of another process
-// on the same data folder cannot overwrite this one's row.
+// never interleave with another call in this process; a Save and a List also
+// hold "run_history.json.lock" beside the file, so that another process on the
+// same data folder can neither overwrite this one's row nor set its file aside.
 class JsonRunHistoryStore : public ports::RunHistoryStore {
  public:
   static constexpr size_t kMaxRows = 50;
@@ -29,7 +30,8 @@ class JsonRunHistoryStore : public ports::RunHistoryStore {
   // it cannot be set aside, nothing is written and the error returned.
   Status Save(const RunHistory& row) override;
   // The first `limit` rows, or all of them when `limit` is 0 or less. An
-  // unreadable or invalid file reads as no rows and is set aside.
+  // unreadable or invalid file reads as no rows and is set aside. Fails only
+  // when the lock cannot be had.
   [[nodiscard]] Result<std::vector<RunHistory>> List(int limit) const override;
 
   // The name given to the last unreadable history file set aside
@@ -44,6 +46,8 @@ class JsonRunHistoryStore : public ports::RunHistoryStore {
   [[nodiscard]] Result<std::vector<RunHistory>> load() const;
   [[nodiscard]] Status setAside() const;
   [[nodiscard]] Status write(const std::vector<RunHistory>& rows) const;
+  // The lock shared with other processes, waited for at most kStoreLockWait.
+  [[nodiscard]] Result<FileLock> lockAcrossProcesses() const;
 
   std::string path_;
   mutable std::mutex mu_;

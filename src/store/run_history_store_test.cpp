@@ -124,10 +124,12 @@ TEST_F(RunHistoryStoreTest, ListingSetsAnUnusableFileAsideToo) {
     EXPECT_TRUE(listed(50).empty());
     EXPECT_FALSE(fs::exists(historyFile()));
   }
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(temp_.Path() / "data"))
-    names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names.size(), 2u);
+  std::vector<std::string> setAside;
+  for (const auto& entry : fs::directory_iterator(temp_.Path() / "data")) {
+    std::string name = entry.path().filename().string();
+    if (name != "run_history.json.lock") setAside.push_back(name);
+  }
+  EXPECT_EQ(setAside.size(), 2u);
   EXPECT_TRUE(store_->TakeSetAsideName());
 }
 
@@ -156,6 +158,28 @@ TEST_F(RunHistoryStoreTest, ConcurrentSavesLoseNoRow) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(listed(0).size(), 40u);
+}
+
+// The window lists the history while a command-line run ends and saves its row, both
+// finding the file damaged. The listing sets the file aside too, without the lock that
+// the save holds: the save's own rename then fails, or the listing moves the save's new
+// file away. The row must be kept. The damaged file is large (14 MB) so that both are
+// reading it at once.
+TEST_F(RunHistoryStoreTest, ASaveKeepsItsRowWhileAnotherProgramListsADamagedFile) {
+  std::string damaged = "[";
+  for (int i = 0; i < 200'000; ++i) damaged += R"({"run_id":"r)" + std::to_string(i) + R"(","pages_checked":1},)";
+  damaged += R"({"pages_checked":"damaged"}])";
+  ASSERT_LT(damaged.size(), JsonRunHistoryStore::kMaxFileBytes);
+  ASSERT_TRUE(writeFileAtomically(historyFile().string(), damaged, 0644));
+  auto window = newRunHistoryStore((temp_.Path() / "data").string());
+  ASSERT_TRUE(window);
+
+  std::thread listing([&] { (void)(*window)->List(50); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Status saved = store_->Save(row("cli-run"));
+  listing.join();
+  EXPECT_TRUE(saved) << saved.error().Message();
+  EXPECT_EQ(listed(50), std::vector<std::string>{"cli-run"});
 }
 
 TEST(NewRunHistoryStoreTest, AFileWhereTheDataFolderBelongsFails) {
