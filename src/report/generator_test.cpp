@@ -84,6 +84,17 @@ TEST_F(GeneratorTest, ProfileNameIsMadeSafeForFileNames) {
                                                    inOut("a_b__c_d__e__f__g_h_日本_20250301_detail.csv")}));
 }
 
+// Nothing limits a profile name's length: 90 Japanese characters (270 bytes) are a
+// legal name, and the run's reports must still be written.
+TEST_F(GeneratorTest, ALongProfileNameStillGetsItsReports) {
+  summary_.ProfileName.clear();
+  for (int i = 0; i < 90; ++i) summary_.ProfileName += "あ";
+  auto saved = save(goldenResults());
+  EXPECT_FALSE(saved.Err) << saved.Err->Message();
+  ASSERT_EQ(saved.Paths.size(), 2u);
+  for (const auto& path : saved.Paths) EXPECT_TRUE(fs::exists(pathFromUtf8(path))) << path;
+}
+
 TEST_F(GeneratorTest, OutputFolderFromTheHomeFolder) {
   auto results = std::vector<CheckResult>{result("", "https://shop.example/", kInternalHTML, "ok", "200", 0, true)};
   const fs::path home = temp_.Path();

@@ -1,8 +1,8 @@
 #include "report/report_paths.h"
 
+#include <cstddef>
 #include <filesystem>
 
-#include "base/file_io.h"
 #include "base/path_text.h"
 #include "report/user_folders.h"
 
@@ -29,6 +29,11 @@ Result<std::string> expandDir(std::string_view configured) {
 }
 
 std::string sanitizeFilename(std::string_view name) {
+  if (name.size() > kMaxNameBytes) {
+    size_t cut = kMaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    name = name.substr(0, cut);
+  }
   std::string safe(name);
   for (char& c : safe) {
     if (std::string_view("/\\:*?\"<>| ").find(c) != std::string_view::npos) c = '_';
@@ -38,10 +43,15 @@ std::string sanitizeFilename(std::string_view name) {
 
 Result<std::string> uniquePath(const std::string& dir, std::string_view name, std::string_view ext, int maxNumbered) {
   std::string path = joinClean(dir, std::string(name) + std::string(ext));
-  if (nothingAt(path)) return path;
-  for (int n = 1; n <= maxNumbered; ++n) {
-    std::string numbered = joinClean(dir, std::string(name) + "(" + std::to_string(n) + ")" + std::string(ext));
-    if (nothingAt(numbered)) return numbered;
+  for (int n = 0; n <= maxNumbered; ++n) {
+    std::string candidate =
+        n == 0 ? path : joinClean(dir, std::string(name) + "(" + std::to_string(n) + ")" + std::string(ext));
+    std::error_code error;
+    (void)std::filesystem::symlink_status(pathFromUtf8(candidate), error);
+    if (error == std::errc::no_such_file_or_directory) return candidate;
+    // Only something there takes a name; any other failure (a name too long, no right to
+    // look, a file where the folder should be) fails every name alike.
+    if (error) return std::unexpected(systemError("stat", candidate, error.message()));
   }
   return std::unexpected(Error("空いているファイル名が見つかりません: " + path));
 }

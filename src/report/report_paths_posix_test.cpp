@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -43,14 +44,14 @@ TEST(ExpandDirTest, UnknownHomeFolderFailsOnlyWhereItIsNeeded) {
   EXPECT_EQ(*expandDir("/srv/reports"), "/srv/reports");
 }
 
-TEST(UniquePathTest, GivesUpWhenNoNameCanBeChecked) {
+TEST(UniquePathTest, ANameThatCannotBeCheckedIsAnErrorOfItsOwn) {
   TempDir temp;
-  // Below a file every status query fails with "not a directory": every name counts as taken.
+  // Below a file every status query fails with "not a directory": no name is free, and none is taken.
   const std::string file = (temp.Path() / "file").string();
   ASSERT_TRUE(writeFileAtomically(file, "", 0644));
   auto path = uniquePath(file, "r", ".csv", 3);
   ASSERT_FALSE(path);
-  EXPECT_NE(path.error().Message().find(file + "/r.csv"), std::string::npos) << path.error().Message();
+  EXPECT_EQ(path.error().Message(), systemError("stat", file + "/r.csv", ENOTDIR).Message());
 }
 
 }  // namespace

@@ -25,6 +25,28 @@ TEST(SanitizeFilenameTest, ReplacesTheTenCharacters) {
   EXPECT_EQ(sanitizeFilename(""), "");
 }
 
+// A long name is cut to kMaxNameBytes, never inside a character.
+TEST(SanitizeFilenameTest, CutsLongNamesOnACharacterBoundary) {
+  auto repeated = [](std::string_view piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  struct Case {
+    std::string Name;
+    std::string Safe;
+  } cases[] = {
+      {repeated("a", kMaxNameBytes), repeated("a", kMaxNameBytes)},
+      {repeated("a", kMaxNameBytes + 1), repeated("a", kMaxNameBytes)},
+      {repeated(" ", 300), repeated("_", kMaxNameBytes)},
+      {repeated("あ", 90), repeated("あ", kMaxNameBytes / 3)},
+      {"a" + repeated("あ", 90), "a" + repeated("あ", (kMaxNameBytes - 1) / 3)},
+      {repeated("😀", 60), repeated("😀", kMaxNameBytes / 4)},
+      {"ab" + repeated("😀", 60), "ab" + repeated("😀", (kMaxNameBytes - 2) / 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitizeFilename(c.Name), c.Safe) << c.Name;
+}
+
 TEST(UniquePathTest, NumbersTakenNames) {
   TempDir temp;
   const std::string dir = utf8FromPath(temp.Path());
