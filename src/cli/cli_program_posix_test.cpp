@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "base/file_io.h"
 #include "model/json.h"
 #include "store/profile_store.h"
 #include "store/run_history_store.h"
@@ -332,6 +333,18 @@ TEST_F(CliProgramTest, OneRunPerDataFolderAcrossPrograms) {
   EXPECT_EQ(rows[0].ProfileName, "clean");
   EXPECT_EQ(rows[1].ExecutionStatus, "stopped_manual");
   EXPECT_EQ(cli({"list"}).Out.find("broken_コピー") != std::string::npos, true);
+}
+
+// A job's log may show only the Markdown: a report that could not be written must
+// still be told, whatever the format.
+TEST_F(CliProgramTest, AReportThatCouldNotBeWrittenIsToldInEveryFormat) {
+  ASSERT_TRUE(writeFileAtomically(reportDir(), "a file where the report folder belongs", 0644));
+  for (const char* format : {"text", "json", "markdown"}) {
+    Finished done = cli({"run", "clean", "--format", format});
+    EXPECT_NE((done.Out + done.Err).find(reportDir()), std::string::npos)
+        << format << ": the report error is told nowhere\n"
+        << done.Out << done.Err;
+  }
 }
 
 }  // namespace

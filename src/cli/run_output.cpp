@@ -87,6 +87,8 @@ std::string formatMarkdown(const RunOutcome& o) {
     }
     text += "\n" + problemsCopyText(fresh, true);
   }
+  // After the text the result screen copies, so that the copy stays the same.
+  if (o.ReportError) text += "\n## CSVレポートの保存エラー\n\n" + markdownText(*o.ReportError) + "\n";
   return text;
 }
 
