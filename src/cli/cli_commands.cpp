@@ -255,7 +255,6 @@ int runCommand(const Options& options, std::FILE* out) {
                                                : runProfile(session, profile, options, watcher, out);
     }
     session.Shutdown();
-    std::fflush(out);
     return status;
   } catch (const NotMade& failure) {
     std::fprintf(stderr, "quillmarsh-cli: %s\n", failure.Message.c_str());

@@ -31,7 +31,8 @@ std::string_view usageText() {
          "                                  [--fail-on problems|new|never]\n"
          "       quillmarsh-cli history PROFILE [--data-dir DIR]\n"
          "PROFILE is a profile's id or its exact name.\n"
-         "Exit status: 0 nothing to report, 1 problems found, 2 the run could not be made, 130 interrupted.\n";
+         "Exit status: 0 nothing to report, 1 problems found, 2 the run or its output could not be made,\n"
+         "130 interrupted.\n";
 }
 
 Result<Options> parseOptions(std::span<const std::string_view> args) {

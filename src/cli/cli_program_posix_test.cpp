@@ -37,16 +37,21 @@ struct Finished {
   std::string Err;
 };
 
-// The program started with `args`, its standard output and error read through pipes.
+// The program started with `args`, its standard output and error read through pipes;
+// with `stdoutFile`, its standard output goes to that file instead.
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& args) {
+  explicit CliProcess(const std::vector<std::string>& args, const char* stdoutFile = nullptr) {
     int out[2];
     int err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (stdoutFile != nullptr) {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile, O_WRONLY | O_APPEND, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> argv = {QM_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -344,6 +349,18 @@ TEST_F(CliProgramTest, AReportThatCouldNotBeWrittenIsToldInEveryFormat) {
     EXPECT_NE((done.Out + done.Err).find(reportDir()), std::string::npos)
         << format << ": the report error is told nowhere\n"
         << done.Out << done.Err;
+  }
+}
+
+// Output appended to a file on a full disk ("--format markdown >> summary.md") is lost:
+// that is no success.
+TEST_F(CliProgramTest, OutputThatCannotBeWrittenIsNoSuccess) {
+  const std::vector<std::string> commands[] = {{"list"}, {"run", "clean", "--format", "markdown"}, {"--help"}};
+  for (std::vector<std::string> args : commands) {
+    args.insert(args.end(), {"--data-dir", dataDir()});
+    Finished done = CliProcess(args, "/dev/full").Wait();
+    EXPECT_EQ(done.Status, 2) << args[0] << ": " << done.Err;
+    EXPECT_NE(done.Err.find("the output could not be written"), std::string::npos) << args[0] << ": " << done.Err;
   }
 }
 

@@ -7,6 +7,20 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 
+namespace {
+
+// Output that did not all arrive (a full disk, a closed pipe) is no success: the
+// reader would take a partial list or summary for the whole. Closes `out` when asked.
+int afterOutput(std::FILE* out, int status, bool close) {
+  bool lost = std::fflush(out) != 0 || std::ferror(out) != 0;
+  if (close && std::fclose(out) != 0) lost = true;
+  if (!lost) return status;
+  std::fputs("quillmarsh-cli: the output could not be written in full\n", stderr);
+  return qm::cli::kExitNotMade;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace qm::cli;
   std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -18,7 +32,7 @@ int main(int argc, char** argv) {
   }
   if (options->Cmd == Command::Help) {
     std::fwrite(usageText().data(), 1, usageText().size(), stdout);
-    return kExitNothingToReport;
+    return afterOutput(stdout, kExitNothingToReport, false);
   }
   std::FILE* out = takeStandardOutput();
   if (out == nullptr) {
@@ -26,7 +40,5 @@ int main(int argc, char** argv) {
     return kExitNotMade;
   }
   watchInterrupt();
-  int status = runCommand(*options, out);
-  std::fclose(out);
-  return status;
+  return afterOutput(out, runCommand(*options, out), true);
 }
