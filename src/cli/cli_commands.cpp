@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -127,12 +128,23 @@ std::string targetOf(const Json& profile) {
   return starts.empty() || !starts[0].is_string() ? std::string() : starts[0].get<std::string>();
 }
 
+// One line of tab-separated fields for scripts to read; each field percent-encoded, so
+// that a stored tab or line break never adds a field or a line.
+void writeFields(std::FILE* out, std::initializer_list<std::string> fields) {
+  std::string line;
+  for (const std::string& field : fields) {
+    if (&field != fields.begin()) line += '\t';
+    line += percentEncodeUnsafe(field);
+  }
+  line += '\n';
+  std::fputs(line.c_str(), out);
+}
+
 int listProfiles(Session& session, std::FILE* out) {
   for (const auto& p : session.Call("GetProfiles")) {
     std::string id = p["id"];
     Json profile = session.Call("GetProfile", Json::array({id}));
-    std::fprintf(out, "%s\t%s\t%s\t%s\n", id.c_str(), percentEncodeUnsafe(p.value("profile_name", "")).c_str(),
-                 p.value("mode", "").c_str(), percentEncodeUnsafe(targetOf(profile)).c_str());
+    writeFields(out, {id, p.value("profile_name", ""), p.value("mode", ""), targetOf(profile)});
   }
   return kExitNothingToReport;
 }
@@ -148,10 +160,9 @@ std::vector<Json> runsOf(Session& session, const std::string& profileName) {
 
 int showHistory(Session& session, const ProfileRef& profile, std::FILE* out) {
   for (const auto& row : runsOf(session, profile.Name)) {
-    std::fprintf(out, "%s\t%s\t%lld problems\t%lld pages\t%s\n", row.value("started_at", "").c_str(),
-                 row.value("execution_status", "").c_str(),
-                 static_cast<long long>(row.value("problem_urls_unique", 0LL)),
-                 static_cast<long long>(row.value("pages_checked", 0LL)), row.value("run_id", "").c_str());
+    writeFields(out, {row.value("started_at", ""), row.value("execution_status", ""),
+                      std::to_string(row.value("problem_urls_unique", 0LL)) + " problems",
+                      std::to_string(row.value("pages_checked", 0LL)) + " pages", row.value("run_id", "")});
   }
   return kExitNothingToReport;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -350,6 +351,22 @@ TEST_F(CliProgramTest, AReportThatCouldNotBeWrittenIsToldInEveryFormat) {
         << format << ": the report error is told nowhere\n"
         << done.Out << done.Err;
   }
+}
+
+// "list" writes one line of four tab-separated fields per profile, for scripts to read;
+// stored text with a tab or a line break (a hand-edited file) must not add fields or lines.
+TEST_F(CliProgramTest, ListGivesEachProfileOneLineOfFourFields) {
+  Profile odd;
+  odd.ID = "odd\tid";
+  odd.ProfileName = "odd";
+  odd.Mode = "crawl\nforged\tline";
+  odd.Crawl.StartURLs = TextList({site_.URL("/")});
+  ASSERT_TRUE(profiles_->Save(odd));
+
+  Finished list = cli({"list"});
+  ASSERT_EQ(list.Status, 0) << list.Err;
+  EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\n'), 4) << list.Out;
+  EXPECT_EQ(std::count(list.Out.begin(), list.Out.end(), '\t'), 4 * 3) << list.Out;
 }
 
 // Output appended to a file on a full disk ("--format markdown >> summary.md") is lost:
