@@ -33,6 +33,10 @@ class ReplacingFile {
   [[nodiscard]] Status Write(std::string_view bytes);
   // Flushes the bytes to the disk, closes the file and renames it over `path`.
   [[nodiscard]] Status Commit();
+  // Flushes the bytes to the disk, closes the file and renames it to `to` (in
+  // the same folder as `path`) unless something is there already: false then,
+  // and the file stays uncommitted, so that another name can be tried.
+  [[nodiscard]] Result<bool> CommitIfFree(const std::string& to);
 
   struct Handle;  // the platform's open temporary file
 

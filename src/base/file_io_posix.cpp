@@ -24,6 +24,23 @@ std::string randomSuffix() {
   return suffix;
 }
 
+// Renames `from` to `to` unless something is at `to`: 0, EEXIST or the failure's errno.
+int renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a new link is only made where nothing is.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+// True when renamed, false when `to` was taken.
+Result<bool> renamedOrTaken(int code, const std::string& path) {
+  if (code == EEXIST) return false;
+  if (code != 0) return std::unexpected(systemError("rename", path, code));
+  return true;
+}
+
 }  // namespace
 
 struct ReplacingFile::Handle {
@@ -33,6 +50,14 @@ struct ReplacingFile::Handle {
   ~Handle() {
     if (Fd >= 0) ::close(Fd);
     if (!TempPath.empty()) ::unlink(TempPath.c_str());
+  }
+
+  // Flushes the bytes to the disk and closes the file, once.
+  Status Close() {
+    if (Fd < 0) return {};
+    if (::fsync(Fd) != 0) return std::unexpected(systemError("sync", Path, errno));
+    if (::close(std::exchange(Fd, -1)) != 0) return std::unexpected(systemError("close", Path, errno));
+    return {};
   }
 };
 
@@ -73,17 +98,22 @@ Status ReplacingFile::Write(std::string_view bytes) {
 
 Status ReplacingFile::Commit() {
   Handle& h = *handle_;
-  if (::fsync(h.Fd) != 0) return std::unexpected(systemError("sync", h.Path, errno));
-  if (::close(std::exchange(h.Fd, -1)) != 0) return std::unexpected(systemError("close", h.Path, errno));
+  if (auto closed = h.Close(); !closed) return closed;
   if (::rename(h.TempPath.c_str(), h.Path.c_str()) != 0) return std::unexpected(systemError("rename", h.Path, errno));
   h.TempPath.clear();
   return {};
 }
 
+Result<bool> ReplacingFile::CommitIfFree(const std::string& to) {
+  Handle& h = *handle_;
+  if (auto closed = h.Close(); !closed) return std::unexpected(closed.error());
+  auto renamed = renamedOrTaken(renameNoReplace(h.TempPath, to), to);
+  if (renamed && *renamed) h.TempPath.clear();
+  return renamed;
+}
+
 Result<bool> renameIfFree(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return false;
-  return std::unexpected(systemError("rename", from, errno));
+  return renamedOrTaken(renameNoReplace(from, to), from);
 }
 
 Status createDirectories(const std::string& path) {

@@ -23,6 +23,29 @@ TEST(FileIoTest, ReplacesWholeFileWithExactBytesLeavingNoTemporary) {
   EXPECT_EQ(std::distance(fs::directory_iterator(pathFromUtf8(dir.Path())), fs::directory_iterator()), 1);
 }
 
+// A file committed only where nothing is: a taken name is left as it is, and the
+// file can go to another name.
+TEST(FileIoTest, CommitIfFreeNeverReplacesAndKeepsTheFileForAnotherName) {
+  TestFolder dir;
+  ASSERT_TRUE(writeFileAtomically(dir / "a.csv", "first", 0644));
+  ASSERT_TRUE(createDirectories(dir / "b.csv"));
+  auto file = ReplacingFile::Create(dir / "a.csv");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Write("second"));
+  EXPECT_EQ(file->CommitIfFree(dir / "a.csv"), false);
+  EXPECT_EQ(file->CommitIfFree(dir / "b.csv"), false);
+  EXPECT_EQ(file->CommitIfFree(dir / "c.csv"), true);
+  EXPECT_EQ(*readWholeFile(dir / "a.csv"), "first");
+  EXPECT_EQ(*readWholeFile(dir / "c.csv"), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(pathFromUtf8(dir.Path())), fs::directory_iterator()), 3);
+
+  auto below = ReplacingFile::Create(dir / "d.csv");
+  ASSERT_TRUE(below);
+  auto failed = below->CommitIfFree(dir / "a.csv/d.csv");
+  ASSERT_FALSE(failed);  // a file where a folder should be: no name is free there, and none is taken
+  EXPECT_NE(failed.error().Message().find(dir / "a.csv/d.csv"), std::string::npos) << failed.error().Message();
+}
+
 TEST(FileIoTest, FailureLeavesTheOldFileAndReportsThePath) {
   TestFolder dir;
   std::string missingFolder = dir / "missing/a.json";

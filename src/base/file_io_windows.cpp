@@ -61,6 +61,18 @@ size_t rootLength(std::string_view path) {
   return separatorAt(0) ? 1 : 0;
 }
 
+// Renames `from` to `to` unless something is at `to`: ERROR_SUCCESS or the system's error code.
+DWORD moveNoReplace(const std::wstring& from, const std::wstring& to) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS : ::GetLastError();
+}
+
+// True when renamed, false when the target was taken.
+Result<bool> renamedOrTaken(DWORD code, const std::string& path) {
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
+  if (code != ERROR_SUCCESS) return std::unexpected(windowsError("rename", path, code));
+  return true;
+}
+
 bool isFolder(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -75,6 +87,16 @@ struct ReplacingFile::Handle {
   ~Handle() {
     if (File.Value != INVALID_HANDLE_VALUE) ::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE));
     if (!TempPath.empty()) ::DeleteFileW(TempPath.c_str());
+  }
+
+  // Flushes the bytes to the disk and closes the file, once.
+  Status Close() {
+    if (File.Value == INVALID_HANDLE_VALUE) return {};
+    if (!::FlushFileBuffers(File.Value)) return std::unexpected(windowsError("sync", Path, ::GetLastError()));
+    if (!::CloseHandle(std::exchange(File.Value, INVALID_HANDLE_VALUE))) {
+      return std::unexpected(windowsError("close", Path, ::GetLastError()));
+    }
+    return {};
   }
 };
 
@@ -116,10 +138,7 @@ Status ReplacingFile::Write(std::string_view bytes) {
 
 Status ReplacingFile::Commit() {
   Handle& h = *handle_;
-  if (!::FlushFileBuffers(h.File.Value)) return std::unexpected(windowsError("sync", h.Path, ::GetLastError()));
-  if (!::CloseHandle(std::exchange(h.File.Value, INVALID_HANDLE_VALUE))) {
-    return std::unexpected(windowsError("close", h.Path, ::GetLastError()));
-  }
+  if (auto closed = h.Close(); !closed) return closed;
   auto target = widePath("rename", h.Path);
   if (!target) return std::unexpected(target.error());
   if (!::MoveFileExW(h.TempPath.c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -129,15 +148,22 @@ Status ReplacingFile::Commit() {
   return {};
 }
 
+Result<bool> ReplacingFile::CommitIfFree(const std::string& to) {
+  Handle& h = *handle_;
+  if (auto closed = h.Close(); !closed) return std::unexpected(closed.error());
+  auto target = widePath("rename", to);
+  if (!target) return std::unexpected(target.error());
+  auto renamed = renamedOrTaken(moveNoReplace(h.TempPath, *target), to);
+  if (renamed && *renamed) h.TempPath.clear();
+  return renamed;
+}
+
 Result<bool> renameIfFree(const std::string& from, const std::string& to) {
   auto source = widePath("rename", from);
   if (!source) return std::unexpected(source.error());
   auto target = widePath("rename", to);
   if (!target) return std::unexpected(target.error());
-  if (::MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_WRITE_THROUGH)) return true;
-  DWORD code = ::GetLastError();
-  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return false;
-  return std::unexpected(windowsError("rename", from, code));
+  return renamedOrTaken(moveNoReplace(*source, *target), from);
 }
 
 Status createDirectories(const std::string& path) {

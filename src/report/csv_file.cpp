@@ -136,4 +136,10 @@ Status CsvFile::Finish() {
   return file_.Commit();
 }
 
+Result<bool> CsvFile::FinishIfFree(const std::string& path) {
+  flush();
+  if (error_) return std::unexpected(*error_);
+  return file_.CommitIfFree(path);
+}
+
 }  // namespace qm::report

@@ -45,6 +45,10 @@ class CsvFile {
   // Flushes, closes and puts the file under its name; the first write, flush,
   // close or rename error, if any (the name is then left as it was).
   [[nodiscard]] Status Finish();
+  // As Finish(), but puts the file under `path` (in the same folder) only when
+  // nothing is there: false then, and the file can still be finished under
+  // another name.
+  [[nodiscard]] Result<bool> FinishIfFree(const std::string& path);
 
  private:
   CsvFile(ReplacingFile file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}

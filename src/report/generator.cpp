@@ -7,6 +7,7 @@
 #include "base/file_io.h"
 #include "report/csv_file.h"
 #include "report/report_paths.h"
+#include "report/user_folders.h"
 
 namespace qm {
 namespace {
@@ -39,11 +40,8 @@ struct Entry {
 
 // ref_count: the references the run recorded to the URL; a URL with none
 // recorded (a start URL, a listed page) counts its results.
-Status writeProblemCSV(const std::string& path, const std::vector<const CheckResult*>& problems,
-                       const LinkLedger& links) {
-  auto file = report::CsvFile::Create(path);
-  if (!file) return std::unexpected(file.error());
-  file->WriteRecord({"url_type", "url", "result", "result_detail", "ref_count", "representative_source"});
+void writeProblemRows(report::CsvFile& file, const std::vector<const CheckResult*>& problems, const LinkLedger& links) {
+  file.WriteRecord({"url_type", "url", "result", "result_detail", "ref_count", "representative_source"});
 
   std::vector<Entry> entries;
   std::unordered_map<std::string_view, size_t> positions;
@@ -59,21 +57,29 @@ Status writeProblemCSV(const std::string& path, const std::vector<const CheckRes
     const CheckResult& r = *entry.First;
     const int64_t references = links.ReferenceTotal(r.TargetURL);
     const int64_t refCount = references > 0 ? references : entry.RefCount;
-    file->WriteRecord(
+    file.WriteRecord(
         {urlTypeLabel(r.URLType), r.TargetURL, r.Result, r.ResultDetail, std::to_string(refCount), r.SourceURL});
   }
-  return file->Finish();
 }
 
-Status writeDetailCSV(const std::string& path, const std::vector<CheckResult>& results) {
-  auto file = report::CsvFile::Create(path);
-  if (!file) return std::unexpected(file.error());
-  file->WriteRecord({"source_url", "target_url", "url_type", "result", "result_detail", "depth", "is_crawl_target"});
+void writeDetailRows(report::CsvFile& file, const std::vector<CheckResult>& results) {
+  file.WriteRecord({"source_url", "target_url", "url_type", "result", "result_detail", "depth", "is_crawl_target"});
   for (const auto& r : results) {
-    file->WriteRecord({r.SourceURL, r.TargetURL, urlTypeLabel(r.URLType), r.Result, r.ResultDetail,
-                       std::to_string(r.Depth), r.IsCrawlTarget ? "true" : "false"});
+    file.WriteRecord({r.SourceURL, r.TargetURL, urlTypeLabel(r.URLType), r.Result, r.ResultDetail,
+                      std::to_string(r.Depth), r.IsCrawlTarget ? "true" : "false"});
   }
-  return file->Finish();
+}
+
+// Writes one report beside its name, then puts it under the first free name: a name
+// is taken only as the finished file moves there, so another program finishing a
+// report of the same name at once takes the next one.
+template <class WriteRows>
+Result<std::string> writeReport(const std::string& dir, const std::string& name, WriteRows writeRows) {
+  constexpr std::string_view kExt = ".csv";
+  auto file = report::CsvFile::Create(report::joinClean(dir, name + std::string(kExt)));
+  if (!file) return std::unexpected(file.error());
+  writeRows(*file);
+  return report::placeUnderFreeName(dir, name, kExt, [&](const std::string& path) { return file->FinishIfFree(path); });
 }
 
 }  // namespace
@@ -99,22 +105,20 @@ ports::SavedReports Generator::Save(const std::string& /*runId*/, const CheckSum
   for (const auto& r : results) {
     if (r.IsProblem()) problems.push_back(&r);
   }
-  // Takes a free name and writes one report there; false (with the error kept) on failure.
-  auto writeReport = [&](const std::string& name, auto&& write) {
-    auto path = report::uniquePath(*dir, name, ".csv");
-    Status written = path ? write(*path) : Status(std::unexpected(path.error()));
-    if (!written) {
-      saved.Err = written.error();
+  // False, with the error kept, when the report could not be written.
+  auto keep = [&](const Result<std::string>& path) {
+    if (!path) {
+      saved.Err = path.error();
       return false;
     }
     saved.Paths.push_back(*path);
     return true;
   };
   if (!problems.empty() &&
-      !writeReport(base, [&](const std::string& p) { return writeProblemCSV(p, problems, links); })) {
+      !keep(writeReport(*dir, base, [&](report::CsvFile& file) { writeProblemRows(file, problems, links); }))) {
     return saved;  // no detail report after a failed problem report
   }
-  writeReport(base + "_detail", [&](const std::string& p) { return writeDetailCSV(p, results); });
+  keep(writeReport(*dir, base + "_detail", [&](report::CsvFile& file) { writeDetailRows(file, results); }));
   return saved;
 }
 

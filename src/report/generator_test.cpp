@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include "report/generator_test_fixture.h"
 #include "testing/file_mode.h"
@@ -74,6 +76,28 @@ TEST_F(GeneratorTest, RepeatedRunsOnOneDayAreNumbered) {
                   }));
   // The earlier reports are untouched.
   EXPECT_EQ(readText(runs[0][0]), readText(runs[2][0]));
+}
+
+// Two programs on two data folders (the window and a scheduled run) may finish runs of
+// the same profile name at once into one output folder: each keeps its own reports.
+TEST_F(GeneratorTest, TwoReportsWrittenAtOnceNeverReplaceEachOther) {
+  std::vector<CheckResult> many;
+  for (int i = 0; i < 100'000; ++i) {
+    many.push_back(result("https://shop.example/", "https://shop.example/p/" + std::to_string(i), kInternalHTML,
+                          i % 2 == 0 ? "ok" : "404", "", 1, true));
+  }
+  ports::SavedReports first;
+  ports::SavedReports second;
+  Generator other;
+  std::thread window([&] { first = save(many); });
+  second = other.Save("other-run", summary_, many, links_, output_);
+  window.join();
+  ASSERT_FALSE(first.Err || second.Err);
+
+  std::set<std::string> paths(first.Paths.begin(), first.Paths.end());
+  paths.insert(second.Paths.begin(), second.Paths.end());
+  EXPECT_EQ(paths.size(), 4u) << "both runs were given the same report names";
+  EXPECT_EQ(std::distance(fs::directory_iterator(outDir()), fs::directory_iterator()), 4);
 }
 
 TEST_F(GeneratorTest, ProfileNameIsMadeSafeForFileNames) {

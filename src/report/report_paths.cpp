@@ -41,19 +41,17 @@ std::string sanitizeFilename(std::string_view name) {
   return safe;
 }
 
-Result<std::string> uniquePath(const std::string& dir, std::string_view name, std::string_view ext, int maxNumbered) {
-  std::string path = joinClean(dir, std::string(name) + std::string(ext));
+Result<std::string> placeUnderFreeName(const std::string& dir, std::string_view name, std::string_view ext,
+                                       const PlaceAt& place, int maxNumbered) {
+  const std::string first = joinClean(dir, std::string(name) + std::string(ext));
   for (int n = 0; n <= maxNumbered; ++n) {
-    std::string candidate =
-        n == 0 ? path : joinClean(dir, std::string(name) + "(" + std::to_string(n) + ")" + std::string(ext));
-    std::error_code error;
-    (void)std::filesystem::symlink_status(pathFromUtf8(candidate), error);
-    if (error == std::errc::no_such_file_or_directory) return candidate;
-    // Only something there takes a name; any other failure (a name too long, no right to
-    // look, a file where the folder should be) fails every name alike.
-    if (error) return std::unexpected(systemError("stat", candidate, error.message()));
+    std::string path =
+        n == 0 ? first : joinClean(dir, std::string(name) + "(" + std::to_string(n) + ")" + std::string(ext));
+    auto placed = place(path);
+    if (!placed) return std::unexpected(placed.error());
+    if (*placed) return path;
   }
-  return std::unexpected(Error("空いているファイル名が見つかりません: " + path));
+  return std::unexpected(Error("空いているファイル名が見つかりません: " + first));
 }
 
 }  // namespace qm::report

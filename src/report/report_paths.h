@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,19 @@ inline constexpr size_t kMaxNameBytes = 200;
 // / \ : * ? " < > | and blanks turned into "_".
 [[nodiscard]] std::string sanitizeFilename(std::string_view name);
 
-// How many numbered names uniquePath tries before it gives up.
+// How many numbered names placeUnderFreeName tries before it gives up.
 inline constexpr int kMaxNumberedNames = 10000;
 
-// "<dir>/<name><ext>", or the first "<dir>/<name>(n)<ext>" with nothing at it.
-// A path whose status cannot be read for another reason than "nothing there"
-// is an error.
-[[nodiscard]] Result<std::string> uniquePath(const std::string& dir, std::string_view name, std::string_view ext,
-                                             int maxNumbered = kMaxNumberedNames);
+// Tries one path for a finished file: true when the file is now there, false
+// when something else was there already.
+using PlaceAt = std::function<Result<bool>(const std::string& path)>;
+
+// Puts a file under "<dir>/<name><ext>" or, when that is taken, the first free
+// "<dir>/<name>(n)<ext>", and answers that path. Whether a name is free is
+// settled by `place` itself, so two programs never take the same name; any
+// other failure of `place` ends the search with its error.
+[[nodiscard]] Result<std::string> placeUnderFreeName(const std::string& dir, std::string_view name,
+                                                     std::string_view ext, const PlaceAt& place,
+                                                     int maxNumbered = kMaxNumberedNames);
 
 }  // namespace qm::report

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -42,16 +41,6 @@ TEST(ExpandDirTest, UnknownHomeFolderFailsOnlyWhereItIsNeeded) {
   EXPECT_FALSE(expandDir("~/x"));
   EXPECT_FALSE(expandDir(""));
   EXPECT_EQ(*expandDir("/srv/reports"), "/srv/reports");
-}
-
-TEST(UniquePathTest, ANameThatCannotBeCheckedIsAnErrorOfItsOwn) {
-  TempDir temp;
-  // Below a file every status query fails with "not a directory": no name is free, and none is taken.
-  const std::string file = (temp.Path() / "file").string();
-  ASSERT_TRUE(writeFileAtomically(file, "", 0644));
-  auto path = uniquePath(file, "r", ".csv", 3);
-  ASSERT_FALSE(path);
-  EXPECT_EQ(path.error().Message(), systemError("stat", file + "/r.csv", ENOTDIR).Message());
 }
 
 }  // namespace

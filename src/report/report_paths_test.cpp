@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <vector>
 
-#include "base/file_io.h"
 #include "base/path_text.h"
-#include "testing/temp_dir.h"
 
 namespace qm::report {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A name in a folder, with the platform's separator.
 std::string in(const std::string& dir, const std::string& name) {
@@ -47,14 +44,36 @@ TEST(SanitizeFilenameTest, CutsLongNamesOnACharacterBoundary) {
   for (const auto& c : cases) EXPECT_EQ(sanitizeFilename(c.Name), c.Safe) << c.Name;
 }
 
-TEST(UniquePathTest, NumbersTakenNames) {
-  TempDir temp;
-  const std::string dir = utf8FromPath(temp.Path());
-  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), in(dir, "r.csv"));
-  ASSERT_TRUE(writeFileAtomically(in(dir, "r.csv"), "", 0644));
-  fs::create_directory(temp.Path() / "r(1).csv");  // a folder takes a name too
-  EXPECT_EQ(*uniquePath(dir, "r", ".csv"), in(dir, "r(2).csv"));
-  EXPECT_EQ(*uniquePath(dir + "/", "r", ".csv"), in(dir, "r(2).csv"));
+// A `place` that records the paths it is asked for and answers from `answers` in turn.
+PlaceAt recording(std::vector<std::string>& tried, std::vector<Result<bool>> answers) {
+  return [&tried, answers](const std::string& path) {
+    tried.push_back(path);
+    return answers[std::min(tried.size(), answers.size()) - 1];
+  };
+}
+
+TEST(PlaceUnderFreeNameTest, TakenNamesAreNumbered) {
+  std::vector<std::string> tried;
+  EXPECT_EQ(*placeUnderFreeName("out", "r", ".csv", recording(tried, {true})), in("out", "r.csv"));
+  tried.clear();
+  EXPECT_EQ(*placeUnderFreeName("out/", "r", ".csv", recording(tried, {false, false, true})), in("out", "r(2).csv"));
+  EXPECT_EQ(tried, (std::vector{in("out", "r.csv"), in("out", "r(1).csv"), in("out", "r(2).csv")}));
+}
+
+TEST(PlaceUnderFreeNameTest, AFailureOtherThanTakenEndsTheSearch) {
+  std::vector<std::string> tried;
+  auto placed = placeUnderFreeName("out", "r", ".csv", recording(tried, {false, std::unexpected(Error("too long"))}));
+  ASSERT_FALSE(placed);
+  EXPECT_EQ(placed.error().Message(), "too long");
+  EXPECT_EQ(tried.size(), 2u);
+}
+
+TEST(PlaceUnderFreeNameTest, GivesUpAfterTheLastNumberedName) {
+  std::vector<std::string> tried;
+  auto placed = placeUnderFreeName("out", "r", ".csv", recording(tried, {false}), 3);
+  ASSERT_FALSE(placed);
+  EXPECT_NE(placed.error().Message().find(in("out", "r.csv")), std::string::npos) << placed.error().Message();
+  EXPECT_EQ(tried.back(), in("out", "r(3).csv"));
 }
 
 }  // namespace
