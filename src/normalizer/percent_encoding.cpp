@@ -96,6 +96,26 @@ Status appendEscaped(std::string& out, std::string_view text, URLComponent compo
   return {};
 }
 
+Status appendCanonicallyEscaped(std::string& out, std::string_view text, URLComponent component) {
+  std::string escaped;
+  if (Status status = appendEscaped(escaped, text, component); !status) return status;
+  // Every "%" now starts a valid escape.
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    const int byte = escaped[i] == '%' ? escapeAt(escaped, i) : -1;
+    if (byte < 0) {
+      out += escaped[i];
+      continue;
+    }
+    if ((kClasses[byte] & Unreserved) != 0) {
+      out += static_cast<char>(byte);
+    } else {
+      appendByteEscape(out, static_cast<unsigned char>(byte));
+    }
+    i += 2;
+  }
+  return {};
+}
+
 Status checkNoControlCharacter(std::string_view text) {
   for (char c : text) {
     if (isControl(static_cast<unsigned char>(c))) return std::unexpected(controlCharacterError());

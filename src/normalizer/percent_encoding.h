@@ -28,6 +28,11 @@ enum class URLComponent {
 // a "%" without two hex digits after it becomes "%25". Fails on a control character.
 [[nodiscard]] Status appendEscaped(std::string& out, std::string_view text, URLComponent component);
 
+// As appendEscaped, then in one form for comparing: an escaped unreserved character
+// ("%7E") decoded, every other escape in upper-case hex. Two spellings of one address
+// ("~" and "%7e", raw and escaped UTF-8) come out the same.
+[[nodiscard]] Status appendCanonicallyEscaped(std::string& out, std::string_view text, URLComponent component);
+
 // Fails on a control character, as appendEscaped does.
 [[nodiscard]] Status checkNoControlCharacter(std::string_view text);
 

@@ -21,36 +21,11 @@ std::optional<std::string> hostKey(const std::string& url) {
   return toLowerAscii(parsed->HostPort());
 }
 
-bool isUnreserved(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-char toUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// A rule or a path in the one escaping both are compared in (RFC 9309): what
-// may not stand in a URL (raw UTF-8, spaces) escaped, an escaped unreserved
-// character ("%7E") decoded, every other escape in upper case. A value with a
-// control character, which no path holds, stays as written.
+// A rule or a path in the one escaping both are compared in (RFC 9309). A value with
+// a control character, which no path holds, stays as written.
 std::string canonicalPath(std::string_view path) {
-  std::string escaped;
-  if (!appendEscaped(escaped, path, URLComponent::Query)) return std::string(path);
-  // Every '%' now starts an escape of two hex digits.
   std::string out;
-  out.reserve(escaped.size());
-  for (size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped[i] != '%') {
-      out += escaped[i];
-      continue;
-    }
-    const auto byte = static_cast<char>(hexDigitValue(escaped[i + 1]) * 16 + hexDigitValue(escaped[i + 2]));
-    if (isUnreserved(byte)) {
-      out += byte;
-    } else {
-      out += {'%', toUpperAscii(escaped[i + 1]), toUpperAscii(escaped[i + 2])};
-    }
-    i += 2;
-  }
+  if (!appendCanonicallyEscaped(out, path, URLComponent::Query)) return std::string(path);
   return out;
 }
 
