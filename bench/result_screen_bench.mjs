@@ -213,7 +213,8 @@ function collections(threadEvents) {
   return Object.fromEntries(
     Object.entries(kinds).map(([kind, name]) => {
       const runs = threadEvents.filter((e) => e.ph === "X" && e.name === name);
-      return [kind, { count: runs.length, ms: runs.reduce((sum, e) => sum + (e.tdur ?? 0) / 1000, 0) }];
+      const cpu = runs.map((e) => (e.tdur ?? 0) / 1000);
+      return [kind, { count: runs.length, ms: cpu.reduce((sum, ms) => sum + ms, 0), longest: Math.max(0, ...cpu) }];
     }),
   );
 }
@@ -401,8 +402,8 @@ for (const { step, budget, idleDropped, dropped, blank, worst, cpuPerFrame, fram
   console.log(`    CPU of one frame: 95th percentile ${frameCpu.at.toFixed(1)} ms, busiest ${frameCpu.max.toFixed(1)} ms`);
   const { major, minor } = collections;
   console.log(
-    `    garbage collections: ${major.count} major (${major.ms.toFixed(1)} ms CPU), ` +
-      `${minor.count} minor (${minor.ms.toFixed(1)} ms CPU)`,
+    `    garbage collections: ${major.count} major (${major.ms.toFixed(1)} ms CPU, longest ${major.longest.toFixed(1)} ms), ` +
+      `${minor.count} minor (${minor.ms.toFixed(1)} ms CPU, longest ${minor.longest.toFixed(1)} ms)`,
   );
 }
 const memoryText = (list) => list.map(({ heapMB, nodes }) => `${heapMB.toFixed(1)} MB, ${nodes} nodes`).join(" / ");

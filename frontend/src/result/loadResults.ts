@@ -15,23 +15,27 @@ export interface LoadProgress {
  * Reads every stored result of a run, page by page, reporting after each page. Stops when
  * the back end says there is no more, when a page brings nothing new, or when the total it
  * named at first is reached, so that a wrong "has_more" cannot keep it asking for ever.
- * `cancelled` is asked between pages (the screen was left).
+ * `cancelled` is asked between pages (the screen was left). With `keep`, only the results it
+ * accepts are kept: the others are dropped page by page, before they can pile up in memory.
  */
 export async function loadAllResults(
   runId: string,
   onProgress: (progress: LoadProgress) => void,
   cancelled: () => boolean = () => false,
+  keep?: (result: CheckResult) => boolean,
 ): Promise<LoadProgress> {
   let results: CheckResult[] = [];
+  let read = 0;
   let total = 0;
   for (;;) {
-    const page = await getRunResult(runId, results.length, resultPageSize);
+    const page = await getRunResult(runId, read, resultPageSize);
     if (cancelled()) return { results, total, done: false };
     const pageResults = Array.isArray(page.results) ? page.results : [];
-    if (results.length === 0) total = page.total;
-    results = results.concat(pageResults);
-    const done = !page.has_more || pageResults.length === 0 || results.length >= total;
-    const progress = { results, total: Math.max(total, results.length), done };
+    if (read === 0) total = page.total;
+    read += pageResults.length;
+    results = results.concat(keep ? pageResults.filter(keep) : pageResults);
+    const done = !page.has_more || pageResults.length === 0 || read >= total;
+    const progress = { results, total: Math.max(total, read), done };
     onProgress(progress);
     if (done) return progress;
   }

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { getProfile, getProfiles, getRunHistory } from "../api/commands";
 import type { CheckResult, RunHistory } from "../api/types";
 import { previousRunOf } from "./changes";
+import { isProblem } from "./findings";
 import { loadAllResults } from "./loadResults";
 import type { HistoryRow } from "./optionalFields";
 import { pageLimitOf } from "./runOutcome";
@@ -44,14 +45,14 @@ export interface RunNeighbours {
   own?: HistoryRow;
   /** The profile's previous run: undefined while unknown, null when there is none. */
   previous?: RunHistory | null;
-  /** That run's stored results, once read. */
-  previousResults?: CheckResult[];
+  /** That run's problems, once every stored result is read: all that the comparison needs. */
+  previousProblems?: CheckResult[];
   /** The history or the previous run's results could not be read. */
   failed: boolean;
 }
 
 /**
- * The run's history row and the profile's previous run with its results. The previous
+ * The run's history row and the profile's previous run with its problems. The previous
  * results are asked for once `ready` (this run's first page is shown), so that they do not
  * hold up what the user sees first, and then beside this run's remaining pages.
  */
@@ -85,8 +86,9 @@ export function useRunNeighbours(runId: string, profileName: string | undefined,
       previousId,
       () => {},
       () => left,
+      isProblem,
     ).then(
-      ({ results, done }) => !left && done && setState((s) => ({ ...s, previousResults: results })),
+      ({ results, done }) => !left && done && setState((s) => ({ ...s, previousProblems: results })),
       () => !left && setState((s) => ({ ...s, failed: true })),
     );
     return () => {

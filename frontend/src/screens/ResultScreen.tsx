@@ -101,8 +101,9 @@ export function ResultScreen({
   }, [loaded.failed]);
 
   const changes = useMemo(
-    () => (loaded.done && neighbours.previousResults ? compareRuns(loaded.results, neighbours.previousResults) : null),
-    [loaded.done, loaded.results, neighbours.previousResults],
+    () =>
+      loaded.done && neighbours.previousProblems ? compareRuns(loaded.results, neighbours.previousProblems) : null,
+    [loaded.done, loaded.results, neighbours.previousProblems],
   );
   const problems = useMemo(() => loaded.results.filter(isProblem), [loaded.results]);
   const redirects = useMemo(() => loaded.results.filter(isInternalPermanentRedirect), [loaded.results]);
