@@ -132,7 +132,9 @@ describe("browser transport", () => {
         sources.push(this);
       }
     }
-    const transport = createBrowserTransport("t", { EventSourceType: FakeEventSource as unknown as typeof EventSource });
+    const transport = createBrowserTransport("t", {
+      EventSourceType: FakeEventSource as unknown as typeof EventSource,
+    });
     let connected = false;
     void transport.eventsConnected!().then(() => (connected = true));
     await Promise.resolve();

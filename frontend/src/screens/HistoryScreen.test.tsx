@@ -64,11 +64,9 @@ describe("HistoryScreen", () => {
   });
 
   it("says once where an unreadable history file was kept", async () => {
-    const bridge = FakeBridge.install()
-      .answer("GetRunHistory", {})
-      .answer("GetHistoryNotice", {
-        data: "実行履歴のファイルを読み取れなかったため「run_history.unreadable-20261216-180512.json」として残し、新しい履歴を始めました",
-      });
+    const bridge = FakeBridge.install().answer("GetRunHistory", {}).answer("GetHistoryNotice", {
+      data: "実行履歴のファイルを読み取れなかったため「run_history.unreadable-20261216-180512.json」として残し、新しい履歴を始めました",
+    });
     renderScreen(<HistoryScreen />);
     expect(await screen.findByRole("alert")).toHaveTextContent("run_history.unreadable-20261216-180512.json");
     expect(bridge.callsOf("GetHistoryNotice")).toHaveLength(1);
