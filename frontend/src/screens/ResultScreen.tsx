@@ -107,24 +107,24 @@ export function ResultScreen({
   );
   const problems = useMemo(() => loaded.results.filter(isProblem), [loaded.results]);
   const redirects = useMemo(() => loaded.results.filter(isInternalPermanentRedirect), [loaded.results]);
-  const rowsByTab = useMemo<Record<ResultTab, ResultRow[]>>(() => {
+  const tabCounts: Record<ResultTab, number> = {
+    problems: problems.length,
+    all: loaded.results.length,
+    redirects: redirects.length,
+    resolved: changes?.resolved.length ?? 0,
+  };
+  // Only the shown tab's rows are made: while pages of results arrive, the other lists would
+  // be made again for each page, only to be thrown away.
+  const tabRows = useMemo<ResultRow[]>(() => {
     const isNew = changes?.isNew ?? (() => false);
-    return {
-      problems: rowsOf(problems, isNew),
-      all: rowsOf(loaded.results, isNew),
-      redirects: rowsOf(redirects, () => false),
-      resolved: (changes?.resolved ?? []).map(({ before, now }, order) => ({
-        result: before,
-        order,
-        isNew: false,
-        now,
-      })),
-    };
-  }, [problems, redirects, loaded.results, changes]);
+    if (tab === "problems") return rowsOf(problems, isNew);
+    if (tab === "all") return rowsOf(loaded.results, isNew);
+    if (tab === "redirects") return rowsOf(redirects, () => false);
+    return (changes?.resolved ?? []).map(({ before, now }, order) => ({ result: before, order, isNew: false, now }));
+  }, [tab, problems, redirects, loaded.results, changes]);
 
   const view = views[tab];
   const filter = useDeferredValue(view.filter);
-  const tabRows = rowsByTab[tab];
   const shownRows = useMemo(() => viewRows(tabRows, filter, view.sort), [tabRows, filter, view.sort]);
   const labelCounts = useMemo(() => countLabels(tabRows), [tabRows]);
 
@@ -230,7 +230,7 @@ export function ResultScreen({
           idPrefix={idPrefix}
           active={tab}
           onChoose={setTab}
-          tabs={tabs.map((name) => ({ name, label: tabLabel(name, rowsByTab[name].length) }))}
+          tabs={tabs.map((name) => ({ name, label: tabLabel(name, tabCounts[name]) }))}
         />
         <TabPanel idPrefix={idPrefix} active={tab}>
           <div className="flex flex-wrap items-center justify-between gap-4">
