@@ -1,6 +1,7 @@
 #include "engine/run_finishing.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace qm {
@@ -85,8 +86,15 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
                        ports::RunResultStore& resultStore, ports::RunHistoryStore& historyStore,
                        ports::EventEmitter& eventEmitter) {
   summary.FinishedAt = Timestamp::Now();
-  (void)resultStore.Save(runId, results);
-  (void)resultStore.SaveLinks(runId, results, links);
+  // Every store failure is kept for the end event; the remaining steps are taken all the same.
+  std::string storeError;
+  auto keep = [&storeError](std::string_view what, const Status& saved) {
+    if (saved) return;
+    if (!storeError.empty()) storeError += "; ";
+    storeError += std::string(what) + ": " + saved.error().Message();
+  };
+  keep("実行結果", resultStore.Save(runId, results));
+  keep("リンク元", resultStore.SaveLinks(runId, results, links));
   // The generator's list counts even when it failed part-way.
   ports::SavedReports reports = reportGen.Save(runId, summary, results, links, profile.Output);
   const std::vector<std::string>& savedFiles = reports.Paths;
@@ -101,12 +109,15 @@ void handleRunFinished(const std::string& runId, CheckSummary& summary, const st
   if (!savedFiles.empty()) row.SavedFiles = TextList(savedFiles);
   row.StopReason = summary.StopReason;
   row.RunKind = summary.RunKind;
-  (void)historyStore.Save(row);
+  keep("実行履歴", historyStore.Save(row));
 
   RunEvent event = finalEvent(runId, summary, savedFiles);
   // A report that could not be written (a full disk) is said in the end event;
   // the run itself is recorded all the same.
   if (reports.Err) event.Payload["report_error"] = reports.Err->Message();
+  // Results or a history row that could not be stored: the run may be missing from the
+  // result screen and the history, which the window and the command line say.
+  if (!storeError.empty()) event.Payload["store_error"] = storeError;
   eventEmitter.Emit(event.Name, event.Payload);
 }
 

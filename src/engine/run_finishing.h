@@ -20,8 +20,10 @@ inline constexpr const char* kStopReasonManual = "手動停止";
 [[nodiscard]] CheckSummary newCheckSummary(const std::string& runId, const Profile& profile);
 
 // Stamps the end time, stores the results, writes the reports, adds the
-// history row and emits exactly one end event. Failures of the writes are
-// ignored: they change neither the remaining steps nor the event.
+// history row and emits exactly one end event. A failed write changes none of
+// the remaining steps; the event says what failed: "report_error" for the
+// reports, "store_error" for the results, their link references and the
+// history row (all that failed, in one text).
 void handleRunFinished(const std::string& runId, CheckSummary& summary, const std::vector<CheckResult>& results,
                        const LinkLedger& links, ports::ReportGenerator& reportGen, const Profile& profile,
                        ports::RunResultStore& resultStore, ports::RunHistoryStore& historyStore,

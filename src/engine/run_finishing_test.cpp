@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/test_fakes.h"
 
 namespace qm {
@@ -10,10 +12,16 @@ namespace {
 using testing::RecordingEmitter;
 
 // Collaborators of the finishing step that write down what they were given,
-// in one shared log, and fail when told to.
+// in one shared log, and fail the writes named in Failing ("results", "links",
+// "reports", "history") with "<name> failed".
 struct FinishingLog {
   std::vector<std::string> Calls;
-  bool FailWrites = false;
+  std::set<std::string> Failing;
+
+  Status Outcome(const std::string& write) const {
+    if (Failing.contains(write)) return std::unexpected(Error(write + " failed"));
+    return {};
+  }
 };
 
 class LoggingResultStore : public ports::RunResultStore {
@@ -22,13 +30,11 @@ class LoggingResultStore : public ports::RunResultStore {
   Result<ports::ResultPage> Get(const std::string&, int64_t, int64_t) const override { return ports::ResultPage{}; }
   Status Save(const std::string& runId, const std::vector<CheckResult>& results) override {
     log_.Calls.push_back("results " + runId + " " + std::to_string(results.size()));
-    if (log_.FailWrites) return std::unexpected(Error("disk full"));
-    return {};
+    return log_.Outcome("results");
   }
   Status SaveLinks(const std::string& runId, const std::vector<CheckResult>& results, const LinkLedger&) override {
     log_.Calls.push_back("links " + runId + " " + std::to_string(results.size()));
-    if (log_.FailWrites) return std::unexpected(Error("disk full"));
-    return {};
+    return log_.Outcome("links");
   }
 
  private:
@@ -42,8 +48,7 @@ class LoggingHistoryStore : public ports::RunHistoryStore {
   Status Save(const RunHistory& row) override {
     log_.Calls.push_back("history " + row.RunID);
     Rows.push_back(row);
-    if (log_.FailWrites) return std::unexpected(Error("disk full"));
-    return {};
+    return log_.Outcome("history");
   }
   std::vector<RunHistory> Rows;
 
@@ -59,7 +64,7 @@ class LoggingReportGenerator : public ports::ReportGenerator {
     log_.Calls.push_back("reports " + runId + " " + output.OutputDir);
     FinishedAtSeen = summary.FinishedAt;
     ports::SavedReports saved{.Paths = Paths, .Err = std::nullopt};
-    if (log_.FailWrites) saved.Err = Error("cannot write");
+    if (Status written = log_.Outcome("reports"); !written) saved.Err = written.error();
     return saved;
   }
   std::vector<std::string> Paths;
@@ -172,7 +177,7 @@ TEST_F(HandleRunFinished, StoresReportsAndRecordsHistoryBeforeTheOneEvent) {
 // A full disk: every step is still taken, the run is recorded with the
 // reports that were written, and the end event says what failed.
 TEST_F(HandleRunFinished, FailingWritesKeepEveryStepAndTheEventSaysWhat) {
-  log_.FailWrites = true;
+  log_.Failing = {"results", "links", "reports", "history"};
   reports_.Paths = {"/reports/a_problems.csv"};  // written before the generator failed
   finish(kStatusLimitReached);
 
@@ -181,10 +186,53 @@ TEST_F(HandleRunFinished, FailingWritesKeepEveryStepAndTheEventSaysWhat) {
   EXPECT_EQ(historyStore_.Rows[0].SavedFiles, (TextList{"/reports/a_problems.csv"}));
   const Json& payload = onlyEvent();
   EXPECT_EQ(events_[0].Name, "run:complete");
+  EXPECT_EQ(keys(payload), (std::vector<std::string>{"run_id", "execution_status", "summary", "saved_files",
+                                                     "report_error", "store_error"}));
   EXPECT_EQ(payload["execution_status"], "limit_reached");
   EXPECT_EQ(payload["saved_files"], Json({"/reports/a_problems.csv"}));
-  EXPECT_EQ(payload["report_error"], "cannot write");
+  EXPECT_EQ(payload["report_error"], "reports failed");
+  EXPECT_EQ(payload["store_error"], "実行結果: results failed; リンク元: links failed; 実行履歴: history failed");
 }
+
+// Each store that fails is named with its message, for every kind of end; the
+// steps after it are still taken.
+struct StoreFailureCase {
+  std::set<std::string> Failing;
+  std::string Status;
+  std::string StoreError;  // empty: no key
+};
+std::ostream& operator<<(std::ostream& out, const StoreFailureCase& c) {
+  return out << c.Status << ", " << c.Failing.size() << " failing";
+}
+
+class HandleRunFinishedStoreFailure : public HandleRunFinished,
+                                      public ::testing::WithParamInterface<StoreFailureCase> {};
+
+TEST_P(HandleRunFinishedStoreFailure, IsNamedInTheEndEvent) {
+  const StoreFailureCase& c = GetParam();
+  log_.Failing = c.Failing;
+  finish(c.Status);
+  EXPECT_EQ(log_.Calls,
+            (std::vector<std::string>{"results run-9 1", "links run-9 1", "reports run-9 /reports", "history run-9"}));
+  EXPECT_EQ(historyStore_.Rows.size(), 1u);
+  const Json& payload = onlyEvent();
+  if (c.StoreError.empty()) {
+    EXPECT_FALSE(payload.contains("store_error")) << payload.dump();
+  } else {
+    EXPECT_EQ(keys(payload).back(), "store_error");
+    EXPECT_EQ(payload.value("store_error", ""), c.StoreError);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, HandleRunFinishedStoreFailure,
+                         ::testing::Values(StoreFailureCase{{}, kStatusCompleted, ""},
+                                           StoreFailureCase{{"reports"}, kStatusCompleted, ""},
+                                           StoreFailureCase{{"results"}, kStatusCompleted, "実行結果: results failed"},
+                                           StoreFailureCase{{"links"}, kStatusStoppedManual, "リンク元: links failed"},
+                                           StoreFailureCase{{"history"}, kStatusError, "実行履歴: history failed"},
+                                           StoreFailureCase{{"results", "history"},
+                                                            kStatusStoppedBlocked,
+                                                            "実行結果: results failed; 実行履歴: history failed"}));
 
 TEST_F(HandleRunFinished, NoReportsGiveAnEmptyArrayAndNoHistoryFiles) {
   finish(kStatusCompleted);
