@@ -180,6 +180,12 @@ std::vector<CheckResult> storedResults(Session& session, const std::string& runI
   }
 }
 
+// The message for a run that could not be stored in full: it may be missing from the
+// window's result screen and history.
+std::string notStoredText(const RunOutcome& outcome) {
+  return "the run " + outcome.RunID + " could not be stored: " + percentEncodeUnsafe(*outcome.StoreError);
+}
+
 // Starts the profile's run, stops it on Ctrl-C, and waits for its end event.
 std::pair<std::string, Json> runToItsEnd(Session& session, const ProfileRef& profile, RunWatcher& watcher) {
   Json started = session.Call(profile.Mode == "sitemap" ? "StartSitemap" : "StartCrawl", Json::array({profile.ID}));
@@ -209,8 +215,10 @@ int runProfile(Session& session, const ProfileRef& profile, const Options& optio
   auto [endName, payload] = runToItsEnd(session, profile, watcher);
   RunOutcome outcome;
   outcome.RunID = payload.value("run_id", std::string());
+  if (payload.contains("store_error")) outcome.StoreError = payload.value("store_error", std::string());
   if (endName == ports::kEventError) {
-    throw NotMade{"the run " + outcome.RunID + " failed: " + payload.value("message", std::string())};
+    throw NotMade{"the run " + outcome.RunID + " failed: " + payload.value("message", std::string()) +
+                  (outcome.StoreError ? "; " + notStoredText(outcome) : std::string())};
   }
   outcome.ProfileID = profile.ID;
   outcome.ProfileName = profile.Name;
@@ -220,6 +228,11 @@ int runProfile(Session& session, const ProfileRef& profile, const Options& optio
   outcome.Summary = payload.value("summary", Json::object());
   outcome.SavedFiles = payload.value("saved_files", std::vector<std::string>());
   if (payload.contains("report_error")) outcome.ReportError = payload.value("report_error", std::string());
+  if (outcome.StoreError) {
+    // The summary comes from the run itself and is still told; the problem list is not.
+    std::fputs(formatRun(outcome, options.Format).c_str(), out);
+    throw NotMade{notStoredText(outcome)};
+  }
   for (auto& result : storedResults(session, outcome.RunID)) {
     if (result.IsProblem()) outcome.Problems.push_back(std::move(result));
   }

@@ -11,8 +11,9 @@ namespace qm::cli {
 
 // The exit statuses of quillmarsh-cli.
 inline constexpr int kExitNothingToReport = 0;
-inline constexpr int kExitProblems = 1;       // problems found (new ones with --fail-on new)
-inline constexpr int kExitNotMade = 2;        // bad arguments, unknown profile, bad data folder, run error, lost output
+inline constexpr int kExitProblems = 1;  // problems found (new ones with --fail-on new)
+// Bad arguments, unknown profile, bad data folder, run error, a run not stored in full, lost output.
+inline constexpr int kExitNotMade = 2;
 inline constexpr int kExitInterrupted = 130;  // Ctrl-C: the run is stored as stopped by the user
 
 enum class Command { Help, List, Run, History };

@@ -138,7 +138,8 @@ class CliProgramTest : public ::testing::Test {
     saveProfile("clean", "/clean");
     saveProfile("busy", "/busy");
   }
-  void TearDown() override {
+  void TearDown() override { releaseSlowRequest(); }
+  void releaseSlowRequest() {
     {
       std::lock_guard lock(slowMu_);
       released_ = true;
@@ -351,6 +352,49 @@ TEST_F(CliProgramTest, AReportThatCouldNotBeWrittenIsToldInEveryFormat) {
         << format << ": the report error is told nowhere\n"
         << done.Out << done.Err;
   }
+}
+
+// A run whose history row could not be stored (a full disk, a data folder that cannot be
+// written) is no success, whatever the format and --fail-on say. A folder where the file
+// belongs stops the write as root too.
+TEST_F(CliProgramTest, ARunWhoseHistoryRowCouldNotBeStoredIsNoSuccess) {
+  fs::create_directory(fs::path(dataDir()) / "run_history.json");
+  const std::vector<std::string> runs[] = {
+      {"run", "clean"},
+      {"run", "broken", "--format", "json", "--fail-on", "never"},
+      {"run", "broken", "--format", "markdown"},
+  };
+  for (const auto& args : runs) {
+    Finished done = cli(args);
+    std::string shown = args[1] + " " + args.back() + "\n" + done.Err + done.Out;
+    EXPECT_EQ(done.Status, 2) << shown;
+    EXPECT_NE(done.Err.find(" could not be stored: 実行履歴: "), std::string::npos) << shown;
+    EXPECT_NE(done.Out.find("実行履歴: "), std::string::npos) << "the output does not tell it\n" << shown;
+  }
+  Json out = Json::parse(cli(runs[1]).Out);
+  EXPECT_EQ(out["summary"]["problem_urls_unique"], 1);  // the run's own counts are still told
+  EXPECT_TRUE(out["problems"].is_null()) << out["problems"];
+}
+
+// Results that could not be stored are never read as a run without problems.
+TEST_F(CliProgramTest, ResultsThatCouldNotBeStoredAreNeverTakenForNoProblems) {
+  CliProcess* run = startCli({"run", "busy", "--format", "markdown"});
+  waitForSlowRequest();
+  // The results folder becomes a file while the run is under way.
+  fs::path results = fs::path(dataDir()) / "results";
+  fs::rename(results, temp_.Path() / "results-aside");
+  ASSERT_TRUE(writeFileAtomically(results.string(), "a file where the results folder belongs", 0644));
+  releaseSlowRequest();
+  Finished done = run->Wait();
+
+  EXPECT_EQ(done.Status, 2) << done.Err;
+  EXPECT_NE(done.Err.find(" could not be stored: 実行結果: "), std::string::npos) << done.Err;
+  EXPECT_NE(done.Err.find("; リンク元: "), std::string::npos) << done.Err;
+  EXPECT_EQ(done.Out.find("問題URLは検出されませんでした"), std::string::npos) << done.Out;
+  EXPECT_EQ(done.Out.rfind("## 実行結果の保存エラー\n\n", 0), 0u) << done.Out;
+  std::vector<RunHistory> rows = history();
+  ASSERT_EQ(rows.size(), 1u);  // the history row is added all the same
+  EXPECT_EQ(rows[0].ExecutionStatus, "completed");
 }
 
 // "list" writes one line of four tab-separated fields per profile, for scripts to read;

@@ -1,7 +1,9 @@
 #include "cli/run_output.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "cli/markdown_copy.h"
@@ -24,6 +26,18 @@ std::string breakdownText(const Json& summary, const char* key) {
          ", blocked " + std::to_string(count(breakdown, "blocked"));
 }
 
+// "Label: message" for a write that failed at the end of the run.
+std::string errorLine(std::string_view label, const std::optional<std::string>& message) {
+  return message ? std::string(label) + ": " + percentEncodeUnsafe(*message) + "\n" : std::string();
+}
+
+// A Markdown section after the copied text: a heading and the message.
+void addErrorSection(std::string& text, std::string_view heading, const std::optional<std::string>& message) {
+  if (!message) return;
+  if (!text.empty()) text += "\n";
+  text += "## " + std::string(heading) + "\n\n" + markdownText(*message) + "\n";
+}
+
 std::string formatText(const RunOutcome& o) {
   const Json& s = o.Summary;
   std::string text;
@@ -43,7 +57,8 @@ std::string formatText(const RunOutcome& o) {
   for (size_t i = 0; i < o.SavedFiles.size(); ++i) {
     text += (i == 0 ? "Reports:   " : "           ") + percentEncodeUnsafe(o.SavedFiles[i]) + "\n";
   }
-  if (o.ReportError) text += "Report error: " + percentEncodeUnsafe(*o.ReportError) + "\n";
+  text += errorLine("Report error", o.ReportError);
+  text += errorLine("Store error", o.StoreError);
   if (!o.Problems.empty()) text += "\n";
   for (size_t i = 0; i < o.Problems.size(); ++i) {
     const CheckResult& p = o.Problems[i];
@@ -72,14 +87,16 @@ std::string formatJson(const RunOutcome& o) {
   out["summary"] = o.Summary;
   out["saved_files"] = o.SavedFiles;
   out["report_error"] = o.ReportError ? Json(*o.ReportError) : Json();
+  out["store_error"] = o.StoreError ? Json(*o.StoreError) : Json();
   out["previous_run_id"] = o.PreviousRunID ? Json(*o.PreviousRunID) : Json();
   out["new_problem_count"] = o.PreviousRunID ? Json(o.NewCount()) : Json();
-  out["problems"] = std::move(problems);
+  out["problems"] = o.StoreError ? Json() : std::move(problems);
   return writeJson(out, JsonStyle::Indented) + "\n";
 }
 
 std::string formatMarkdown(const RunOutcome& o) {
-  std::string text = problemsCopyText(o.Problems);
+  // Without stored results there is no problem list to copy, and "none found" would be untrue.
+  std::string text = o.StoreError ? std::string() : problemsCopyText(o.Problems);
   if (o.PreviousRunID) {
     std::vector<CheckResult> fresh;
     for (size_t i = 0; i < o.Problems.size(); ++i) {
@@ -88,7 +105,8 @@ std::string formatMarkdown(const RunOutcome& o) {
     text += "\n" + problemsCopyText(fresh, true);
   }
   // After the text the result screen copies, so that the copy stays the same.
-  if (o.ReportError) text += "\n## CSVレポートの保存エラー\n\n" + markdownText(*o.ReportError) + "\n";
+  addErrorSection(text, "CSVレポートの保存エラー", o.ReportError);
+  addErrorSection(text, "実行結果の保存エラー", o.StoreError);
   return text;
 }
 

@@ -21,6 +21,9 @@ struct RunOutcome {
   Json Summary;  // the end event's summary object
   std::vector<std::string> SavedFiles;
   std::optional<std::string> ReportError;
+  // What of the run could not be stored. Its results are then not read back:
+  // Problems stays empty and the output gives no problem list.
+  std::optional<std::string> StoreError;
   std::vector<CheckResult> Problems;  // in checking order
   // With a comparison: the previous run, and for each problem whether that run lacked it.
   std::optional<std::string> PreviousRunID;
