@@ -170,31 +170,33 @@ export interface ActiveRun {
   progress?: ProgressPayload;
 }
 
-export interface CompletePayload {
+/** What could not be written at the end of a run; each key only when something failed. */
+export interface EndWriteErrors {
+  /** Why a report file could not be written (a full disk). */
+  report_error?: string;
+  /** What of the run could not be stored (its results, their link references, its history row) and why. */
+  store_error?: string;
+}
+
+export interface CompletePayload extends EndWriteErrors {
   run_id: string;
   execution_status: string;
   summary: CheckSummary;
   saved_files: string[];
-  /** Why a report file could not be written (a full disk); the run is stored all the same. */
-  report_error?: string;
 }
 
-export interface StoppedPayload {
+export interface StoppedPayload extends EndWriteErrors {
   run_id: string;
   execution_status: string;
   stop_reason: string;
   blocked_url?: string;
   summary: CheckSummary;
   saved_files: string[];
-  /** Why a report file could not be written (a full disk); the run is stored all the same. */
-  report_error?: string;
 }
 
-export interface ErrorPayload {
+export interface ErrorPayload extends EndWriteErrors {
   run_id: string;
   execution_status: string;
   message: string;
   saved_files: string[];
-  /** Why a report file could not be written (a full disk); the run is stored all the same. */
-  report_error?: string;
 }

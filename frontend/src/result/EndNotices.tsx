@@ -108,15 +108,39 @@ function BlockedNotice({
   );
 }
 
-/** Said when a report file could not be written (a full disk): the results themselves are kept. */
-export function ReportErrorNotice({ error }: { error: string | undefined }) {
-  if (!error) return null;
+/**
+ * Said when something written at the end of a run failed (a full disk, a data folder that
+ * cannot be written): results or a history row that could not be stored, report files.
+ */
+export function EndWriteNotices({ reportError, storeError }: { reportError?: string; storeError?: string }) {
+  const retry = "空き容量を確かめてから、もう一度実行してください。";
+  return (
+    <>
+      {storeError && (
+        <WriteErrorNotice
+          title="実行結果を保存できませんでした。"
+          error={storeError}
+          advice={`この実行は結果画面・実行履歴に残らない場合があります。データフォルダの書き込み権限と${retry}`}
+        />
+      )}
+      {reportError && (
+        <WriteErrorNotice
+          title="レポートファイルを保存できませんでした。"
+          error={reportError}
+          advice={storeError ? retry : `チェック結果と実行履歴は保存されています。${retry}`}
+        />
+      )}
+    </>
+  );
+}
+
+function WriteErrorNotice({ title, error, advice }: { title: string; error: string; advice: string }) {
   return (
     <Notice tone="red">
-      <p className="font-medium">⚠ レポートファイルを保存できませんでした。（{error}）</p>
-      <p className="mt-1">
-        チェック結果と実行履歴は保存されています。空き容量を確かめてから、もう一度実行してください。
+      <p className="font-medium">
+        ⚠ {title}（{error}）
       </p>
+      <p className="mt-1">{advice}</p>
     </Notice>
   );
 }

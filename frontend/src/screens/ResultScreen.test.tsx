@@ -175,6 +175,43 @@ describe("ResultScreen", () => {
     expect(screen.getByText(/チェック結果と実行履歴は保存されています/)).toBeInTheDocument();
   });
 
+  it("says when the run could not be stored, and the report notice then claims no stored results", async () => {
+    await showResult(
+      {
+        executionStatus: "completed",
+        storeError: "実行履歴: write /d/run_history.json: No space left on device",
+        reportError: "write /out/a.csv: No space left on device",
+      },
+      [okResult],
+    );
+    const [stored, report] = screen.getAllByRole("status");
+    expect(stored).toHaveTextContent(
+      "⚠ 実行結果を保存できませんでした。（実行履歴: write /d/run_history.json: No space left on device）" +
+        "この実行は結果画面・実行履歴に残らない場合があります。",
+    );
+    expect(report).toHaveTextContent(/^⚠ レポートファイルを保存できませんでした。/);
+    expect(screen.queryByText(/チェック結果と実行履歴は保存されています/)).not.toBeInTheDocument();
+  });
+
+  it("explains results that were never stored when they cannot be loaded", async () => {
+    FakeBridge.install().answer("GetRunResult", {
+      error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" },
+    });
+    renderScreen(
+      <ResultScreen
+        runId="r1"
+        savedFiles={[]}
+        executionStatus="completed"
+        storeError="実行結果: open /d/results/r1.json: not a directory"
+      />,
+    );
+    expect(await screen.findByRole("alert")).toHaveTextContent("結果の取得に失敗しました");
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "実行結果を保存できませんでした。（実行結果: open /d/results/r1.json: not a directory）",
+    );
+    expect(screen.queryByText(/問題は検出されませんでした/)).not.toBeInTheDocument();
+  });
+
   it.each([
     ["completed", []],
     ["limit_reached", []],

@@ -4,7 +4,7 @@ import { startRecheckRun, startRun } from "../api/runEvents";
 import type { CheckResult } from "../api/types";
 import { openExternal } from "../bridge";
 import { compareRuns } from "../result/changes";
-import { EndNotice, ReportErrorNotice } from "../result/EndNotices";
+import { EndNotice, EndWriteNotices } from "../result/EndNotices";
 import {
   allCopyText,
   isProblem,
@@ -69,6 +69,7 @@ export function ResultScreen({
   executionStatus,
   stopReason,
   reportError,
+  storeError,
   blockedUrl,
   profileId,
   summary,
@@ -221,7 +222,7 @@ export function ResultScreen({
         rerunning={rerunning}
         onRerun={rerunWithoutBlockedPath}
       />
-      <ReportErrorNotice error={reportError} />
+      <EndWriteNotices reportError={reportError} storeError={storeError} />
 
       {overview && <SummaryCard overview={overview} comparison={comparison} redirects={redirects.length} />}
 

@@ -106,8 +106,21 @@ describe("RunningScreen", () => {
   it.each([
     [
       "run:complete",
-      { run_id: "r1", execution_status: "limit_reached", summary, saved_files: ["/o/a.csv"] },
-      { name: "result", runId: "r1", savedFiles: ["/o/a.csv"], executionStatus: "limit_reached", summary },
+      {
+        run_id: "r1",
+        execution_status: "limit_reached",
+        summary,
+        saved_files: ["/o/a.csv"],
+        store_error: "実行履歴: write /d/run_history.json: No space left on device",
+      },
+      {
+        name: "result",
+        runId: "r1",
+        savedFiles: ["/o/a.csv"],
+        executionStatus: "limit_reached",
+        summary,
+        storeError: "実行履歴: write /d/run_history.json: No space left on device",
+      },
     ],
     [
       "run:stopped",
@@ -132,13 +145,22 @@ describe("RunningScreen", () => {
     ],
     [
       "run:error",
-      { run_id: "r1", execution_status: "error", message: "sitemap unreadable", saved_files: ["/o/b.csv"] },
+      {
+        run_id: "r1",
+        execution_status: "error",
+        message: "sitemap unreadable",
+        saved_files: ["/o/b.csv"],
+        report_error: "write /o/c.csv: No space left on device",
+        store_error: "実行結果: open /d/results/r1.json: not a directory",
+      },
       {
         name: "result",
         runId: "r1",
         savedFiles: ["/o/b.csv"],
         executionStatus: "error",
         stopReason: "sitemap unreadable",
+        reportError: "write /o/c.csv: No space left on device",
+        storeError: "実行結果: open /d/results/r1.json: not a directory",
       },
     ],
   ])("moves on to the result screen on %s", (event, payload, expected) => {

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { getProfile, stopRun } from "../api/commands";
 import { pendingRunEvents, RunEventSubscription, type RunEventHandlers } from "../api/runEvents";
-import type { ActiveRun, Profile } from "../api/types";
+import type { ActiveRun, EndWriteErrors, Profile } from "../api/types";
 import {
   activityAt,
   checkLimitOf,
@@ -53,6 +53,11 @@ function useSecondsTicking(): number {
     return () => clearInterval(timer);
   }, []);
   return now;
+}
+
+/** What the end event says could not be written, as the result screen takes it. */
+function writeErrorsOf(p: EndWriteErrors) {
+  return { reportError: p.report_error, storeError: p.store_error };
 }
 
 /** When the run began: as the back end says for a resumed run, else now. */
@@ -114,7 +119,7 @@ export function RunningScreen({
         savedFiles: p.saved_files ?? [],
         executionStatus: p.execution_status,
         summary: p.summary,
-        reportError: p.report_error,
+        ...writeErrorsOf(p),
       }),
     stopped: (p) =>
       navigate({
@@ -126,7 +131,7 @@ export function RunningScreen({
         blockedUrl: p.blocked_url,
         profileId,
         summary: p.summary,
-        reportError: p.report_error,
+        ...writeErrorsOf(p),
       }),
     error: (p) =>
       navigate({
@@ -135,7 +140,7 @@ export function RunningScreen({
         savedFiles: p.saved_files ?? [],
         executionStatus: "error",
         stopReason: p.message,
-        reportError: p.report_error,
+        ...writeErrorsOf(p),
       }),
   };
   const handlersRef = useRef(handlers);

@@ -20,6 +20,8 @@ export type ScreenState =
       stopReason?: string;
       /** Why a report file could not be written at the end of the run. */
       reportError?: string;
+      /** What of the run could not be stored at its end, and why. */
+      storeError?: string;
       blockedUrl?: string;
       profileId?: string;
       summary?: CheckSummary;
