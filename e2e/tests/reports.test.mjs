@@ -1,7 +1,7 @@
 // The CSV reports of a run: written into the profile's output folder under names made from the
 // profile name and the day, numbered on a second run, and listed by the result screen.
 import assert from "node:assert/strict";
-import { readdir, readFile } from "node:fs/promises";
+import { readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "node:test";
 import { journey, journeyOptions, screenshot } from "../lib/journey.mjs";
@@ -71,5 +71,23 @@ test("a run writes its CSV reports into the output folder and the result screen 
       `Shop_サイト_本番_${day}_detail.csv`,
     ].sort());
     assert.equal(await readFile(`${base}(1).csv`, "utf8"), await readFile(`${base}.csv`, "utf8"));
+  }),
+);
+
+test("a run whose results cannot be stored says so on the result screen", journeyOptions, () =>
+  journey({ name: "results-not-stored", site }, async ({ app, site: web, page }) => {
+    await saveCrawlProfile(app, { name: "保存できない", startUrl: web.url("/") });
+    // A file where the results folder belongs: saving fails also for root, who may write anywhere.
+    await rm(join(app.dataDir, "results"), { recursive: true, force: true });
+    await writeFile(join(app.dataDir, "results"), "");
+    await openApp(page, app);
+
+    await button(page, "実行").click();
+    await screenTitle(page, "実行結果");
+    await page.getByText("⚠ 実行結果を保存できませんでした。", { exact: false }).waitFor();
+    await screenshot(page, "result-not-stored");
+    // The results cannot be read back, and the screen does not call the run clear of problems.
+    await page.getByText("結果の取得に失敗しました").waitFor();
+    assert.equal(await page.getByText("チェックした全URLが正常です", { exact: false }).count(), 0);
   }),
 );
