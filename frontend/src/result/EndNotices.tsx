@@ -2,7 +2,7 @@ import { Button } from "../ui/Button";
 import { Notice } from "../ui/Notice";
 import { formatGroupedNumber } from "../ui/format";
 import { stopReasonText } from "../ui/runLabels";
-import { pathOf } from "./rerun";
+import { excludesEveryPage, pathOf } from "./rerun";
 
 /** The notice that says how a run ended when it did not simply check everything. */
 export function EndNotice({
@@ -84,13 +84,23 @@ function BlockedNotice({
   rerunning: boolean;
   onRerun: () => void;
 }) {
+  const path = blockedUrl === undefined ? null : pathOf(blockedUrl);
+  // "/" as an excluded path would leave the next run nothing to check.
+  const topPage = path !== null && excludesEveryPage(path);
   return (
     <Notice tone="orange">
       <p className="font-medium">
         🚫 アクセス拒否が検出されたため停止しました。{stopReason ? `（${stopReasonText(stopReason)}）` : ""}
       </p>
-      <p className="mt-1">除外パスに追加するか、サイト管理者にご確認ください。</p>
-      {canRerun && blockedUrl && (
+      {topPage ? (
+        <p className="mt-1 break-all">
+          {`拒否されたのはトップページ（${blockedUrl}）です。`}
+          除外パスに「/」を追加するとすべてのページが除外されるため、追加できません。サイト管理者にご確認ください。
+        </p>
+      ) : (
+        <p className="mt-1">除外パスに追加するか、サイト管理者にご確認ください。</p>
+      )}
+      {canRerun && blockedUrl && !topPage && (
         <div className="mt-3 flex flex-col items-start gap-1.5">
           <Button variant="caution" disabled={rerunning} onClick={onRerun}>
             {rerunning ? "準備中..." : "除外パスに追加して再実行"}
@@ -98,7 +108,7 @@ function BlockedNotice({
           <p className="text-xs text-orange-800">
             クリックで{" "}
             <code className="rounded bg-orange-100 px-1 py-0.5 font-mono text-xs break-all text-orange-900">
-              {pathOf(blockedUrl) ?? blockedUrl}
+              {path ?? blockedUrl}
             </code>{" "}
             を除外パスに追加し、新しい実行を開始します
           </p>

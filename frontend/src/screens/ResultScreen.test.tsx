@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { CheckResult, CheckSummary, RunHistory } from "../api/types";
+import type { CheckResult, CheckSummary, Profile, RunHistory } from "../api/types";
 import { FakeBridge } from "../test/fakeBridge";
 import { storedProfile, summaryOf } from "../test/profiles";
 import { checkResult, emptyCheckSummary } from "../test/results";
@@ -761,6 +761,26 @@ describe("ResultScreen", () => {
       expect(screen.getByRole("alert")).toHaveTextContent("再実行の準備に失敗しました");
       expect(screen.getByRole("button", { name: "除外パスに追加して再実行" })).toBeEnabled();
       expect(navigate).not.toHaveBeenCalled();
+    });
+
+    // A path entry excludes that path on every host, the start URL included: "/" excludes everything.
+    it.each([
+      ["a blocked external link to a site's top page", "https://sns.example/"],
+      ["a blocked top page with a query", "https://a.example/?from=top"],
+    ])("never excludes the whole site after %s", async (_case, blockedUrl) => {
+      const profile = storedProfile("p1", "本番", {
+        crawl: { start_urls: ["https://a.example/"], allow_hosts: ["a.example"], max_depth: 2, max_pages: 60 },
+      });
+      const { bridge } = await showResult({ ...blockedStop, blockedUrl });
+      bridge
+        .answer("GetProfile", { data: profile })
+        .answer("SaveProfile", ([saved]: unknown[]) => ({ data: saved }))
+        .answer("StartCrawl", { data: { run_id: "r2" } });
+      const rerun = screen.queryByRole("button", { name: "除外パスに追加して再実行" });
+      if (rerun) await userEvent.click(rerun);
+      const saved = bridge.callsOf("SaveProfile") as [Profile][];
+      expect(saved.flatMap(([p]) => p.exclude.paths)).not.toContain("/");
+      expect(screen.getByText(/すべてのページが除外されるため、追加できません/)).toHaveTextContent(blockedUrl);
     });
 
     it("is busy while it prepares", async () => {

@@ -16,7 +16,7 @@ import {
 } from "../result/findings";
 import { historyText, isInternalPermanentRedirect, type HistoryRow } from "../result/optionalFields";
 import { ReferencesDialog, ShowReferencesContext } from "../result/References";
-import { pathOf, withExcludedPath } from "../result/rerun";
+import { excludesEveryPage, pathOf, withExcludedPath } from "../result/rerun";
 import { RowMenuHost, type RowActions } from "../result/RowMenu";
 import { TabList, TabPanel } from "../result/ResultTabs";
 import { ResultTable, type TableKind } from "../result/ResultTables";
@@ -168,7 +168,7 @@ export function ResultScreen({
     try {
       const profile = await getProfile(profileId);
       const path = pathOf(blocked);
-      if (path === null) throw new Error("the blocked address does not parse");
+      if (path === null || excludesEveryPage(path)) throw new Error("no path of the blocked address can be excluded");
       const saved = await saveProfile(withExcludedPath(profile, path));
       const newRunId = await startRun(profileId, saved.mode);
       navigate({ name: "running", runId: newRunId, profileId });
