@@ -1,22 +1,41 @@
 import { describe, expect, it } from "vitest";
 import { storedProfile } from "../test/profiles";
-import { isAllClear, pageLimitOf } from "./runOutcome";
+import { checkedNothing, isAllClear, pageLimitOf } from "./runOutcome";
 
 describe("the all-clear", () => {
+  it.each<[string | undefined, number, number, boolean, boolean]>([
+    ["completed", 2, 0, true, true],
+    ["limit_reached", 2, 0, true, true],
+    ["completed", 2, 1, true, false],
+    // Results still coming in may hold problems.
+    ["completed", 2, 0, false, false],
+    // A run with no stored result checked nothing.
+    ["completed", 0, 0, true, false],
+    // A run that did not end by itself did not check everything.
+    ["stopped_manual", 2, 0, true, false],
+    ["stopped_blocked", 2, 0, true, false],
+    ["error", 2, 0, true, false],
+    [undefined, 2, 0, true, false],
+    ["", 2, 0, true, false],
+  ])(
+    "for status %j with %d results, %d problems, all read: %j, is %j",
+    (status, results, problems, allLoaded, expected) => {
+      expect(isAllClear(status, { results, problems, allLoaded })).toBe(expected);
+    },
+  );
+});
+
+describe("a run that checked nothing", () => {
   it.each<[string | undefined, number, boolean, boolean]>([
     ["completed", 0, true, true],
     ["limit_reached", 0, true, true],
     ["completed", 1, true, false],
-    // Results still coming in may hold problems.
+    // The first page of results has not come yet.
     ["completed", 0, false, false],
-    // A run that did not end by itself did not check everything.
+    // A stopped run says itself that it did not check everything.
     ["stopped_manual", 0, true, false],
-    ["stopped_blocked", 0, true, false],
-    ["error", 0, true, false],
-    [undefined, 0, true, false],
-    ["", 0, true, false],
-  ])("for status %j with %d problems, all read: %j, is %j", (status, problems, allLoaded, expected) => {
-    expect(isAllClear(status, problems, allLoaded)).toBe(expected);
+  ])("for status %j with %d results, all read: %j, is %j", (status, results, allLoaded, expected) => {
+    expect(checkedNothing(status, { results, problems: 0, allLoaded })).toBe(expected);
   });
 });
 

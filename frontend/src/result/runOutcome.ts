@@ -6,12 +6,29 @@ export function endedNormally(status: string | undefined): boolean {
   return status === "completed" || status === "limit_reached";
 }
 
+/** What the result screen read of a run's stored results. */
+export interface LoadedCounts {
+  results: number;
+  problems: number;
+  /** Every stored result was read. */
+  allLoaded: boolean;
+}
+
 /**
- * The all-clear may be claimed only when the run ended normally and every stored result was
- * read without a problem among them: a stopped or failed run did not check everything.
+ * A run that ended by itself with no stored result checked nothing: its start URL was
+ * excluded, or robots.txt forbids it. It says nothing about the site.
  */
-export function isAllClear(status: string | undefined, problemCount: number, allLoaded: boolean): boolean {
-  return endedNormally(status) && allLoaded && problemCount === 0;
+export function checkedNothing(status: string | undefined, { results, allLoaded }: LoadedCounts): boolean {
+  return endedNormally(status) && allLoaded && results === 0;
+}
+
+/**
+ * The all-clear may be claimed only when the run ended normally, checked something, and every
+ * stored result was read without a problem among them: a stopped or failed run did not check
+ * everything.
+ */
+export function isAllClear(status: string | undefined, { results, problems, allLoaded }: LoadedCounts): boolean {
+  return endedNormally(status) && allLoaded && results > 0 && problems === 0;
 }
 
 /** The page limit that a run of the profile works to: a setting below 1 means 10,000. */

@@ -165,6 +165,15 @@ describe("ResultScreen", () => {
     );
   });
 
+  // Everything excluded, or the start page forbidden by robots.txt: the run completes having checked nothing.
+  it("gives no all-clear for a completed run that checked no URL", async () => {
+    await showResult({ executionStatus: "completed" }, []);
+    expect(screen.queryByText(/チェックした全URLが正常です/)).not.toBeInTheDocument();
+    expect(screen.getByText("⚠️ チェックしたURLはありません。").parentElement).toHaveTextContent(
+      /開始URL、除外パス・除外拡張子の設定、robots.txt/,
+    );
+  });
+
   it("says when a report could not be written, beside the run's results", async () => {
     await showResult({ executionStatus: "completed", reportError: "write /out/a.csv: No space left on device" }, [
       okResult,

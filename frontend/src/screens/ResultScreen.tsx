@@ -20,7 +20,7 @@ import { excludesEveryPage, pathOf, withExcludedPath } from "../result/rerun";
 import { RowMenuHost, type RowActions } from "../result/RowMenu";
 import { TabList, TabPanel } from "../result/ResultTabs";
 import { ResultTable, type TableKind } from "../result/ResultTables";
-import { endedNormally, isAllClear } from "../result/runOutcome";
+import { checkedNothing, endedNormally, isAllClear, type LoadedCounts } from "../result/runOutcome";
 import { overviewOfHistory, overviewOfSummary, SummaryCard, type ComparisonState } from "../result/SummaryCard";
 import { TableControls } from "../result/TableControls";
 import {
@@ -130,6 +130,8 @@ export function ResultScreen({
   const labelCounts = useMemo(() => countLabels(tabRows), [tabRows]);
 
   const comparison = comparisonOf(changes, neighbours, loaded.failed);
+  const counts: LoadedCounts = { results: loaded.results.length, problems: problems.length, allLoaded: loaded.done };
+  const nothingChecked = checkedNothing(status, counts);
 
   const overview = summary ? overviewOfSummary(summary) : contextRow ? overviewOfHistory(contextRow) : null;
   const reportFiles = savedFiles.filter((path) => !path.endsWith(".md"));
@@ -223,6 +225,12 @@ export function ResultScreen({
         onRerun={rerunWithoutBlockedPath}
       />
       <EndWriteNotices reportError={reportError} storeError={storeError} />
+      {nothingChecked && (
+        <Notice tone="amber">
+          <p className="font-medium">⚠️ チェックしたURLはありません。</p>
+          <p className="mt-1">開始URL、除外パス・除外拡張子の設定、robots.txt によるアクセス禁止を確認してください。</p>
+        </Notice>
+      )}
 
       {overview && <SummaryCard overview={overview} comparison={comparison} redirects={redirects.length} />}
 
@@ -256,7 +264,7 @@ export function ResultScreen({
             </div>
           </div>
 
-          {tab === "problems" && isAllClear(status, problems.length, loaded.done) && (
+          {tab === "problems" && isAllClear(status, counts) && (
             <Notice tone="green" className="font-medium">
               問題は検出されませんでした。チェックした全URLが正常です。
             </Notice>
@@ -282,6 +290,7 @@ export function ResultScreen({
                   done: loaded.done,
                   failed: loaded.failed,
                   normalEnd: endedNormally(status),
+                  nothingChecked,
                 })}
                 sort={view.sort}
                 onSort={(key) => changeView({ sort: nextSort(view.sort, key as SortKey) })}
@@ -341,15 +350,24 @@ function describeTab(tab: ResultTab, comparison: ComparisonState): string {
   return `前回の実行${when}にあって、今回はなくなった問題を表示します`;
 }
 
+interface ListState {
+  filtered: boolean;
+  done: boolean;
+  failed: boolean;
+  normalEnd: boolean;
+  nothingChecked: boolean;
+}
+
 function emptyMessage(
   tab: ResultTab,
-  { filtered, done, failed, normalEnd }: { filtered: boolean; done: boolean; failed: boolean; normalEnd: boolean },
+  { filtered, done, failed, normalEnd, nothingChecked }: ListState,
 ): string | undefined {
   if (filtered) return "条件に合うURLはありません";
   if (failed) return "結果を読み込めませんでした";
   if (!done) return "読み込み中...";
   if (tab === "resolved") return "解決済みの問題はありません";
   if (tab === "redirects") return "更新が必要なリダイレクトはありません";
+  if (nothingChecked) return "チェックしたURLはありません";
   if (tab === "all") return undefined;
   return normalEnd ? "問題URLは検出されませんでした" : "止まるまでにチェックしたURLに問題は見つかりませんでした";
 }
