@@ -111,9 +111,16 @@ export async function findProfileId(
 
 /**
  * The page limit that the run's profile sets, looked up by id or else by name (names are
- * unique); null while unknown, when the profile is gone, or when `wanted` is false.
+ * unique); null while unknown, when the profile is gone, or when `wanted` is false. The run's
+ * own limit is not stored and the profile's may have been changed since: a limit below the
+ * run's page count, or with that count unknown, is not the run's and gives null too.
  */
-export function usePageLimit(wanted: boolean, profileId: string | undefined, profileName: string | undefined) {
+export function usePageLimit(
+  wanted: boolean,
+  profileId: string | undefined,
+  profileName: string | undefined,
+  pagesChecked: number | undefined,
+) {
   const [limit, setLimit] = useState<number | null>(null);
   useEffect(() => {
     if (!wanted || (profileId === undefined && profileName === undefined)) return;
@@ -126,5 +133,5 @@ export function usePageLimit(wanted: boolean, profileId: string | undefined, pro
       left = true;
     };
   }, [wanted, profileId, profileName]);
-  return limit;
+  return limit !== null && pagesChecked !== undefined && pagesChecked <= limit ? limit : null;
 }

@@ -143,6 +143,23 @@ describe("ResultScreen", () => {
     expect(await screen.findByText(/スキャン上限（250件）に達したため/)).toBeInTheDocument();
   });
 
+  it("names no page limit that the run itself went past: the profile's limit was lowered since", async () => {
+    const profile = storedProfile("p7", "本番");
+    profile.crawl.max_pages = 250;
+    const row = historyRow("r1", { execution_status: "limit_reached", pages_checked: 300 });
+    const { bridge } = await showResult({ executionStatus: "limit_reached", historyRow: row }, [okResult], (bridge) =>
+      bridge
+        .answer("GetProfiles", { data: [summaryOf(profile)] })
+        .answer("GetProfile", { data: profile })
+        .answer("GetRunHistory", { data: [row] }),
+    );
+    await screen.findByText(/に達したため、途中で停止しました/);
+    expect(screen.getByText("チェックページ数").nextSibling).toHaveTextContent("300");
+    await act(async () => {});
+    expect(bridge.callsOf("GetProfile")).toEqual([["p7"]]);
+    expect(screen.queryByText(/スキャン上限（250件）/)).not.toBeInTheDocument();
+  });
+
   it.each<[string, Partial<ResultScreenProps>, RegExp]>([
     ["a manual stop", { executionStatus: "stopped_manual", stopReason: "手動停止" }, /⏹ 実行を手動で停止しました。/],
     [

@@ -85,7 +85,12 @@ export function ResultScreen({
   const reason =
     stopReason || summary?.stop_reason || (contextRow ? historyText(contextRow, "stop_reason") : undefined);
   const blocked = blockedUrl ?? (contextRow ? historyText(contextRow, "blocked_url") : undefined);
-  const pageLimit = usePageLimit(status === "limit_reached", profileId, profileName ?? contextRow?.profile_name);
+  const pageLimit = usePageLimit(
+    status === "limit_reached",
+    profileId,
+    profileName ?? contextRow?.profile_name,
+    summary?.pages_checked ?? contextRow?.pages_checked,
+  );
 
   const [tab, setTab] = useState<ResultTab>("problems");
   const [views, setViews] = useState(initialViews);
