@@ -104,6 +104,23 @@ describe("ProfileListScreen", () => {
       expect(screen.getByRole("alert")).toHaveTextContent("削除に失敗しました");
       expect(bridge.callsOf("GetProfiles")).toHaveLength(1);
     });
+
+    it("deletes once on a double click of 削除 and reports no failure for the deleted profile", async () => {
+      const { bridge, dialog } = await askToDelete("三");
+      // The store removes the file once; asked again it no longer finds it.
+      let stored = true;
+      bridge.hold("DeleteProfile").answer("GetProfiles", { data: summaries.filter((p) => p.id !== "p3") });
+      await userEvent.dblClick(within(dialog).getByRole("button", { name: "削除" }));
+      await act(async () => {
+        for (const call of bridge.pending("DeleteProfile")) {
+          call.resolve(stored ? {} : { error: { code: "NOT_FOUND", message: "NOT_FOUND" } });
+          stored = false;
+        }
+      });
+      expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+      expect(bridge.callsOf("DeleteProfile")).toEqual([["p3"]]);
+      expect(names()).toEqual(["一", "二", "四"]);
+    });
   });
 
   describe("dragging a row by its handle", () => {

@@ -19,6 +19,7 @@ export function ProfileListScreen() {
   const [profiles, setProfiles] = useState<ProfileSummary[]>([]);
   const [loading, setLoading] = useState(true);
   const [toDelete, setToDelete] = useState<ProfileSummary | null>(null);
+  const [deleting, setDeleting] = useState(false);
   const [banner, setBanner] = useState<string | null>(null);
   // Only the newest load may fill the table, and none that began before a drop.
   const listVersion = useRef(0);
@@ -53,12 +54,15 @@ export function ProfileListScreen() {
 
   async function confirmDelete() {
     if (!toDelete) return;
+    setDeleting(true);
     try {
       await deleteProfile(toDelete.id);
     } catch {
       setToDelete(null);
       setBanner("削除に失敗しました");
       return;
+    } finally {
+      setDeleting(false);
     }
     setToDelete(null);
     await load();
@@ -131,7 +135,8 @@ export function ProfileListScreen() {
             <span className="whitespace-nowrap">この操作は元に戻せません。</span>
           </>
         }
-        confirmLabel="削除"
+        confirmLabel={deleting ? "削除中..." : "削除"}
+        busy={deleting}
         onConfirm={confirmDelete}
         onCancel={() => setToDelete(null)}
       />

@@ -7,6 +7,8 @@ export interface ConfirmDialogProps {
   title: string;
   message: ReactNode;
   confirmLabel?: string;
+  /** The answer is being carried out: the confirm button takes no second click. */
+  busy?: boolean;
   onConfirm: () => void;
   onCancel: () => void;
 }
@@ -20,6 +22,7 @@ export function ConfirmDialog({
   title,
   message,
   confirmLabel = "削除",
+  busy = false,
   onConfirm,
   onCancel,
 }: ConfirmDialogProps) {
@@ -32,7 +35,7 @@ export function ConfirmDialog({
         <Button ref={cancel} variant="secondary" onClick={onCancel}>
           キャンセル
         </Button>
-        <Button variant="danger" onClick={onConfirm}>
+        <Button variant="danger" disabled={busy} onClick={onConfirm}>
           {confirmLabel}
         </Button>
       </div>
