@@ -9,8 +9,14 @@ export function LineListInput({
   value,
   onChange,
   onLeave,
+  normalizeItem,
   ...rest
-}: NativeProps & { value: string[]; onChange: (value: string[]) => void; onLeave?: () => void }) {
+}: NativeProps & {
+  value: string[];
+  onChange: (value: string[]) => void;
+  onLeave?: () => void;
+  normalizeItem?: (line: string) => string;
+}) {
   const [text, setText] = useFieldText(value.join("\n"));
   return (
     <textarea
@@ -20,7 +26,7 @@ export function LineListInput({
       value={text}
       onChange={(e) => setText(e.target.value)}
       onBlur={() => {
-        const list = parseLineList(text);
+        const list = parseLineList(text, normalizeItem);
         setText(list.join("\n"));
         onChange(list);
         onLeave?.();

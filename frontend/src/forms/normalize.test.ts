@@ -33,6 +33,10 @@ describe("line lists", () => {
   it("drops empty lines and keeps every other line exactly", () => {
     expect(parseLineList("/admin\n\n  /wp-login \r\n\n")).toEqual(["/admin", "  /wp-login "]);
   });
+
+  it("drops the lines that the field's own form leaves empty", () => {
+    expect(parseLineList(" a.example \n   \n\tb.example", (line) => line.trim())).toEqual(["a.example", "b.example"]);
+  });
 });
 
 describe("hosts following the address a run starts from", () => {

@@ -20,7 +20,10 @@ export function joinCommaList(items: string[], displayItem: (item: string) => st
   return items.map(displayItem).join(", ");
 }
 
-/** One item per line; empty lines are dropped, every other line is kept exactly. */
-export function parseLineList(text: string): string[] {
-  return text.split(/\r\n|\r|\n/).filter((line) => line !== "");
+/** One item per line in the field's own form; lines that are empty in that form are dropped. */
+export function parseLineList(text: string, normalizeItem: (line: string) => string = (s) => s): string[] {
+  return text
+    .split(/\r\n|\r|\n/)
+    .map(normalizeItem)
+    .filter((line) => line !== "");
 }

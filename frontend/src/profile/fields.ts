@@ -16,6 +16,11 @@ export function extensionStored(item: string): string {
   return item.startsWith(".") ? item : "." + item;
 }
 
+/** A host is compared with a page's host name as it stands: blanks around it would match no page. */
+export function hostStored(line: string): string {
+  return line.trim();
+}
+
 /** Host names of the given URLs in the parser's normal form, each once, in first-seen order. */
 export function hostsOf(urls: string[]): string[] {
   const hosts: string[] = [];

@@ -48,6 +48,18 @@ describe("ProfileEditScreen", () => {
     expect(hosts()).toHaveValue("example.com");
   });
 
+  // The back end compares each host with a page's host name as it stands: a blank around it
+  // matches no page, and the site's own pages would all count as external.
+  it("saves no host with blanks around it", async () => {
+    const { bridge } = openNew();
+    await typeAndLeave(field("プロファイル名"), "本番");
+    await typeAndLeave(startUrl(), "https://a.example/");
+    await typeAndLeave(hosts(), "a.example {enter} cdn.a.example");
+    await user.click(screen.getByRole("button", { name: "保存" }));
+    expect(sentProfile(bridge).crawl.allow_hosts).toEqual(["a.example", "cdn.a.example"]);
+    expect(hosts()).toHaveValue("a.example\ncdn.a.example");
+  });
+
   it("keeps the hosts of a stored profile when its start URL changes", async () => {
     const profile = storedProfile("p1", "本番", {
       crawl: {

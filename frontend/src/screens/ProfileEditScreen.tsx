@@ -9,7 +9,7 @@ import { UrlInput } from "../forms/UrlInput";
 import { textFieldClass } from "../forms/styles";
 import { newProfileDefaults } from "../profile/defaults";
 import { DetailSettingsCard, type ProfilePatch } from "../profile/DetailSettingsCard";
-import { withFollowedHosts, withStartUrl } from "../profile/fields";
+import { hostStored, withFollowedHosts, withStartUrl } from "../profile/fields";
 import { validateProfile, type CheckedField, type FieldProblem } from "../profile/validation";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
@@ -118,6 +118,7 @@ export function ProfileEditScreen({
         {...hosts.control}
         placeholder={"example.com\n（複数ある場合は1行1ホスト）"}
         value={form.crawl.allow_hosts}
+        normalizeItem={hostStored}
         onChange={(list) => setForm((p) => ({ ...p, crawl: { ...p.crawl, allow_hosts: list } }))}
         onLeave={() => setManualHosts(true)}
       />
