@@ -30,6 +30,18 @@ describe("validation before saving", () => {
     ["no host", ["https://a.example"], [], ["内部ホストを入力してください"]],
     ["no start URL", [], ["a.example"], ["起点URLを入力してください"]],
     ["both", ["https://a.example"], ["a.example"], []],
+    [
+      "a start URL that is no address",
+      ["https://a.example:99999/"],
+      ["a.example"],
+      ["起点URLが正しい形式ではありません（例: https://example.com/）"],
+    ],
+    [
+      "a later start URL that is no address",
+      ["https://a.example/", "https://exa mple.com/"],
+      ["a.example"],
+      ["起点URLが正しい形式ではありません（例: https://example.com/）"],
+    ],
   ])("a crawl with %s", (_case, startUrls, hosts, expected) => {
     expect(messages(crawl(startUrls, hosts))).toEqual(expected);
   });

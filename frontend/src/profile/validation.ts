@@ -10,15 +10,19 @@ export interface FieldProblem {
 
 const sitemapEndings = [".xml", ".txt", ".gz"];
 
-function sitemapProblem(raw: string): string | null {
-  const text = raw.trim();
-  if (text === "") return "sitemap.xml URLを入力してください";
-  let url: URL;
+/** The address as a run reads it, or null when it is none: a run skips such an address and checks nothing. */
+function addressOf(text: string): URL | null {
   try {
-    url = new URL(text);
+    return new URL(text.trim());
   } catch {
-    return "sitemap URLが正しい形式ではありません（例: https://example.com/sitemap.xml）";
+    return null;
   }
+}
+
+function sitemapProblem(raw: string): string | null {
+  if (raw.trim() === "") return "sitemap.xml URLを入力してください";
+  const url = addressOf(raw);
+  if (url === null) return "sitemap URLが正しい形式ではありません（例: https://example.com/sitemap.xml）";
   const path = url.pathname;
   if (path === "" || path === "/") return "sitemap URLにパスを指定してください（例: /sitemap.xml）";
   const lower = path.toLowerCase();
@@ -38,6 +42,9 @@ export function validateProfile(profile: Profile): FieldProblem[] {
     if (problem) add("sitemap_url", problem);
   } else if (profile.mode === "crawl") {
     if (profile.crawl.start_urls.length === 0) add("start_url", "起点URLを入力してください");
+    else if (profile.crawl.start_urls.some((url) => addressOf(url) === null)) {
+      add("start_url", "起点URLが正しい形式ではありません（例: https://example.com/）");
+    }
   }
   // Both modes count the pages of these hosts as the site's own, and a crawl reads only them:
   // without any, a crawl checks nothing but the start URL and a sitemap's own 404s count as external.

@@ -116,6 +116,20 @@ describe("ProfileEditScreen", () => {
     expect(bridge.callsOf("SaveProfile")).toEqual([]);
   });
 
+  // A run skips a start URL that does not parse, checks nothing and ends as completed.
+  it.each(["exa mple.com", "a.example:80a", "https://a.example:99999/"])(
+    "refuses the start URL %j, which is no address, as it refuses such a sitemap URL",
+    async (typed) => {
+      const { bridge } = openNew();
+      await user.type(field("プロファイル名"), "本番");
+      await typeAndLeave(startUrl(), typed);
+      await typeAndLeave(hosts(), "a.example");
+      await user.click(screen.getByRole("button", { name: "保存" }));
+      expect(startUrl()).toHaveAttribute("aria-invalid", "true");
+      expect(bridge.callsOf("SaveProfile")).toEqual([]);
+    },
+  );
+
   it("says beside the field when it put https:// in front, until the user types again", async () => {
     openNew();
     await typeAndLeave(startUrl(), "https://a.example/");
