@@ -13,6 +13,12 @@ describe("readable address", () => {
     // Blanks, line breaks and direction marks would hide or reorder what is shown.
     ["https://a.example/a%20b%0Ac%E2%80%AEd", "https://a.example/a%20b%0Ac%E2%80%AEd"],
     ["https://a.example/%E6%97%A5%20%E6%9C%AC", "https://a.example/日%20本"],
+    // Drawn as nothing, like the marks above: a tag character, a variation selector, the combining
+    // grapheme joiner, an annotation anchor. Decoded, "/a?b" would read as the other address "/ab".
+    ["https://a.example/a%F3%A0%80%A1b", "https://a.example/a%F3%A0%80%A1b"],
+    ["https://a.example/a%EF%B8%8Fb", "https://a.example/a%EF%B8%8Fb"],
+    ["https://a.example/a%CD%8Fb", "https://a.example/a%CD%8Fb"],
+    ["https://a.example/a%EF%BF%B9b", "https://a.example/a%EF%BF%B9b"],
   ])("%s reads %s", (url, shown) => {
     expect(readableUrl(url)).toBe(shown);
   });
