@@ -72,6 +72,21 @@ describe("HistoryScreen", () => {
     expect(bridge.callsOf("GetHistoryNotice")).toHaveLength(1);
   });
 
+  // The back end answers commands on several threads: a notice asked beside the list is
+  // answered before the list's reading has set the file aside.
+  it("shows the notice of the file that reading the list set aside, on this visit", async () => {
+    let setAside = false;
+    const bridge = FakeBridge.install()
+      .hold("GetRunHistory")
+      .answer("GetHistoryNotice", () => (setAside ? { data: "「run_history.unreadable.json」として残しました" } : {}));
+    renderScreen(<HistoryScreen />);
+    await act(async () => {
+      setAside = true;
+      bridge.pending("GetRunHistory")[0]!.resolve({});
+    });
+    expect(screen.getByRole("alert")).toHaveTextContent("run_history.unreadable.json");
+  });
+
   it("checks with the smallest page that a run's results can be read, then opens them with the row's context", async () => {
     const row = { ...run("r1", "stopped_manual", 0), saved_files: ["/out/a.csv"] };
     const { bridge, navigate } = await showHistory({ data: [row] });

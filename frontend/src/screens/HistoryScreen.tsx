@@ -25,13 +25,19 @@ export function HistoryScreen() {
 
   useEffect(() => {
     getRunHistory()
-      .then(setRows, () => setBanner("実行履歴の読み込みに失敗しました"))
+      .then(
+        (list) => {
+          setRows(list);
+          // Only once the list is read: reading it is what finds an unreadable file and sets it
+          // aside. After a failed read the notice waits in the back end for the next visit.
+          getHistoryNotice().then(
+            (notice) => notice && setBanner(notice),
+            () => {},
+          );
+        },
+        () => setBanner("実行履歴の読み込みに失敗しました"),
+      )
       .finally(() => setLoading(false));
-    // After the list: reading it is what finds an unreadable file and sets it aside.
-    getHistoryNotice().then(
-      (notice) => notice && setBanner(notice),
-      () => {},
-    );
   }, []);
 
   async function openResult(row: RunHistory) {
