@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace qm::cli {
@@ -120,6 +121,16 @@ std::string codeSpan(const std::string& text) {
   return fence + (padded ? " " + text + " " : text) + fence;
 }
 
+// Readers that link bare addresses leave a last ".", ",", ";", "!", "?" or unmatched ")" out
+// of the link; between "<" and ">" every reader links the whole address, if it has no blank.
+bool losesLastCharacterAsBareLink(std::string_view text) {
+  bool http =
+      equalsIgnoringAsciiCase(text.substr(0, 7), "http://") || equalsIgnoringAsciiCase(text.substr(0, 8), "https://");
+  if (!http || text.find(' ') != std::string_view::npos) return false;
+  if (std::string_view(".,;!?").find(text.back()) != std::string_view::npos) return true;
+  return text.back() == ')' && std::ranges::count(text, ')') > std::ranges::count(text, '(');
+}
+
 }  // namespace
 
 std::string percentEncodeUnsafe(std::string_view data) {
@@ -146,8 +157,9 @@ std::string percentEncodeUnsafe(std::string_view data) {
 
 std::string markdownText(std::string_view data) {
   std::string oneLine = percentEncodeUnsafe(data);
-  if (oneLine.empty() || !needsCodeSpan(codePoints(oneLine))) return oneLine;
-  return codeSpan(oneLine);
+  if (oneLine.empty()) return oneLine;
+  if (needsCodeSpan(codePoints(oneLine))) return codeSpan(oneLine);
+  return losesLastCharacterAsBareLink(oneLine) ? "<" + oneLine + ">" : oneLine;
 }
 
 namespace {

@@ -36,6 +36,14 @@ const std::pair<std::string, std::string> kHostile[] = {
     {"é_ü", "é_ü"},
     {"x_", "`x_`"},
     {"a\u3000", "`a\u3000`"},
+    // An address whose last character a reader would leave out of a bare link.
+    {"https://a.example/page.", "<https://a.example/page.>"},
+    {"https://a.example/search?", "<https://a.example/search?>"},
+    {"https://a.example/a,", "<https://a.example/a,>"},
+    {"https://a.example/wow!", "<https://a.example/wow!>"},
+    {"https://a.example/a;", "<https://a.example/a;>"},
+    {"HTTP://a.example/(x)y)", "<HTTP://a.example/(x)y)>"},
+    {"https://a.example/*x*.", "`https://a.example/*x*.`"},
 };
 
 const char* const kOrdinary[] = {
@@ -50,6 +58,9 @@ const char* const kOrdinary[] = {
     "410",
     "",
     "2025 report",
+    "https://a.example/a b.",
+    "mailto:a@a.example.",
+    "詳しくはこちら!",
 };
 
 TEST(MarkdownCopyTest, SiteDataIsEscapedAsThePageEscapesIt) {

@@ -60,6 +60,11 @@ const ordinary = [
   "blocked (403)",
   "410",
   "",
+  // Ending like an address that a bare link would cut short, but a link cannot hold a blank, and
+  // other schemes and plain words are no bare links.
+  "https://a.example/a b.",
+  "mailto:a@a.example.",
+  "詳しくはこちら!",
 ];
 
 const reader = new MarkdownIt({ html: true });
@@ -106,6 +111,35 @@ describe("site data inside the copied Markdown", () => {
     ]);
     expect(read.inlineKinds.filter((kind) => kind !== "text" && kind !== "code_inline")).toEqual([]);
     expect(read.lines).toEqual(["リンクチェック結果（エラーURL）", `対象URL: ${shown}`, `${shown} → ${shown}`]);
+  });
+
+  // Readers that turn bare addresses into links (GitHub's flavour) leave trailing punctuation
+  // out of the link: a broken "page." would link to a working "page".
+  const linkingReader = new MarkdownIt({ html: true, linkify: true });
+  it.each([
+    "https://a.example/page.",
+    "https://a.example/search?",
+    "https://a.example/a,",
+    "https://a.example/wow!",
+    "https://a.example/(x)y)",
+    "https://a.example/a;",
+  ])("links %j, where a reader makes it a link, to that very address", (value) => {
+    const copied = problemsCopyText([checkResult(value, "404", "404", { source_url: value })]);
+    const hrefs = linkingReader
+      .parse(copied, {})
+      .flatMap((token) => token.children ?? [])
+      .filter((token) => token.type === "link_open")
+      .map((token) => token.attrGet("href"));
+    expect(hrefs).toEqual([value, value]);
+  });
+
+  it.each([
+    ["https://a.example/page.", "<https://a.example/page.>"],
+    ["HTTP://a.example/(x)y)", "<HTTP://a.example/(x)y)>"],
+    // What Markdown could act on still goes into a code span.
+    ["https://a.example/*x*.", "`https://a.example/*x*.`"],
+  ])("copies the address %j as %j", (value, copied) => {
+    expect(markdownText(value)).toBe(copied);
   });
 
   it("shows a resolved problem's address and both outcomes as text", () => {

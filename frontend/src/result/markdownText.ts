@@ -8,6 +8,10 @@
 // page alike, so a person can still read and copy it. Line breaks and control characters
 // cannot stay even there (a line break ends the line before inline parsing starts), so they
 // are written as their percent-encoded bytes, which is how an address carries them anyway.
+//
+// Readers that link bare addresses leave a last ".", ",", ";", "!", "?" or unmatched ")" out
+// of the link, so the ticket would open another page. Such an address goes between "<" and
+// ">", where every reader links the whole address.
 
 /** C0 and C1 controls (line feed, carriage return, U+0085...), the line and paragraph separators, bidi overrides and isolates. */
 const unsafeCharacters = /[\p{Cc}\u2028\u2029\u202a-\u202e\u2066-\u2069]/gu;
@@ -22,6 +26,18 @@ const characterReference = /&(?:#\d+|#x[0-9a-f]+|[a-z][a-z0-9]*);/iu;
 const blockStart = /^(?![\p{L}\p{N}])|^\d+[.)]/u;
 /** Blanks at either end, and a "#" after a blank, which a heading would drop as its closing sequence. */
 const edgeBlanks = /^\s|\s$|\s#/u;
+
+/** An http(s) address without blanks: what a "<...>" link can hold whole. */
+const autolinkable = /^https?:\/\/[^ ]*$/iu;
+const droppedLastCharacter = /[.,;!?]$/u;
+
+/** Whether a reader linking the bare address would leave its last character out of the link. */
+function losesLastCharacterAsBareLink(text: string): boolean {
+  if (!autolinkable.test(text)) return false;
+  if (droppedLastCharacter.test(text)) return true;
+  const count = (bracket: string) => text.split(bracket).length - 1;
+  return text.endsWith(")") && count(")") > count("(");
+}
 
 function percentEncoded(character: string): string {
   return encodeURIComponent(character);
@@ -47,5 +63,7 @@ function codeSpan(text: string): string {
 /** One value of site data as it goes into a line of Markdown. */
 export function markdownText(data: string): string {
   const oneLine = data.replace(unsafeCharacters, percentEncoded);
-  return oneLine !== "" && needsCodeSpan(oneLine) ? codeSpan(oneLine) : oneLine;
+  if (oneLine === "") return oneLine;
+  if (needsCodeSpan(oneLine)) return codeSpan(oneLine);
+  return losesLastCharacterAsBareLink(oneLine) ? `<${oneLine}>` : oneLine;
 }
