@@ -3,7 +3,7 @@
 import { Command, type CommandName } from "../src/api/commandNames";
 import type { Transport } from "../src/bridge";
 import { ListenerTable } from "../src/bridge/transport";
-import type { CheckResult, CheckSummary, Profile, RunHistory } from "../src/api/types";
+import type { ActiveRun, CheckResult, CheckSummary, Profile, RunHistory } from "../src/api/types";
 import { newProfileDefaults } from "../src/profile/defaults";
 import { summaryOf } from "../src/test/profiles";
 import { countResult, reportFiles, sampleResults, seedHistory } from "./sampleRuns";
@@ -74,7 +74,7 @@ export function createFakeBackend(options: FakeOptions): Transport {
   const history: RunHistory[] = past.map((run) => run.row);
   const results = new Map<string, CheckResult[]>();
   for (const run of past) if (run.results) results.set(run.row.run_id, run.results);
-  let active: { runId: string; stop: () => void } | null = null;
+  let active: { run: ActiveRun; stop: () => void } | null = null;
 
   const find = (id: unknown) => profiles.find((p) => p.id === id);
   const notFound = { error: { code: "NOT_FOUND", message: "NOT_FOUND" } };
@@ -157,7 +157,14 @@ export function createFakeBackend(options: FakeOptions): Transport {
       finish(options.end === "limit" || step >= 60 ? "limit_reached" : "completed");
     }, options.stepMillis);
 
-    active = { runId, stop: () => (stopRequested = true) };
+    const run = {
+      run_id: runId,
+      profile_id: p.id,
+      profile_name: p.profile_name,
+      mode: p.mode,
+      started_at: summary.started_at,
+    };
+    active = { run, stop: () => (stopRequested = true) };
     return { data: { run_id: runId } };
   }
 
@@ -235,11 +242,11 @@ export function createFakeBackend(options: FakeOptions): Transport {
       case Command.StartSitemap:
         return startRun(args[0]);
       case Command.StopRun:
-        if (active && active.runId === args[0]) active.stop();
+        if (active && active.run.run_id === args[0]) active.stop();
         return {};
       case Command.GetActiveRun:
-        // Asked when the page loads, and this back end starts afresh with the page.
-        return {};
+        // This back end starts afresh with the page: only a run started since is under way.
+        return active ? { data: active.run } : {};
       case Command.GetRunHistory:
         return nonEmpty(history);
       case Command.GetHistoryNotice:
