@@ -27,6 +27,11 @@ export function eventsConnected(): Promise<void> {
   return transport().eventsConnected?.() ?? Promise.resolve();
 }
 
+/** Listens for the events opening again after a drop, where the transport can tell. */
+export function onEventsReopened(listener: () => void): Unsubscribe {
+  return transport().onEventsReopened?.(listener) ?? (() => {});
+}
+
 /** Opens an address in the default browser; nothing is awaited and no failure is shown. */
 export function openExternal(url: string): void {
   try {

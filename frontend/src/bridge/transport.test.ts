@@ -123,7 +123,8 @@ describe("browser transport", () => {
     expect(seen).toEqual([{ run_id: "r", pages_checked: 2 }]);
   });
 
-  it("says the events are connected only once the stream has opened", async () => {
+  /** A transport on event streams that open only when the test says so. */
+  function onTestStreams() {
     const sources: EventTarget[] = [];
     class FakeEventSource extends EventTarget {
       readyState = 0;
@@ -135,6 +136,11 @@ describe("browser transport", () => {
     const transport = createBrowserTransport("t", {
       EventSourceType: FakeEventSource as unknown as typeof EventSource,
     });
+    return { sources, transport };
+  }
+
+  it("says the events are connected only once the stream has opened", async () => {
+    const { sources, transport } = onTestStreams();
     let connected = false;
     void transport.eventsConnected!().then(() => (connected = true));
     await Promise.resolve();
@@ -145,5 +151,20 @@ describe("browser transport", () => {
     expect(connected).toBe(true);
     transport.onEvent("run:progress", () => {});
     expect(sources).toHaveLength(1);
+  });
+
+  it("tells when the stream opens again after a drop, not when it first opens", () => {
+    const { sources, transport } = onTestStreams();
+    let reopened = 0;
+    const stop = transport.onEventsReopened!(() => reopened++);
+    transport.onEvent("run:progress", () => {});
+    sources[0]!.dispatchEvent(new Event("open"));
+    expect(reopened).toBe(0);
+    sources[0]!.dispatchEvent(new Event("open"));
+    sources[0]!.dispatchEvent(new Event("open"));
+    expect(reopened).toBe(2);
+    stop();
+    sources[0]!.dispatchEvent(new Event("open"));
+    expect(reopened).toBe(2);
   });
 });

@@ -11,6 +11,11 @@ export interface Transport {
   openExternal(url: string): void;
   /** Settles once events can arrive; a transport without this delivers them at once. */
   eventsConnected?(): Promise<void>;
+  /**
+   * Listens until the returned function is called for the events opening again after they
+   * dropped: what the back end sent meanwhile is lost. A transport that never drops them has none.
+   */
+  onEventsReopened?(listener: () => void): Unsubscribe;
 }
 
 /** Keeps the listeners of each event name; shared by both transports. */
@@ -105,12 +110,19 @@ export function createBrowserTransport(
   { base = "", EventSourceType }: { base?: string; EventSourceType?: typeof EventSource } = {},
 ): Transport {
   const listeners = new ListenerTable();
+  const reopened = new ListenerTable();
   let source: EventSource | null = null;
   let connected: Promise<void> | null = null;
   const attached = new Set<string>();
 
   function eventSource(): EventSource {
-    source ??= new (EventSourceType ?? EventSource)(base + "/api/events?token=" + encodeURIComponent(token));
+    if (source) return source;
+    source = new (EventSourceType ?? EventSource)(base + "/api/events?token=" + encodeURIComponent(token));
+    // The stream reconnects by itself after a drop: each open after the first follows one.
+    let opens = 0;
+    source.addEventListener("open", () => {
+      if (opens++ > 0) reopened.emit("open", undefined);
+    });
     return source;
   }
 
@@ -155,6 +167,7 @@ export function createBrowserTransport(
       });
       return connected;
     },
+    onEventsReopened: (listener) => reopened.add("open", listener),
   };
 }
 

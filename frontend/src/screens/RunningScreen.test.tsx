@@ -101,6 +101,68 @@ describe("RunningScreen", () => {
         "問題ありhttps://a.example/1",
       ]);
     });
+
+    // The browser mode's event stream reconnects by itself, and what the back end sent while it
+    // was down is not sent again: a run that ended meanwhile sends no other end event.
+    describe("when its end event may have been lost", () => {
+      const row = {
+        run_id: "r1",
+        profile_name: "本番サイト",
+        started_at: "2026-03-14T09:05:07+09:00",
+        execution_status: "completed",
+        problem_urls_unique: 0,
+        pages_checked: 2,
+        saved_files: ["/o/a.csv"],
+      };
+      const underWay = { data: { run_id: "r1", profile_id: "p1", profile_name: "本番サイト", mode: "crawl" } };
+
+      function showRun(activeRun: unknown) {
+        vi.useFakeTimers();
+        const bridge = FakeBridge.install()
+          .answer("GetProfile", { data: storedProfile("p1", "本番サイト") })
+          .answer("GetActiveRun", activeRun)
+          .answer("GetRunHistory", { data: [row] });
+        const { navigate } = renderScreen(<RunningScreen runId="r1" profileId="p1" />);
+        act(() => bridge.emit("run:progress", check(1, 0)));
+        return { bridge, navigate };
+      }
+
+      it("leaves for the result once the back end no longer has the run under way, though its end event was lost", async () => {
+        const { navigate } = showRun({});
+        await act(async () => vi.advanceTimersByTimeAsync(10_000));
+        expect(navigate.mock.calls).toEqual([
+          [
+            {
+              name: "result",
+              runId: "r1",
+              savedFiles: ["/o/a.csv"],
+              executionStatus: "completed",
+              profileId: "p1",
+              historyRow: row,
+            },
+          ],
+        ]);
+      });
+
+      it("asks only after a silence, and stays while the run is under way", async () => {
+        const { bridge, navigate } = showRun(underWay);
+        for (let n = 2; n <= 10; n++) {
+          await act(async () => vi.advanceTimersByTimeAsync(2_000));
+          act(() => bridge.emit("run:progress", check(n, 0)));
+        }
+        expect(bridge.callsOf("GetActiveRun")).toEqual([]);
+        await act(async () => vi.advanceTimersByTimeAsync(30_000));
+        expect(bridge.callsOf("GetActiveRun").length).toBeGreaterThan(2);
+        expect(navigate).not.toHaveBeenCalled();
+        expect(screen.getByRole("button", { name: "実行を停止" })).toBeEnabled();
+      });
+
+      it("asks at once when the event stream opens again", async () => {
+        const { bridge, navigate } = showRun({});
+        await act(async () => bridge.reopenEvents());
+        expect(navigate).toHaveBeenCalledWith(expect.objectContaining({ name: "result", runId: "r1" }));
+      });
+    });
   });
 
   it.each([

@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { getProfile, stopRun } from "../api/commands";
 import { pendingRunEvents, RunEventSubscription, type RunEventHandlers } from "../api/runEvents";
-import type { ActiveRun, EndWriteErrors, Profile } from "../api/types";
+import type { ActiveRun, EndWriteErrors, Profile, RunHistory } from "../api/types";
 import {
   activityAt,
   checkLimitOf,
@@ -11,6 +11,7 @@ import {
   type LiveProblem,
   type LiveProgress,
 } from "../running/liveRun";
+import { useLostEndCheck } from "../running/useLostEndCheck";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
 import { Badge } from "../ui/Badge";
@@ -102,8 +103,21 @@ export function RunningScreen({
     getProfile(profileId).then(setProfile, () => {});
   }, [profileId]);
 
+  // A run whose end event was lost is opened as the history opens it.
+  const heard = useLostEndCheck(runId, (row: RunHistory | undefined) =>
+    navigate({
+      name: "result",
+      runId,
+      savedFiles: row?.saved_files ?? [],
+      executionStatus: row?.execution_status,
+      profileId,
+      historyRow: row,
+    }),
+  );
+
   const handlers: RunEventHandlers = {
     progress: (p) => {
+      heard();
       setLive((previous) => ({
         progress: p,
         problems: problemsAfter(previous.problems, previous.progress.problem_urls, p),
@@ -111,7 +125,10 @@ export function RunningScreen({
       setLastCheck({ url: p.current_url, at: Date.now() });
       setCheckingUrl(null);
     },
-    checking: (p) => setCheckingUrl(p.url),
+    checking: (p) => {
+      heard();
+      setCheckingUrl(p.url);
+    },
     complete: (p) =>
       navigate({
         name: "result",
@@ -163,7 +180,7 @@ export function RunningScreen({
 
   function stop() {
     setStopping(true);
-    // The screen leaves only on the run's end event, whatever this answers.
+    // The screen leaves on the run's end, whatever this answers.
     stopRun(runId).catch(() => {});
   }
 

@@ -22,6 +22,7 @@ export class FakeBridge implements Transport {
   private readonly answers = new Map<string, Answer>();
   private readonly waiting: Waiting[] = [];
   private readonly listeners = new ListenerTable();
+  private readonly reopenListeners = new ListenerTable();
 
   static install(): FakeBridge {
     // Unless a test says otherwise, no run is under way when the page loads and the history reads well.
@@ -55,6 +56,11 @@ export class FakeBridge implements Transport {
     this.listeners.emit(name, payload);
   }
 
+  /** The events open again after a drop, as the browser mode's stream does. */
+  reopenEvents(): void {
+    this.reopenListeners.emit("open", undefined);
+  }
+
   call(method: string, args: unknown[]): Promise<unknown> {
     this.calls.push({ method, args });
     const answer = this.answers.get(method);
@@ -84,6 +90,10 @@ export class FakeBridge implements Transport {
 
   onEvent(name: string, listener: (payload: unknown) => void) {
     return this.listeners.add(name, listener);
+  }
+
+  onEventsReopened(listener: () => void) {
+    return this.reopenListeners.add("open", listener);
   }
 
   openExternal(url: string): void {
