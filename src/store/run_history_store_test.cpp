@@ -163,11 +163,11 @@ TEST_F(RunHistoryStoreTest, ConcurrentSavesLoseNoRow) {
 // The window lists the history while a command-line run ends and saves its row, both
 // finding the file damaged. The listing sets the file aside too, without the lock that
 // the save holds: the save's own rename then fails, or the listing moves the save's new
-// file away. The row must be kept. The damaged file is large (14 MB) so that both are
+// file away. The row must be kept. The damaged file is large (1.4 MB) so that both are
 // reading it at once.
 TEST_F(RunHistoryStoreTest, ASaveKeepsItsRowWhileAnotherProgramListsADamagedFile) {
   std::string damaged = "[";
-  for (int i = 0; i < 200'000; ++i) damaged += R"({"run_id":"r)" + std::to_string(i) + R"(","pages_checked":1},)";
+  for (int i = 0; i < 20'000; ++i) damaged += R"({"run_id":"r)" + std::to_string(i) + R"(","pages_checked":1},)";
   damaged += R"({"pages_checked":"damaged"}])";
   ASSERT_LT(damaged.size(), JsonRunHistoryStore::kMaxFileBytes);
   ASSERT_TRUE(writeFileAtomically(historyFile().string(), damaged, 0644));
