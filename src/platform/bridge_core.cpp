@@ -47,8 +47,19 @@ Json internalErrorEnvelope(std::string_view message) {
   return Json{{"error", Json{{"code", "INTERNAL"}, {"message", message}}}};
 }
 
+std::optional<std::string> dispatchCommand(const CommandDispatcher& dispatch, std::string_view method,
+                                           const Json& args) {
+  try {
+    return dispatch(method, args);
+  } catch (...) {
+    // What the command was doing stays out of the answer: the page learns only that it failed.
+    return writeJson(internalErrorEnvelope("コマンド「" + std::string(method) + "」の実行中に内部エラーが発生しました"),
+                     JsonStyle::Compact);
+  }
+}
+
 Json answerCall(const CommandDispatcher& dispatch, std::string_view method, const Json& args) {
-  std::optional<std::string> envelope = dispatch(method, args);
+  std::optional<std::string> envelope = dispatchCommand(dispatch, method, args);
   if (!envelope) return internalErrorEnvelope("コマンド「" + std::string(method) + "」はありません");
   auto parsed = parseJson(*envelope);
   if (!parsed || !parsed->is_object()) {

@@ -51,8 +51,14 @@ using PageMessage = std::variant<PageReady, PageCall, PageBadCall>;
 // An envelope holding only an "INTERNAL" error record.
 [[nodiscard]] Json internalErrorEnvelope(std::string_view message);
 
+// Runs the command `method` as `dispatch` does, except that a command that throws
+// is answered with an "INTERNAL" error envelope instead of ending the process.
+// Commands run on worker threads, where nothing else would catch it.
+[[nodiscard]] std::optional<std::string> dispatchCommand(const CommandDispatcher& dispatch, std::string_view method,
+                                                         const Json& args);
+
 // The envelope the page receives for a call: the command's own, re-encoded as
-// JSON, or an "INTERNAL" error for an unknown command or an unreadable answer.
+// JSON, or an "INTERNAL" error for an unknown command, a failed command or an unreadable answer.
 [[nodiscard]] Json answerCall(const CommandDispatcher& dispatch, std::string_view method, const Json& args);
 
 // Scripts run in the page; every value in them is JSON-encoded.

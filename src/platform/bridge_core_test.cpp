@@ -7,6 +7,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 
 #include "base/file_io.h"
 #include "testing/temp_dir.h"
@@ -198,6 +199,17 @@ TEST_F(BridgeTest, AnUnusableCallIsAnsweredWithAnError) {
   auto scripts = collect(bridge, 1);
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0], resolveScript(9, internalErrorEnvelope("呼び出しが不正です: args is not a list")));
+}
+
+// A command that throws is answered with an INTERNAL error; the window stays up.
+TEST_F(BridgeTest, ACommandThatThrowsIsAnsweredWithAnInternalError) {
+  Bridge bridge([](std::string_view, const Json&) -> std::optional<std::string> { throw std::runtime_error("boom"); },
+                [this] { wake(); });
+  bridge.OnPageMessage(call(4, "GetProfiles", Json::array()));
+  auto scripts = collect(bridge, 1);
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_TRUE(scripts[0].starts_with("window.__quillmarsh.resolve(4,{\"error\":{\"code\":\"INTERNAL\"")) << scripts[0];
+  EXPECT_EQ(scripts[0].find("boom"), std::string::npos) << scripts[0];
 }
 
 TEST_F(BridgeTest, EventsWaitForTheReadyPageAndKeepTheirOrder) {

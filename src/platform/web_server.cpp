@@ -137,7 +137,7 @@ Reply runCall(const CommandDispatcher& dispatch, std::string_view body) {
   }
   Json args = call->contains("args") ? std::move((*call)["args"]) : Json::array();
   if (!args.is_array()) return refusal(http::status::bad_request);
-  auto envelope = dispatch((*call)["method"].get<std::string>(), args);
+  auto envelope = dispatchCommand(dispatch, (*call)["method"].get<std::string>(), args);
   if (!envelope) return refusal(http::status::not_found);
   return {http::status::ok, std::move(*envelope)};
 }

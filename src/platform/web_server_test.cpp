@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 #include "event_stream_listener.h"
 #include "platform/embedded_files.h"
@@ -37,6 +38,7 @@ class WebServerTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     calls_.emplace_back(method, args);
     if (method == "Missing") return std::nullopt;
+    if (method == "Throws") throw std::runtime_error("the store is gone");
     return R"({"data":{"results":[],"total":0,"limit":5000,"has_more":false}})";
   }
 
@@ -143,6 +145,15 @@ TEST_F(WebServerTest, RefusesCallsItCannotServe) {
     EXPECT_EQ(response.Status, c.Status) << c.Body.substr(0, 80);
   }
   EXPECT_EQ(callCount(), 3u);
+}
+
+// A command that fails by throwing is answered as a failure; the server serves on.
+TEST_F(WebServerTest, ACommandThatThrowsIsAnsweredAsAFailureAndTheServerServesOn) {
+  auto failed = post(R"({"method":"Throws","args":[]})");
+  EXPECT_EQ(failed.Status, 200);
+  EXPECT_TRUE(failed.Body.starts_with(R"({"error":{"code":"INTERNAL")")) << failed.Body;
+  EXPECT_EQ(failed.Body.find("the store is gone"), std::string::npos) << failed.Body;
+  EXPECT_EQ(post(R"({"method":"GetProfiles","args":[]})").Status, 200);
 }
 
 TEST_F(WebServerTest, OtherMethodsAndPathsAreNotFound) {
