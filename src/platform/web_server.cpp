@@ -34,6 +34,8 @@ constexpr auto kLingerLimit = 2s;
 constexpr auto kAcceptPause = 100ms;
 // Commands take a few flat values; the nesting limit keeps every later walk over them shallow.
 constexpr size_t kJsonDepthLimit = 64;
+// Room for a chunked body's framing (chunk lines, trailer) beside the body itself.
+constexpr size_t kBodyFramingMargin = 64 * 1024;
 // The page loads its script and style sheet from the server and talks only to it.
 constexpr char kPagePolicy[] =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
@@ -203,6 +205,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void readHead() {
     body_.reset();
+    buffer_.max_size(std::numeric_limits<size_t>::max());
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(limits().HeadLimit));
     // The body's size is judged after the token, so that a stranger learns nothing
@@ -258,10 +261,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     body_.emplace(std::move(*head_));
     body_->body_limit(limits().BodyLimit);
+    // The parser caps the body but not a chunk line or trailer that never ends: those wait in the buffer.
+    buffer_.max_size(limits().BodyLimit + kBodyFramingMargin);
     armDeadline(limits().BodyDeadline);
     http::async_read(socket_, buffer_, *body_, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->deadline_.cancel();
-      if (ec == http::error::body_limit) return self->answer(http::status::payload_too_large);
+      if (ec == http::error::body_limit || ec == http::error::buffer_overflow) {
+        return self->answer(http::status::payload_too_large);
+      }
       if (ec) return self->close();
       self->runCommand();
     });

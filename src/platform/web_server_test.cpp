@@ -229,6 +229,23 @@ TEST_F(WebServerTest, ABodyOverTheLimitIsRefusedWhileItArrives) {
   EXPECT_EQ(callCount(), 0u);
 }
 
+// A chunked body whose chunk line or trailer never ends is held to the body's limit
+// too: once twice the limit has come, the call is refused as too large, where the
+// server used to buffer it until the body's deadline.
+TEST_F(WebServerTest, AnEndlessChunkLineOrTrailerIsNotBufferedPastTheBodyLimit) {
+  const std::string head = "POST /api/call HTTP/1.1\r\n" + hostHeader() + "X-Quillmarsh-Token: " + std::string(kToken) +
+                           "\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string piece(1 << 20, 'a');
+  for (const std::string& opening : {std::string("1;"), std::string("0\r\nX-Trailer: ")}) {
+    LoopbackConnection connection(server_.Port());
+    ASSERT_TRUE(connection.Send(head + opening));
+    for (size_t sent = 0; sent < 2 * WebServerLimits{}.BodyLimit && connection.Send(piece); sent += piece.size()) {}
+    std::string answer = connection.ReadUntilClosed(std::chrono::seconds(20));
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 413 Payload Too Large") << opening.substr(0, 2);
+  }
+  EXPECT_EQ(callCount(), 0u);
+}
+
 TEST_F(WebServerTest, ARequestHeadHasADeadlineAndASizeLimit) {
   // One byte at a time, never finishing the head: cut off at the deadline, however steady the trickle.
   LoopbackConnection slow(server_.Port());
