@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/bridge_core.h"
 #include "platform/process_launch.h"
@@ -11,6 +12,8 @@
 extern char** environ;
 
 namespace qm {
+
+namespace fs = std::filesystem;
 
 std::optional<std::string> findProgram(std::string_view program, std::string_view searchPath) {
   auto executable = [](const std::string& path) { return access(path.c_str(), X_OK) == 0; };
@@ -95,7 +98,15 @@ Status launchDetached(std::string_view program, const std::string& argument) {
   return {};
 }
 
-Status showFolder(const std::string& path) { return launchDetached("xdg-open", path); }
+Status showFolder(const std::string& path) {
+  // xdg-open reports nothing back, so a folder that is gone or is now a file is caught here.
+  std::error_code error;
+  fs::file_status status = fs::status(path, error);
+  if (!fs::is_directory(status)) {
+    return std::unexpected(systemError("open", path, fs::exists(status) ? ENOTDIR : ENOENT));
+  }
+  return launchDetached("xdg-open", path);
+}
 
 Status openAddress(const std::string& url) {
   if (!isWebAddress(url)) return std::unexpected(Error("開けないアドレスです: " + url));

@@ -79,7 +79,10 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
                    "read line < \"" +
                    release.string() + "\"\n");
 
-  const std::string folder = "/tmp/out dir; touch \"" + (dir_.Path() / "pwned").string() + "\" $(id) 'q' `id`";
+  // A real folder (the name's slashes make it a few nested ones) whose name a shell would run.
+  const std::string folder =
+      (dir_.Path() / "out dir; touch \"").string() + (dir_.Path() / "pwned").string() + "\" $(id) 'q' `id`";
+  fs::create_directories(folder);
   DesktopServices services([](const std::string&) -> Result<std::optional<std::string>> { return std::nullopt; });
   ASSERT_TRUE(services.OpenFolder(folder));
 
@@ -96,6 +99,27 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "\n", 1), 1);
   close(fd);
+}
+
+// An xdg-open stand-in that records its arguments, one a line, in "args".
+void writeRecordingOpener(const fs::path& dir) {
+  writeProgram(dir / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir / "args.part").string() + "\"\nmv \"" +
+                                     (dir / "args.part").string() + "\" \"" + (dir / "args").string() + "\"\n");
+}
+
+FolderPicker noPicker() {
+  return [](const std::string&) -> Result<std::optional<std::string>> { return std::nullopt; };
+}
+
+// A folder that is gone (moved or deleted since the run), or that is now a file, cannot be
+// shown as a folder: that is an error, not a success.
+TEST_F(LaunchTest, OpeningWhatIsNoLongerAFolderIsAnError) {
+  writeRecordingOpener(dir_.Path());
+  writeProgram(dir_.Path() / "reports-now-a-script", "#!/bin/sh\n");
+  DesktopServices services(noPicker());
+  for (const char* name : {"reports-moved-away", "reports-now-a-script"}) {
+    EXPECT_FALSE(services.OpenFolder((dir_.Path() / name).string())) << name;
+  }
 }
 
 TEST_F(LaunchTest, TheProgramsOutputDoesNotReachOurs) {

@@ -66,6 +66,11 @@ Status showFolder(const std::string& path) {
   std::error_code error;
   fs::path absolute = fs::absolute(pathFromUtf8(path), error);
   if (error) return std::unexpected(systemError("open", path, error.value()));
+  // Explorer shows another folder in place of one that is gone, so that case is caught here.
+  fs::file_status status = fs::status(absolute, error);
+  if (!fs::is_directory(status)) {
+    return std::unexpected(systemError("open", path, fs::exists(status) ? ENOTDIR : ENOENT));
+  }
   return launchDetached("explorer", utf8FromPath(absolute));
 }
 

@@ -32,7 +32,9 @@ class WindowsLaunchTest : public ::testing::Test {
 };
 
 TEST_F(WindowsLaunchTest, TheFolderIsExplorersOneArgument) {
-  fs::path folder = dir_.Path() / L"出力 フォルダ" / L"a \"b\" & c";
+  // A real folder; Windows allows no quotes in its names, but spaces, "&", "^" and "%" can confuse a command line.
+  fs::path folder = dir_.Path() / L"出力 フォルダ" / L"a & b ^ %PATH%";
+  fs::create_directories(folder);
   ASSERT_TRUE(showFolder(utf8FromPath(folder)));
   // Not awaited: the record comes later.
   for (int i = 0; i < 500 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -42,6 +44,15 @@ TEST_F(WindowsLaunchTest, TheFolderIsExplorersOneArgument) {
   EXPECT_EQ(findProgram("explorer", utf8FromPath(dir_.Path()) + ";" + utf8FromPath(bin_)),
             utf8FromPath(bin_ / L"explorer.exe"));
   EXPECT_EQ(findProgram("no-such-program", utf8FromPath(bin_)), std::nullopt);
+}
+
+// Explorer would show another folder instead: what is gone or is now a file is an error.
+TEST_F(WindowsLaunchTest, WhatIsNoLongerAFolderIsAnError) {
+  ASSERT_TRUE(writeFileAtomically(utf8FromPath(dir_.Path() / L"now-a-file"), "", 0644));
+  for (const wchar_t* name : {L"moved-away", L"now-a-file"}) {
+    EXPECT_FALSE(showFolder(utf8FromPath(dir_.Path() / name)));
+  }
+  EXPECT_FALSE(fs::exists(record_));
 }
 
 TEST(OpenAddressTest, OnlyWebAddressesReachTheShell) {
