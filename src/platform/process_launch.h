@@ -22,6 +22,7 @@ namespace qm {
 [[nodiscard]] Status launchDetached(std::string_view program, const std::string& argument);
 
 // Shows the folder in the system's file manager (xdg-open; "explorer" on Windows), not awaited.
+// The program gets the folder's absolute path; fails when the path is not a folder.
 [[nodiscard]] Status showFolder(const std::string& path);
 
 // Opens an http or https address in the user's default browser (xdg-open; ShellExecuteW

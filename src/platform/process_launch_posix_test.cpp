@@ -122,6 +122,26 @@ TEST_F(LaunchTest, OpeningWhatIsNoLongerAFolderIsAnError) {
   }
 }
 
+// A relative folder whose name starts with "-" reaches xdg-open as a folder, never as one of its options.
+TEST_F(LaunchTest, AFolderNamedLikeAnOptionIsOpenedAsAFolder) {
+  writeRecordingOpener(dir_.Path());
+  fs::create_directories(dir_.Path() / "--manual");
+  fs::path saved = fs::current_path();
+  fs::current_path(dir_.Path());
+  DesktopServices services(noPicker());
+  bool opened = static_cast<bool>(services.OpenFolder("--manual"));
+  bool recorded = waitForFile(dir_.Path() / "args");
+  std::string args = recorded ? *readWholeFile((dir_.Path() / "args").string()) : "";
+  fs::current_path(saved);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(recorded);
+  ASSERT_FALSE(args.empty());
+  EXPECT_NE(args[0], '-') << args;
+  std::string folder = args.substr(0, args.find('\n'));
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(fs::absolute(dir_.Path() / folder), dir_.Path() / "--manual", error)) << folder;
+}
+
 TEST_F(LaunchTest, TheProgramsOutputDoesNotReachOurs) {
   writeProgram(dir_.Path() / "chatty",
                "#!/bin/sh\necho to-stdout\necho to-stderr >&2\ntouch \"" + (dir_.Path() / "done").string() + "\"\n");
