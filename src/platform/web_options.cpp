@@ -37,6 +37,8 @@ Result<WebOptions> parseWebOptions(std::span<const std::string_view> args) {
       if (!port) return std::unexpected(port.error());
       options.Port = *port;
     } else if (name == "--data-dir") {
+      // An empty folder would put the stores at the top of the file system.
+      if (value->empty()) return std::unexpected(Error("--data-dir is empty"));
       options.DataDir = std::string(*value);
     } else {
       options.FeedbackURL = std::string(*value);

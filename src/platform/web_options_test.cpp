@@ -32,5 +32,15 @@ TEST(WebOptionsTest, RefusesWhatItDoesNotKnow) {
   }
 }
 
+// An empty folder (say, from an unset variable in "--data-dir=$DIR") would put the
+// data at the top of the file system; it is refused like a missing value.
+TEST(WebOptionsTest, RefusesAnEmptyDataFolder) {
+  for (auto args : std::vector<std::vector<std::string_view>>{{"--data-dir="}, {"--data-dir", ""}}) {
+    auto options = parse(args);
+    ASSERT_FALSE(options) << args[0];
+    EXPECT_EQ(options.error().Message(), "--data-dir is empty");
+  }
+}
+
 }  // namespace
 }  // namespace qm
