@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "base/file_io.h"
@@ -48,6 +52,32 @@ TEST(FindProgramTest, SearchesThePathInOrder) {
   EXPECT_EQ(findProgram(a + "/tool", searchPath), std::nullopt);
 }
 
+// The children of this process, running or not yet reaped, as /proc lists them.
+std::set<pid_t> ourChildren() {
+  std::set<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (!std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), {});
+    // "pid (command) state parent ...": the command may hold spaces and parentheses.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state;
+    pid_t parent;
+    if (fields >> state >> parent && parent == getpid()) children.insert(std::stoi(name));
+  }
+  return children;
+}
+
+// Children that are not in `before`; those of earlier tests may still be running and do not count.
+std::set<pid_t> childrenSince(const std::set<pid_t>& before) {
+  std::set<pid_t> added;
+  std::ranges::set_difference(ourChildren(), before, std::inserter(added, added.end()));
+  return added;
+}
+
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +114,7 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
       (dir_.Path() / "out dir; touch \"").string() + (dir_.Path() / "pwned").string() + "\" $(id) 'q' `id`";
   fs::create_directories(folder);
   DesktopServices services([](const std::string&) -> Result<std::optional<std::string>> { return std::nullopt; });
+  std::set<pid_t> before = ourChildren();
   ASSERT_TRUE(services.OpenFolder(folder));
 
   // The program is still blocked on the FIFO, so the call did not wait for it.
@@ -92,8 +123,7 @@ TEST_F(LaunchTest, OpensTheFolderWithoutAShellWithoutWaitingAndLeavesNoChild) {
   EXPECT_EQ(*readWholeFile((dir_.Path() / "count").string()), "1");
   EXPECT_FALSE(fs::exists(dir_.Path() / "pwned"));
   // The intermediate child was reaped and the program itself is not our child.
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  EXPECT_EQ(childrenSince(before), std::set<pid_t>{});
 
   int fd = open(release.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
@@ -154,6 +184,7 @@ TEST_F(LaunchTest, TheProgramsOutputDoesNotReachOurs) {
 }
 
 TEST_F(LaunchTest, AProgramThatCannotStartIsAnError) {
+  std::set<pid_t> before = ourChildren();
   auto missing = launchDetached("quillmarsh-no-such-program", "/tmp");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().Message().find("quillmarsh-no-such-program"), std::string::npos);
@@ -162,7 +193,7 @@ TEST_F(LaunchTest, AProgramThatCannotStartIsAnError) {
   auto broken = launchDetached("broken", "/tmp");
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.error().Message().find((dir_.Path() / "broken").string()), std::string::npos);
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(childrenSince(before), std::set<pid_t>{});
 }
 
 }  // namespace
