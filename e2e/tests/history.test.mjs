@@ -77,7 +77,10 @@ test("the history lists past runs and reopens their results", journeyOptions, ()
     await page.getByRole("button", { name: "← 戻る" }).click();
     await screenTitle(page, "実行履歴");
     await page.getByRole("row").filter({ hasText: "きれいなサイト" }).getByRole("button", { name: "結果を開く →" }).click();
-    await page.getByRole("alert").getByText("結果の取得に失敗しました", { exact: true }).waitFor();
+    await page
+      .getByRole("alert")
+      .getByText("この実行の結果は保存されていません（保存できなかったか、削除されました）", { exact: true })
+      .waitFor();
     await screenTitle(page, "実行履歴");
     await screenshot(page, "history-missing-result");
   }),

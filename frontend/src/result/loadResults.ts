@@ -1,5 +1,15 @@
-import { getRunResult } from "../api/commands";
+import { getRunResult, isIpcError } from "../api/commands";
 import type { CheckResult } from "../api/types";
+
+/**
+ * What the user is told when a run's results cannot be read: a run without a result file
+ * (it could not be stored, or was deleted) is named as such, anything else is a failed read.
+ */
+export function resultsFailureText(error: unknown): string {
+  return isIpcError(error, "NOT_FOUND")
+    ? "この実行の結果は保存されていません（保存できなかったか、削除されました）"
+    : "結果の取得に失敗しました";
+}
 
 /** The largest page that the back end hands out. */
 export const resultPageSize = 5000;

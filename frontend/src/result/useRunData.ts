@@ -5,7 +5,7 @@ import { getProfile, getProfiles, getRunHistory } from "../api/commands";
 import type { CheckResult, RunHistory } from "../api/types";
 import { previousRunOf } from "./changes";
 import { isProblem } from "./findings";
-import { loadAllResults } from "./loadResults";
+import { loadAllResults, resultsFailureText } from "./loadResults";
 import type { HistoryRow } from "./optionalFields";
 import { pageLimitOf } from "./runOutcome";
 
@@ -17,6 +17,8 @@ export interface RunResults {
   /** Every stored result is here. */
   done: boolean;
   failed: boolean;
+  /** What the user is told of a failed read. */
+  failure?: string;
 }
 
 /** Every stored result of the run, growing page by page while they arrive. */
@@ -30,8 +32,16 @@ export function useRunResults(runId: string): RunResults {
         if (!left) setState({ results, total, done, waiting: false, failed: false });
       },
       () => left,
-    ).catch(() => {
-      if (!left) setState((state) => ({ ...state, waiting: false, done: false, failed: true }));
+    ).catch((error: unknown) => {
+      if (!left) {
+        setState((state) => ({
+          ...state,
+          waiting: false,
+          done: false,
+          failed: true,
+          failure: resultsFailureText(error),
+        }));
+      }
     });
     return () => {
       left = true;

@@ -110,7 +110,9 @@ describe("HistoryScreen", () => {
     const { bridge, navigate } = await showHistory({ data: [run("r1", "completed", 0)] });
     bridge.answer("GetRunResult", { error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" } });
     await userEvent.click(screen.getByRole("button", { name: "結果を開く →" }));
-    expect(screen.getByRole("alert")).toHaveTextContent("結果の取得に失敗しました");
+    expect(screen.getByRole("alert")).toHaveTextContent(
+      "この実行の結果は保存されていません（保存できなかったか、削除されました）",
+    );
     expect(navigate).not.toHaveBeenCalled();
   });
 });

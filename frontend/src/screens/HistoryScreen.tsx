@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { getHistoryNotice, getRunHistory, getRunResult } from "../api/commands";
 import type { RunHistory } from "../api/types";
+import { resultsFailureText } from "../result/loadResults";
 import { PageFrame } from "../shell/PageFrame";
 import { useNavigate } from "../shell/navigation";
 import { Button } from "../ui/Button";
@@ -44,8 +45,8 @@ export function HistoryScreen() {
     // Only asks whether the results can be read, with the smallest page; the result screen loads them itself.
     try {
       await getRunResult(row.run_id, 0, 1);
-    } catch {
-      setBanner("結果の取得に失敗しました");
+    } catch (error) {
+      setBanner(resultsFailureText(error));
       return;
     }
     navigate({

@@ -231,7 +231,9 @@ describe("ResultScreen", () => {
         storeError="実行結果: open /d/results/r1.json: not a directory"
       />,
     );
-    expect(await screen.findByRole("alert")).toHaveTextContent("結果の取得に失敗しました");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "この実行の結果は保存されていません（保存できなかったか、削除されました）",
+    );
     expect(screen.getByRole("status")).toHaveTextContent(
       "実行結果を保存できませんでした。（実行結果: open /d/results/r1.json: not a directory）",
     );
@@ -274,7 +276,9 @@ describe("ResultScreen", () => {
       error: { code: "NOT_FOUND", message: "指定された実行IDが見つかりません" },
     });
     renderScreen(<ResultScreen runId="r1" savedFiles={[]} />);
-    expect(await screen.findByRole("alert")).toHaveTextContent("結果の取得に失敗しました");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "この実行の結果は保存されていません（保存できなかったか、削除されました）",
+    );
     expect(screen.queryByRole("status")).not.toBeInTheDocument();
     expect(screen.getByRole("button", { name: "クリップボードにコピー" })).toBeDisabled();
   });

@@ -103,8 +103,8 @@ export function ResultScreen({
   const { copied, copy } = useCopy(useCallback(() => setBanner("クリップボードへのコピーに失敗しました"), []));
 
   useEffect(() => {
-    if (loaded.failed) setBanner("結果の取得に失敗しました");
-  }, [loaded.failed]);
+    if (loaded.failure) setBanner(loaded.failure);
+  }, [loaded.failure]);
 
   const changes = useMemo(
     () =>
