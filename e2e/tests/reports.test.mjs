@@ -86,8 +86,12 @@ test("a run whose results cannot be stored says so on the result screen", journe
     await screenTitle(page, "実行結果");
     await page.getByText("⚠ 実行結果を保存できませんでした。", { exact: false }).waitFor();
     await screenshot(page, "result-not-stored");
-    // The results cannot be read back, and the screen does not call the run clear of problems.
-    await page.getByText("結果の取得に失敗しました").waitFor();
+    // The results cannot be read back (named as missing where the system says the file is not there),
+    // and the screen does not call the run clear of problems.
+    await page
+      .getByRole("alert")
+      .getByText(/^(結果の取得に失敗しました|この実行の結果は保存されていません（保存できなかったか、削除されました）)$/)
+      .waitFor();
     assert.equal(await page.getByText("チェックした全URLが正常です", { exact: false }).count(), 0);
   }),
 );
