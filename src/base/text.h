@@ -29,6 +29,11 @@ namespace qm {
   return true;
 }
 
+// Whether `text` starts with `prefix`, the letters A to Z counting as a to z.
+[[nodiscard]] inline bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
 // Whether `text` ends with `suffix`, the letters A to Z counting as a to z.
 [[nodiscard]] inline bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && equalsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);

@@ -124,8 +124,7 @@ std::string codeSpan(const std::string& text) {
 // Readers that link bare addresses leave a last ".", ",", ";", "!", "?" or unmatched ")" out
 // of the link; between "<" and ">" every reader links the whole address, if it has no blank.
 bool losesLastCharacterAsBareLink(std::string_view text) {
-  bool http =
-      equalsIgnoringAsciiCase(text.substr(0, 7), "http://") || equalsIgnoringAsciiCase(text.substr(0, 8), "https://");
+  bool http = startsWithIgnoringAsciiCase(text, "http://") || startsWithIgnoringAsciiCase(text, "https://");
   if (!http || text.find(' ') != std::string_view::npos) return false;
   if (std::string_view(".,;!?").find(text.back()) != std::string_view::npos) return true;
   return text.back() == ')' && std::ranges::count(text, ')') > std::ranges::count(text, '(');

@@ -10,16 +10,6 @@
 namespace qm {
 namespace {
 
-bool startsWithIgnoringAsciiCase(std::string_view s, std::string_view lowerPrefix) {
-  if (s.size() < lowerPrefix.size()) return false;
-  for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lowerPrefix[i]) return false;
-  }
-  return true;
-}
-
 // The attributes read: those that hold links, the title of a link and the
 // alt text of an image (the text of an image-only link); and the tags of
 // <style>, whose content, like a script's, is no part of a link's text.

@@ -1,26 +1,15 @@
 #include "platform/bridge_core.h"
 
-#include <cctype>
+#include "base/text.h"
 
 namespace qm {
-namespace {
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool isAppPageUri(std::string_view uri) {
   return uri.starts_with(kAppOrigin) && uri.size() > kAppOrigin.size() && uri[kAppOrigin.size()] == '/';
 }
 
 bool isWebAddress(std::string_view uri) {
-  return startsWithIgnoringCase(uri, "http://") || startsWithIgnoringCase(uri, "https://");
+  return startsWithIgnoringAsciiCase(uri, "http://") || startsWithIgnoringAsciiCase(uri, "https://");
 }
 
 Result<PageMessage> decodePageMessage(std::string_view text) {
