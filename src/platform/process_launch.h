@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,7 +9,8 @@
 
 namespace qm {
 
-// Starting other programs: process_launch_posix.cpp, process_launch_windows.cpp.
+// Starting other programs: process_launch_posix.cpp, process_launch_windows.cpp;
+// what both share: process_launch.cpp.
 
 // The full path of `program` as the shell's PATH search would find it
 // (a name with a slash is taken as it is; on Windows the folders are separated
@@ -24,6 +26,12 @@ namespace qm {
 // Shows the folder in the system's file manager (xdg-open; "explorer" on Windows), not awaited.
 // The program gets the folder's absolute path; fails when the path is not a folder.
 [[nodiscard]] Status showFolder(const std::string& path);
+
+// The absolute path of the folder `folder` for a file manager, `shown` naming it in errors.
+// Absolute, so that a name like "--manual" or "/select,..." never reads as one of the file
+// manager's options; an error when it is gone or is not a folder, since a file manager
+// reports nothing back and may show another folder instead.
+[[nodiscard]] Result<std::filesystem::path> folderToShow(const std::filesystem::path& folder, const std::string& shown);
 
 // Opens an http or https address in the user's default browser (xdg-open; ShellExecuteW
 // on Windows), not awaited. Anything else is refused: it could name a program to run.

@@ -99,16 +99,9 @@ Status launchDetached(std::string_view program, const std::string& argument) {
 }
 
 Status showFolder(const std::string& path) {
-  // Absolute, so that a folder named like "--manual" never reads as one of xdg-open's options.
-  std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
-  if (error) return std::unexpected(systemError("open", path, error.value()));
-  // xdg-open reports nothing back, so a folder that is gone or is now a file is caught here.
-  fs::file_status status = fs::status(absolute, error);
-  if (!fs::is_directory(status)) {
-    return std::unexpected(systemError("open", path, fs::exists(status) ? ENOTDIR : ENOENT));
-  }
-  return launchDetached("xdg-open", absolute.string());
+  Result<fs::path> folder = folderToShow(path, path);
+  if (!folder) return std::unexpected(folder.error());
+  return launchDetached("xdg-open", folder->string());
 }
 
 Status openAddress(const std::string& url) {

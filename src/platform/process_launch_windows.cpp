@@ -62,16 +62,9 @@ Status launchDetached(std::string_view program, const std::string& argument) {
 }
 
 Status showFolder(const std::string& path) {
-  // Absolute, so that the one argument can never read as one of explorer's own switches ("/select,...").
-  std::error_code error;
-  fs::path absolute = fs::absolute(pathFromUtf8(path), error);
-  if (error) return std::unexpected(systemError("open", path, error.value()));
-  // Explorer shows another folder in place of one that is gone, so that case is caught here.
-  fs::file_status status = fs::status(absolute, error);
-  if (!fs::is_directory(status)) {
-    return std::unexpected(systemError("open", path, fs::exists(status) ? ENOTDIR : ENOENT));
-  }
-  return launchDetached("explorer", utf8FromPath(absolute));
+  Result<fs::path> folder = folderToShow(pathFromUtf8(path), path);
+  if (!folder) return std::unexpected(folder.error());
+  return launchDetached("explorer", utf8FromPath(*folder));
 }
 
 Status openAddress(const std::string& url) {
