@@ -3,7 +3,7 @@ import { getHistoryNotice, getRunHistory, getRunResult } from "../api/commands";
 import type { RunHistory } from "../api/types";
 import { resultsFailureText } from "../result/loadResults";
 import { PageFrame } from "../shell/PageFrame";
-import { useNavigate } from "../shell/navigation";
+import { resultFromHistory, useNavigate } from "../shell/navigation";
 import { Button } from "../ui/Button";
 import { DataTable, type Column } from "../ui/DataTable";
 import { LoadingText } from "../ui/LoadingText";
@@ -49,13 +49,7 @@ export function HistoryScreen() {
       setBanner(resultsFailureText(error));
       return;
     }
-    navigate({
-      name: "result",
-      runId: row.run_id,
-      savedFiles: row.saved_files ?? [],
-      executionStatus: row.execution_status,
-      historyRow: row,
-    });
+    navigate(resultFromHistory(row.run_id, row));
   }
 
   const columns: Column<RunHistory>[] = [

@@ -13,7 +13,7 @@ import {
 } from "../running/liveRun";
 import { useLostEndCheck } from "../running/useLostEndCheck";
 import { PageFrame } from "../shell/PageFrame";
-import { useNavigate } from "../shell/navigation";
+import { resultFromHistory, useNavigate } from "../shell/navigation";
 import { Badge } from "../ui/Badge";
 import { Button } from "../ui/Button";
 import { Card } from "../ui/Card";
@@ -105,14 +105,7 @@ export function RunningScreen({
 
   // A run whose end event was lost is opened as the history opens it.
   const heard = useLostEndCheck(runId, (row: RunHistory | undefined) =>
-    navigate({
-      name: "result",
-      runId,
-      savedFiles: row?.saved_files ?? [],
-      executionStatus: row?.execution_status,
-      profileId,
-      historyRow: row,
-    }),
+    navigate({ ...resultFromHistory(runId, row), profileId }),
   );
 
   const handlers: RunEventHandlers = {

@@ -30,6 +30,23 @@ export type ScreenState =
     }
   | { name: "history" };
 
+/**
+ * The result screen of a run as its history row opens it: with the row's files and status, its
+ * back link returning to the history. Without a row (the history has none yet) only the run.
+ */
+export function resultFromHistory(
+  runId: string,
+  row: RunHistory | undefined,
+): Extract<ScreenState, { name: "result" }> {
+  return {
+    name: "result",
+    runId,
+    savedFiles: row?.saved_files ?? [],
+    executionStatus: row?.execution_status,
+    historyRow: row,
+  };
+}
+
 export type ScreenName = ScreenState["name"];
 export type Navigate = (next: ScreenState) => void;
 
