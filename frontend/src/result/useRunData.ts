@@ -16,38 +16,30 @@ export interface RunResults {
   waiting: boolean;
   /** Every stored result is here. */
   done: boolean;
+  /** The read failed: `failure` says so to the user. */
   failed: boolean;
-  /** What the user is told of a failed read. */
   failure?: string;
 }
 
 /** Every stored result of the run, growing page by page while they arrive. */
 export function useRunResults(runId: string): RunResults {
-  const [state, setState] = useState<RunResults>({ results: [], total: 0, waiting: true, done: false, failed: false });
+  const [state, setState] = useState<Omit<RunResults, "failed">>({ results: [], total: 0, waiting: true, done: false });
   useEffect(() => {
     let left = false;
     loadAllResults(
       runId,
       ({ results, total, done }) => {
-        if (!left) setState({ results, total, done, waiting: false, failed: false });
+        if (!left) setState({ results, total, done, waiting: false });
       },
       () => left,
     ).catch((error: unknown) => {
-      if (!left) {
-        setState((state) => ({
-          ...state,
-          waiting: false,
-          done: false,
-          failed: true,
-          failure: resultsFailureText(error),
-        }));
-      }
+      if (!left) setState((state) => ({ ...state, waiting: false, done: false, failure: resultsFailureText(error) }));
     });
     return () => {
       left = true;
     };
   }, [runId]);
-  return state;
+  return { ...state, failed: state.failure !== undefined };
 }
 
 export interface RunNeighbours {
