@@ -1,10 +1,10 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { CheckResult, CheckSummary, Profile, RunHistory } from "../api/types";
+import type { CheckResult, CheckSummary, Profile } from "../api/types";
 import { FakeBridge } from "../test/fakeBridge";
 import { storedProfile, summaryOf } from "../test/profiles";
-import { checkResult, emptyCheckSummary } from "../test/results";
+import { checkResult, emptyCheckSummary, historyRow } from "../test/results";
 import { renderScreen } from "../test/render";
 import { formatDateTime } from "../ui/format";
 import { ResultScreen, type ResultScreenProps } from "./ResultScreen";
@@ -42,18 +42,6 @@ async function showResult(
   const view = renderScreen(<ResultScreen runId="r1" savedFiles={[]} {...props} />);
   await screen.findByRole("tablist");
   return { bridge, ...view };
-}
-
-function historyRow(runId: string, changes: Partial<RunHistory> = {}): RunHistory {
-  return {
-    run_id: runId,
-    profile_name: "本番",
-    started_at: "2026-03-14T09:05:07+09:00",
-    execution_status: "completed",
-    problem_urls_unique: 0,
-    pages_checked: 0,
-    ...changes,
-  };
 }
 
 // The shown table.

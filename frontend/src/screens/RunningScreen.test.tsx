@@ -5,6 +5,7 @@ import { startRun } from "../api/runEvents";
 import { FakeBridge } from "../test/fakeBridge";
 import { storedProfile } from "../test/profiles";
 import { renderScreen } from "../test/render";
+import { historyRow } from "../test/results";
 import { RunningScreen } from "./RunningScreen";
 
 const summary = { run_id: "r1", execution_status: "stopped_manual", pages_checked: 3 };
@@ -105,15 +106,7 @@ describe("RunningScreen", () => {
     // The browser mode's event stream reconnects by itself, and what the back end sent while it
     // was down is not sent again: a run that ended meanwhile sends no other end event.
     describe("when its end event may have been lost", () => {
-      const row = {
-        run_id: "r1",
-        profile_name: "本番サイト",
-        started_at: "2026-03-14T09:05:07+09:00",
-        execution_status: "completed",
-        problem_urls_unique: 0,
-        pages_checked: 2,
-        saved_files: ["/o/a.csv"],
-      };
+      const row = historyRow("r1", { profile_name: "本番サイト", pages_checked: 2, saved_files: ["/o/a.csv"] });
       const underWay = { data: { run_id: "r1", profile_id: "p1", profile_name: "本番サイト", mode: "crawl" } };
 
       function showRun(activeRun: unknown) {

@@ -1,4 +1,4 @@
-import type { CheckResult, CheckSummary } from "../api/types";
+import type { CheckResult, CheckSummary, RunHistory } from "../api/types";
 
 /** A check result of an internal page linked from the site's top page, with the given changes. */
 export function checkResult(
@@ -41,5 +41,18 @@ export function emptyCheckSummary(runId: string, profileName: string, mode: stri
     links_found_unique: 0,
     errors_internal: { not_found: 0, server_error: 0, timeout: 0, blocked: 0 },
     errors_external: { not_found: 0, server_error: 0, timeout: 0, blocked: 0 },
+  };
+}
+
+/** A completed run's history row of the profile "本番", with the given changes. */
+export function historyRow(runId: string, changes: Partial<RunHistory> = {}): RunHistory {
+  return {
+    run_id: runId,
+    profile_name: "本番",
+    started_at: "2026-03-14T09:05:07+09:00",
+    execution_status: "completed",
+    problem_urls_unique: 0,
+    pages_checked: 0,
+    ...changes,
   };
 }
