@@ -14,6 +14,29 @@ export function resultsFailureText(error: unknown): string {
 /** The largest page that the back end hands out. */
 export const resultPageSize = 5000;
 
+// The fields whose texts recur across a run's results: each linking page is named by all of
+// its links, and a type, result or link text (a menu's "ホーム") by thousands of results.
+const recurringFields = ["source_url", "url_type", "result", "result_detail", "anchor_text"] as const;
+
+/**
+ * Makes each recurring text of the page one string, shared through `known` with the pages read
+ * before, and a final address equal to its target that same string. A large run's results
+ * then hold far fewer strings: less memory, and less for the browser to trace in each
+ * collection of its heap while the table scrolls.
+ */
+export function shareRecurringTexts(results: CheckResult[], known: Map<string, string>): void {
+  for (const result of results) {
+    for (const field of recurringFields) {
+      const text = result[field];
+      if (typeof text !== "string") continue;
+      const shared = known.get(text);
+      if (shared === undefined) known.set(text, text);
+      else result[field] = shared;
+    }
+    if (result.final_url === result.target_url) result.final_url = result.target_url;
+  }
+}
+
 export interface LoadProgress {
   results: CheckResult[];
   /** The number of stored results, as the back end counts them. */
@@ -37,13 +60,16 @@ export async function loadAllResults(
   let results: CheckResult[] = [];
   let read = 0;
   let total = 0;
+  const known = new Map<string, string>();
   for (;;) {
     const page = await getRunResult(runId, read, resultPageSize);
     if (cancelled()) return { results, total, done: false };
     const pageResults = Array.isArray(page.results) ? page.results : [];
     if (read === 0) total = page.total;
     read += pageResults.length;
-    results = results.concat(keep ? pageResults.filter(keep) : pageResults);
+    const kept = keep ? pageResults.filter(keep) : pageResults;
+    shareRecurringTexts(kept, known);
+    results = results.concat(kept);
     const done = !page.has_more || pageResults.length === 0 || read >= total;
     const progress = { results, total: Math.max(total, read), done };
     onProgress(progress);
