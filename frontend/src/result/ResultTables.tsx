@@ -36,8 +36,8 @@ function urlColumn(header: string): Column<ResultRow> {
     share: 1.4,
     sortKey: "url",
     className: urlClasses,
-    title: (r) => fullAddress(r.result.target_url, textsOf(r.result).target),
-    cell: (r) => textsOf(r.result).target,
+    title: (r) => fullAddress(r.result.target_url, textsOf(r).target),
+    cell: (r) => textsOf(r).target,
   };
 }
 
@@ -77,12 +77,12 @@ const sourceColumn: Column<ResultRow> = {
   header: "リンク元",
   sortKey: "source",
   className: greyText,
-  title: (r) => fullAddress(r.result.source_url, textsOf(r.result).source),
+  title: (r) => fullAddress(r.result.source_url, textsOf(r).source),
   cell: (r) => {
     const others = otherReferrerCount(r.result);
     return (
       <>
-        {textsOf(r.result).source}
+        {textsOf(r).source}
         {others > 0 && <span className="ml-1 text-gray-600">ほか{others}件</span>}
       </>
     );
@@ -95,7 +95,7 @@ const problemSourceColumn: Column<ResultRow> = {
   className: "flex items-center",
   cell: (r) => (
     <>
-      <span className={`min-w-0 flex-1 ${greyText}`}>{textsOf(r.result).source}</span>
+      <span className={`min-w-0 flex-1 ${greyText}`}>{textsOf(r).source}</span>
       <ReferencesButton result={r.result} />
     </>
   ),

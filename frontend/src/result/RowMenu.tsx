@@ -12,7 +12,6 @@ import {
 import { createPortal } from "react-dom";
 import type { CheckResult, LinkReference } from "../api/types";
 import { readableUrl } from "./readableUrl";
-import { textsOf } from "./tableView";
 
 /** What a row's menu does; the screen gives it, so that copy failures reach its banner. */
 export interface RowActions {
@@ -186,7 +185,7 @@ export function RowMenuButton({ result }: { result: CheckResult }) {
   return (
     <MenuButton
       owner={result}
-      label={`${textsOf(result).target} の操作`}
+      label={`${readableUrl(result.target_url)} の操作`}
       entries={() => menuEntries(result)}
       className={rowMenuButtonClasses}
     />

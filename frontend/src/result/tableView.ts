@@ -12,6 +12,13 @@ export interface ResultRow {
   isNew: boolean;
   /** For a resolved problem: this run's result at its URL, null when not checked again. */
   now?: CheckResult | null;
+  // Kept on the row rather than in a WeakMap keyed by the result: the heap's collections,
+  // which can come in the middle of a scroll, mark a WeakMap's entries one by one in extra
+  // passes, and a list of 50,000 rows would give as many. The texts go with their list.
+  /** The readable addresses, once the row is drawn or sorted by them. */
+  texts?: RowTexts;
+  /** What the search looks at, from the first search on. */
+  searchText?: string;
 }
 
 export type SortKey = "type" | "url" | "result" | "depth" | "source" | "anchor" | "change" | "now";
@@ -42,30 +49,21 @@ interface RowTexts {
   source: string;
 }
 
-const textCache = new WeakMap<CheckResult, RowTexts>();
-
-/** The readable forms of a result's addresses, worked out once per result. */
-export function textsOf(result: CheckResult): RowTexts {
-  let texts = textCache.get(result);
-  if (!texts) {
-    texts = { target: readableUrl(result.target_url), source: readableUrl(result.source_url) };
-    textCache.set(result, texts);
-  }
-  return texts;
+/** The readable forms of a row's addresses, worked out once per row. */
+export function textsOf(row: ResultRow): RowTexts {
+  return (row.texts ??= { target: readableUrl(row.result.target_url), source: readableUrl(row.result.source_url) });
 }
 
-// Made on the first search only: rows that are just shown never need it.
-const searchCache = new WeakMap<CheckResult, string>();
-
 /** Everything the search box looks at, lower-cased: raw and readable addresses, link text. */
-function searchableText(result: CheckResult): string {
-  let text = searchCache.get(result);
-  if (text === undefined) {
-    const { target, source } = textsOf(result);
-    text = [result.target_url, target, result.source_url, source, result.anchor_text ?? ""].join("\n").toLowerCase();
-    searchCache.set(result, text);
+function searchableText(row: ResultRow): string {
+  if (row.searchText === undefined) {
+    const { result } = row;
+    const { target, source } = textsOf(row);
+    row.searchText = [result.target_url, target, result.source_url, source, result.anchor_text ?? ""]
+      .join("\n")
+      .toLowerCase();
   }
-  return text;
+  return row.searchText;
 }
 
 /** Internal as the summary counts it: a result without a response (timeout) has no type and counts as external. */
@@ -78,7 +76,7 @@ function matches(row: ResultRow, filter: RowFilter, query: string): boolean {
   if (filter.labels.length > 0 && !filter.labels.includes(result.result)) return false;
   if (filter.side !== "all" && isInternal(result) !== (filter.side === "internal")) return false;
   if (filter.newOnly && !row.isNew) return false;
-  return query === "" || searchableText(result).includes(query);
+  return query === "" || searchableText(row).includes(query);
 }
 
 const typeRanks = ["internal_html", "external_html", "internal_resource", "external_resource"];
@@ -102,10 +100,10 @@ function compareOutcome(a: CheckResult | null | undefined, b: CheckResult | null
 
 const comparators: Record<SortKey, (a: ResultRow, b: ResultRow) => number> = {
   type: (a, b) => rankIn(typeRanks, a.result.url_type) - rankIn(typeRanks, b.result.url_type),
-  url: (a, b) => compareText(textsOf(a.result).target, textsOf(b.result).target),
+  url: (a, b) => compareText(textsOf(a).target, textsOf(b).target),
   result: (a, b) => compareOutcome(a.result, b.result),
   depth: (a, b) => a.result.depth - b.result.depth,
-  source: (a, b) => compareText(textsOf(a.result).source, textsOf(b.result).source),
+  source: (a, b) => compareText(textsOf(a).source, textsOf(b).source),
   anchor: (a, b) => compareText(a.result.anchor_text ?? "", b.result.anchor_text ?? ""),
   change: (a, b) => Number(b.isNew) - Number(a.isNew),
   now: (a, b) => compareOutcome(a.now, b.now),
