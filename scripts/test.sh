@@ -30,10 +30,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # Quillmarsh.exe's own test under Wine, 45 s for the three journeys.
 echo "== Windows port: cross-built with MinGW-w64, its tests under Wine"
 scripts/build-windows.sh build/windows -DQM_BUILD_BENCH=OFF
-# One program at a time: they share one Wine prefix. Under load Wine now and then stalls a
-# program; a second attempt tells that from a real failure, which fails both. The slowest
-# program takes about 40 s under load, so a stall is cut off after two minutes.
-ctest --test-dir build/windows --output-on-failure -j1 --timeout 120 --repeat until-pass:2
+# One program at a time: they share one Wine prefix. The slowest program takes about 40 s under
+# load, so a hang is cut off after two minutes. No second attempt: the stalls that one hid were
+# a real fault (a cancelled wait that never returned), and a retry would hide the next.
+ctest --test-dir build/windows --output-on-failure -j1 --timeout 120
 if [ -f e2e/package.json ]; then
   echo "== Windows port: journeys in Chromium against quillmarsh-web.exe under Wine"
   # A profile made in the editor and run, a crawl's result screen, its CSV files (about a minute).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace qm {
@@ -48,6 +50,29 @@ TEST(CancelTest, SleepEndsEarlyOnCancelFromAnotherThread) {
   CancelSource run;
   std::jthread canceller([&] { run.Cancel(); });
   EXPECT_FALSE(sleepFor(run.Token(), 1h));
+}
+
+// A sleep ends while the cancelling thread may still be waking it: leaving the sleep must not
+// wait for a wake-up that has already been given. Many rounds, for the rare interleaving.
+TEST(CancelTest, SleepsCancelledFromAnotherThreadAllEnd) {
+  constexpr int kRounds = 20'000;
+  std::atomic<std::function<void()>*> handed = nullptr;
+  std::atomic<bool> called = false;
+  std::jthread canceller([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      std::function<void()>* cancel = nullptr;
+      while ((cancel = handed.exchange(nullptr)) == nullptr) std::this_thread::yield();
+      (*cancel)();
+      called = true;
+    }
+  });
+  for (int round = 0; round < kRounds; ++round) {
+    CancelSource run;
+    std::function<void()> cancel = run.CancelFunction();
+    handed = &cancel;
+    ASSERT_FALSE(sleepFor(run.Token(), 1h)) << "round " << round;
+    while (!called.exchange(false)) std::this_thread::yield();
+  }
 }
 
 TEST(CancelTest, SleepRunsItsCourseWhenNotCancelled) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <latch>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -470,17 +470,17 @@ TEST(MisbehavingServerTest, BodyCutOffKeepsItsLabelAndTheLinksFoundSoFar) {
 }
 
 TEST(MisbehavingServerTest, CancellingDuringABodyAbortsTheTransfer) {
-  std::latch bodyStarted(1);
+  std::promise<void> bodyStarted;
   RawServer stalling([&](RawConnection& connection) {
     connection.ReadRequestHead();
     connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n<a href=/x>");
-    bodyStarted.count_down();
+    bodyStarted.set_value();
     connection.Pause(seconds(10));
   });
   HTTPChecker checker;
   CancelSource run;
-  std::jthread canceller([&] {
-    bodyStarted.wait();
+  std::jthread canceller([&, started = bodyStarted.get_future()] {
+    started.wait();
     run.Cancel();
   });
   // The ten-second deadline would give "ok" with the link; cancellation gives a timeout.

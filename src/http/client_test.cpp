@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "http/client_test_fixture.h"
@@ -184,19 +185,19 @@ TEST_F(ClientTest, CancellingAbortsATransferInFlightAndPreventsTheNext) {
     connection.Pause(seconds(20));
   });
   // Cancelled from another thread once the first bytes of the body are in, while the client waits for more.
-  std::atomic<bool> bodyStarted = false;
+  std::promise<void> bodyStarted;
   CancelSource run;
-  std::jthread canceller([&] {
-    bodyStarted.wait(false);
+  std::jthread canceller([&, started = bodyStarted.get_future()] {
+    started.wait();
     run.Cancel();
   });
   std::string body;
   // Without the abort the body would break off after twenty seconds, a failure and not a cancellation.
   Request request = manual(stalling.URL("/"));
   request.Timeout = seconds(30);
+  bool told = false;
   auto bodyIn = [&] {
-    bodyStarted = true;
-    bodyStarted.notify_one();
+    if (!std::exchange(told, true)) bodyStarted.set_value();
   };
   Exchange cancelled = client_->Get(request, run.Token(), [&](const ResponseHead&) -> BodySink {
     return [&](std::string_view chunk) {
