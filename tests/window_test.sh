@@ -58,7 +58,9 @@ grep -q '^Error: ' "$work/nodisplay.err" || fail "no \"Error: \" line without a 
 [ ! -s "$work/nodisplay.out" ] || fail "standard output is not empty without a display"
 
 echo "== on a virtual X server"
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+# -noreset: by default Xvfb starts over when its last client leaves, and a program started just
+# then (the second one below) finds no display, writes its "Error: " line and ends.
+Xvfb -displayfd 3 -noreset -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
 wait_for test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
