@@ -116,18 +116,6 @@ bool isAsciiHexDigit(int c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') |
 bool isWhitespace(int c) { return html_scan::isTagSpace(static_cast<unsigned char>(c)); }
 char toAsciiLower(int c) { return html_scan::toAsciiLower(static_cast<unsigned char>(c)); }
 
-// Whether `s` is how `keyword` begins, the letters A to Z counting as a to z: the lookahead so
-// far may still become the keyword.
-bool mayBeginKeyword(std::string_view keyword, std::string_view s) {
-  if (s.size() > keyword.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (toAsciiLower(static_cast<unsigned char>(s[i])) != toAsciiLower(static_cast<unsigned char>(keyword[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 using html_scan::ByteSet;
 
 constexpr ByteSet<'<', '&'> kDataStops;  // NUL stays NUL in data
@@ -1414,7 +1402,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
             appendComment("[CDATA[");
             SWITCH_TO(BogusComment);
           }
-          if (std::string_view("--").starts_with(lookahead_) || mayBeginKeyword("DOCTYPE", lookahead_) ||
+          if (std::string_view("--").starts_with(lookahead_) || startsWithIgnoringAsciiCase("DOCTYPE", lookahead_) ||
               std::string_view("[CDATA[").starts_with(lookahead_)) {
             CONSUME;
           }
@@ -1610,7 +1598,7 @@ void HtmlTokenizer::run(const char* p, const char* const end, const bool atEof) 
             lookahead_.clear();
             SWITCH_TO(AfterDOCTYPESystemKeyword);
           }
-          if (mayBeginKeyword("PUBLIC", lookahead_) || mayBeginKeyword("SYSTEM", lookahead_)) {
+          if (startsWithIgnoringAsciiCase("PUBLIC", lookahead_) || startsWithIgnoringAsciiCase("SYSTEM", lookahead_)) {
             CONSUME;
           }
         }
